@@ -1,0 +1,100 @@
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include "app/settings.hpp"
+#include "scan/scan.hpp"
+#include "scan/sink.hpp"
+
+namespace {
+
+struct FreeBuffer {
+    void operator()(unsigned char* buffer) const { std::free(buffer); }
+};
+using Buffer = std::unique_ptr<unsigned char, FreeBuffer>;
+
+// A length of 0 still gives a valid buffer that holds no bytes; a negative one none.
+Buffer requestBuffer(std::int32_t length) {
+    if (length < 0) {
+        return nullptr;
+    }
+    const std::size_t size = length == 0 ? 1 : static_cast<std::size_t>(length);
+    return Buffer(static_cast<unsigned char*>(std::malloc(size)));
+}
+
+void writeNamed(Sink& out, std::string_view before, const char* name, std::string_view after) {
+    writeText(out, before);
+    writeText(out, name);
+    writeText(out, after);
+}
+
+void reportOutputFailure(const Sink& out) {
+    const char* reason = std::strerror(out.error);
+    std::string line = "tovrakel: could not write standard output: ";
+    line += reason;
+    line += '\n';
+    // Nothing more can be done if standard error fails too.
+    [[maybe_unused]] const ssize_t ignored = ::write(STDERR_FILENO, line.data(), line.size());
+}
+
+}  // namespace
+
+int runScan(const Settings& settings, Sink& out) {
+    // Both requests are made before either is tested.
+    const Buffer data = requestBuffer(settings.length);
+    const Buffer textRun = requestBuffer(settings.length);
+    if (!data || !textRun) {
+        writeText(out, "Could not allocate buffers!\n\n");
+        return 1;
+    }
+    std::FILE* file = std::fopen(settings.inputfile, "rb");
+    if (file == nullptr) {
+        writeNamed(out, "Could not open ", settings.inputfile, "!\n\n");
+        return 1;
+    }
+    const std::size_t count =
+        std::fread(data.get(), 1, static_cast<std::size_t>(settings.length), file);
+    std::fclose(file);
+    if (count == 0) {
+        writeText(out, "No data read!\n\n");
+        return 1;
+    }
+    const InputData input{data.get(), static_cast<std::int32_t>(count)};
+    writeNamed(out, "\nProcessing ", settings.inputfile, ":\n");
+    if (settings.searchint) {
+        scanInt(input, settings, out);
+    }
+    if (settings.searchfloat) {
+        scanFloat(input, settings, out);
+    }
+    if (settings.searchdouble) {
+        scanDouble(input, settings, out);
+    }
+    if (settings.searchstring) {
+        scanStrings(input, settings, textRun.get(), out);
+    }
+    return 0;
+}
+
+int runTool(int argc, const char* const* argv, Sink& out) {
+    const CommandLine commandLine = parseCommandLine(argc, argv);
+    int status = 1;
+    switch (commandLine.outcome) {
+        case CommandLineOutcome::usage: printUsage(out); break;
+        case CommandLineOutcome::noInputFile: writeText(out, "No input file!\n\n"); break;
+        case CommandLineOutcome::missingValue:
+            writeNamed(out, "Missing value for ", commandLine.optionWithoutValue, "!\n\n");
+            break;
+        case CommandLineOutcome::run: status = runScan(commandLine.settings, out); break;
+    }
+    flushSink(out);
+    if (out.state == SinkState::failed) {
+        reportOutputFailure(out);
+        return 1;
+    }
+    // A reader that went away wanted no more; the run ends as it would have.
+    return status;
+}
