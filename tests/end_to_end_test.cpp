@@ -1,108 +1,41 @@
 // Runs the built binary with real argument vectors on fixture files and pins
 // the whole standard output, standard error and exit status.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <csignal>
-#include <cstdlib>
-#include <fstream>
 #include <string>
 #include <vector>
 
+#include "tests/tool_process.hpp"
+
 namespace {
-
-struct Outcome {
-    std::string out;
-    std::string err;
-    int status = -1;  // exit status, or 128 + signal number
-};
-
-// stdoutPath: when set, standard output goes to that file instead of a pipe.
-Outcome run(const std::string& directory, const std::vector<std::string>& arguments,
-            const char* stdoutPath = nullptr) {
-    int outPipe[2];
-    int errPipe[2];
-    if (::pipe(outPipe) != 0 || ::pipe(errPipe) != 0) {
-        ADD_FAILURE() << "pipe";
-        return {};
-    }
-    const pid_t child = ::fork();
-    if (child == 0) {
-        std::vector<char*> argv{const_cast<char*>(TOVRAKEL_BINARY)};
-        for (const std::string& a : arguments) {
-            argv.push_back(const_cast<char*>(a.c_str()));
-        }
-        argv.push_back(nullptr);
-        const int out = stdoutPath ? ::open(stdoutPath, O_WRONLY) : outPipe[1];
-        ::dup2(out, STDOUT_FILENO);
-        ::dup2(errPipe[1], STDERR_FILENO);
-        ::close(outPipe[0]);
-        ::close(errPipe[0]);
-        if (::chdir(directory.c_str()) != 0) {
-            ::_exit(127);
-        }
-        ::execv(TOVRAKEL_BINARY, argv.data());
-        ::_exit(127);
-    }
-    ::close(outPipe[1]);
-    ::close(errPipe[1]);
-    Outcome outcome;
-    pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
-    std::string* targets[2] = {&outcome.out, &outcome.err};
-    int open = 2;
-    while (open > 0) {
-        ::poll(fds, 2, -1);
-        for (int i = 0; i < 2; ++i) {
-            if (fds[i].fd < 0 || fds[i].revents == 0) {
-                continue;
-            }
-            char chunk[65536];
-            const ssize_t got = ::read(fds[i].fd, chunk, sizeof chunk);
-            if (got <= 0) {
-                ::close(fds[i].fd);
-                fds[i].fd = -1;
-                --open;
-            } else {
-                targets[i]->append(chunk, static_cast<std::size_t>(got));
-            }
-        }
-    }
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    return outcome;
-}
-
-void writeFile(const std::string& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-}
 
 class EndToEnd : public ::testing::Test {
    protected:
     static void SetUpTestSuite() {
-        char pattern[] = "/tmp/tovrakel-e2e-XXXXXX";
-        directory = ::mkdtemp(pattern);
-        writeFile(directory + "/empty.bin", "");
-        writeFile(directory + "/one.bin", "A");
-        writeFile(directory + "/notext.bin", std::string("\x00\x01\x02\x03\x04", 5));
-        writeFile(directory + "/mixed.bin",
+        fixtures = new TempDirectory;
+        const std::string& d = fixtures->path;
+        writeFile(d + "/empty.bin", "");
+        writeFile(d + "/one.bin", "A");
+        writeFile(d + "/notext.bin", std::string("\x00\x01\x02\x03\x04", 5));
+        writeFile(d + "/mixed.bin",
                   std::string("\x2a\0\0\0\0\0\x80\x3f\0\0\0\0\0\0\xf0\x3fhi!\0\0", 21));
-        writeFile(directory + "/%s %n.bin", "abc\n\n");
-        writeFile(directory + "/-data.bin", "abc\n\n");
-        writeFile(directory + "/caf\xc3\xa9.bin", "abc\n\n");
+        for (const char* name : {"%s %n.bin", "-data.bin", "caf\xc3\xa9.bin", " spaced "}) {
+            writeFile(d + "/" + name, "abc\n\n");
+        }
     }
-    static void TearDownTestSuite() {
-        const std::string command = "rm -rf '" + directory + "'";
-        EXPECT_EQ(std::system(command.c_str()), 0);
+    static void TearDownTestSuite() { delete fixtures; }
+
+    static ToolOutcome run(std::vector<std::string> arguments) {
+        ToolRun run;
+        run.arguments = std::move(arguments);
+        run.directory = fixtures->path;
+        return runTool(run);
     }
-    static std::string directory;
+
+    static TempDirectory* fixtures;
 };
 
-std::string EndToEnd::directory;
+TempDirectory* EndToEnd::fixtures = nullptr;
 
 const char kUsage[] =
     "This program searchs for numbers and strings in a binary file.\n\n"
@@ -179,81 +112,48 @@ TEST_F(EndToEnd, ArgumentVectors) {
          0},
     };
     for (const Case& c : cases) {
-        std::string trace;
-        for (const std::string& a : c.arguments) {
-            trace += "'" + a + "' ";
-        }
-        SCOPED_TRACE(trace);
-        const Outcome outcome = run(directory, c.arguments);
+        SCOPED_TRACE(describe(c.arguments));
+        const ToolOutcome outcome = run(c.arguments);
         EXPECT_EQ(outcome.out, c.out);
         EXPECT_EQ(outcome.err, "");
+        EXPECT_FALSE(outcome.signaled);
         EXPECT_EQ(outcome.status, c.status);
     }
 }
 
 TEST_F(EndToEnd, FullOutputDeviceIsAFailure) {
-    const Outcome outcome = run(directory, {"mixed.bin"}, "/dev/full");
+    ToolRun run;
+    run.arguments = {"mixed.bin"};
+    run.directory = fixtures->path;
+    run.stdoutPath = "/dev/full";
+    const ToolOutcome outcome = runTool(run);
     EXPECT_EQ(outcome.err, "tovrakel: could not write standard output: No space left on device\n");
+    EXPECT_FALSE(outcome.signaled);
     EXPECT_EQ(outcome.status, 1);
 }
 
-// Runs a report of about 20 MB into a pipe whose reader leaves after the
-// first bytes; gives the raw wait status and what reached standard error.
-int runIntoClosedPipe(const std::string& directory, void (*pipeSignal)(int), std::string& err) {
-    writeFile(directory + "/large.bin", std::string(1 << 20, '\x01'));
-    int outPipe[2];
-    int errPipe[2];
-    if (::pipe(outPipe) != 0 || ::pipe(errPipe) != 0) {
-        ADD_FAILURE() << "pipe";
-        return -1;
-    }
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::dup2(outPipe[1], STDOUT_FILENO);
-        ::dup2(errPipe[1], STDERR_FILENO);
-        ::close(outPipe[0]);
-        ::close(errPipe[0]);
-        std::signal(SIGPIPE, pipeSignal);
-        if (::chdir(directory.c_str()) != 0) {
-            ::_exit(127);
-        }
-        ::execl(TOVRAKEL_BINARY, TOVRAKEL_BINARY, "-int", "-max", "2147483647", "-length",
-                "1048576", "large.bin", static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
-    ::close(outPipe[1]);
-    ::close(errPipe[1]);
-    char first[16];
-    EXPECT_GT(::read(outPipe[0], first, sizeof first), 0);
-    ::close(outPipe[0]);
-    char chunk[4096];
-    for (ssize_t got; (got = ::read(errPipe[0], chunk, sizeof chunk)) > 0;) {
-        err.append(chunk, static_cast<std::size_t>(got));
-    }
-    ::close(errPipe[0]);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    return status;
-}
+// About 20 MB of report into a pipe whose reader leaves after the first bytes.
+TEST_F(EndToEnd, ClosedPipe) {
+    writeFile(fixtures->path + "/large.bin", std::string(1 << 20, '\x01'));
+    ToolRun run;
+    run.arguments = {"-int", "-max", "2147483647", "-length", "1048576", "large.bin"};
+    run.directory = fixtures->path;
+    run.closeAfterFirstRead = true;
 
-TEST_F(EndToEnd, ClosedPipeEndsTheRunAsForAnyFilter) {
-    std::string err;
-    const int status = runIntoClosedPipe(directory, SIG_DFL, err);
-    ASSERT_TRUE(WIFSIGNALED(status));
-    EXPECT_EQ(WTERMSIG(status), SIGPIPE);
-    EXPECT_EQ(err, "");
-}
+    const ToolOutcome asAnyFilter = runTool(run);
+    EXPECT_TRUE(asAnyFilter.signaled);
+    EXPECT_EQ(asAnyFilter.status, SIGPIPE);
+    EXPECT_EQ(asAnyFilter.err, "");
 
-TEST_F(EndToEnd, ClosedPipeWithSigpipeIgnoredEndsQuietly) {
-    std::string err;
-    const int status = runIntoClosedPipe(directory, SIG_IGN, err);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
-    EXPECT_EQ(err, "");
+    run.pipeSignal = SIG_IGN;
+    const ToolOutcome quietly = runTool(run);
+    EXPECT_FALSE(quietly.signaled);
+    EXPECT_EQ(quietly.status, 0);
+    EXPECT_EQ(quietly.err, "");
 }
 
 TEST_F(EndToEnd, SampleShowsEverySection) {
-    const Outcome outcome = run(directory, {TOVRAKEL_SAMPLE});
+    const ToolOutcome outcome = run({TOVRAKEL_SAMPLE});
     EXPECT_EQ(outcome.status, 0);
     for (const char* header : {"\nINT (4 bytes):\n0", "\nFLOAT (4 bytes):\n0",
                                "\nDOUBLE (8 bytes):\n0", "\nSTRINGS:\n0"}) {

@@ -1,0 +1,41 @@
+// Runs the built tovrakel binary as a child process with a real argument
+// vector and collects what it printed and how it ended.
+#pragma once
+
+#include <csignal>
+#include <string>
+#include <vector>
+
+struct ToolRun {
+    std::vector<std::string> arguments;
+    std::string directory = ".";       // the child's working directory
+    const char* stdoutPath = nullptr;  // standard output to this file instead of a pipe
+    bool closeAfterFirstRead = false;  // the reader of standard output leaves early
+    void (*pipeSignal)(int) = SIG_DFL;
+    bool unprivileged = false;  // drop to the user nobody when started as root
+};
+
+struct ToolOutcome {
+    std::string out;
+    std::string err;
+    bool signaled = false;
+    int status = -1;  // the exit status, or the signal number when signaled
+    long peakKiB = 0;
+};
+
+ToolOutcome runTool(const ToolRun& run);
+
+// The argument vector as a shell would show it, for failure messages.
+std::string describe(const std::vector<std::string>& arguments);
+
+void writeFile(const std::string& path, const std::string& bytes);
+std::string readFile(const std::string& path);
+
+// A fresh directory under /tmp, removed with everything in it at exit of scope.
+struct TempDirectory {
+    TempDirectory();
+    ~TempDirectory();
+    TempDirectory(const TempDirectory&) = delete;
+    TempDirectory& operator=(const TempDirectory&) = delete;
+    std::string path;
+};
