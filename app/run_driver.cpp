@@ -1,3 +1,4 @@
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -25,6 +26,25 @@ Buffer requestBuffer(std::int32_t length) {
     return Buffer(static_cast<unsigned char*>(std::malloc(size)));
 }
 
+// The data buffer is filled whole by the read. Backed by 2 MiB pages the
+// kernel fills it several times faster than page by 4 KiB page, so a large
+// one is aligned for them and marked as wanting them; pages that the read
+// does not reach are still never touched.
+Buffer requestDataBuffer(std::int32_t length) {
+    constexpr std::size_t kHugePage = std::size_t{2} << 20;
+    if (length < static_cast<std::int64_t>(kHugePage)) {
+        return requestBuffer(length);
+    }
+    const std::size_t size = (static_cast<std::size_t>(length) + kHugePage - 1) & ~(kHugePage - 1);
+    void* buffer = std::aligned_alloc(kHugePage, size);
+#ifdef MADV_HUGEPAGE
+    if (buffer != nullptr) {
+        ::madvise(buffer, size, MADV_HUGEPAGE);  // only advice: a refusal changes nothing
+    }
+#endif
+    return Buffer(static_cast<unsigned char*>(buffer));
+}
+
 void writeNamed(Sink& out, std::string_view before, const char* name, std::string_view after) {
     writeText(out, before);
     writeText(out, name);
@@ -44,7 +64,7 @@ void reportOutputFailure(const Sink& out) {
 
 int runScan(const Settings& settings, Sink& out) {
     // Both requests are made before either is tested.
-    const Buffer data = requestBuffer(settings.length);
+    const Buffer data = requestDataBuffer(settings.length);
     const Buffer textRun = requestBuffer(settings.length);
     if (!data || !textRun) {
         writeText(out, "Could not allocate buffers!\n\n");

@@ -1,0 +1,87 @@
+// The scans against the plain reference implementation on many seeded random
+// inputs and settings: the same comparison as the scan fuzz target, run by
+// every build, so that the vector paths of this compiler and processor are
+// covered too.
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cstdint>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "scan/scan.hpp"
+#include "tests/reference/reference_report.hpp"
+
+namespace {
+
+template <typename T, std::size_t N>
+T pick(std::mt19937_64& random, const T (&choices)[N]) {
+    return choices[random() % N];
+}
+
+Settings randomSettings(std::mt19937_64& random) {
+    constexpr std::int32_t lowest = std::numeric_limits<std::int32_t>::min();
+    constexpr std::int32_t highest = std::numeric_limits<std::int32_t>::max();
+    const double infinity = std::numeric_limits<double>::infinity();
+    Settings s;
+    s.searchint = s.searchfloat = s.searchdouble = s.searchstring = true;
+    s.swap = (random() & 1) != 0;
+    const std::int32_t aligns[] = {1, 1, 1, 2, 4, 8, 0, 3, 5, 16, -1, lowest, highest};
+    s.align = pick(random, aligns);
+    const std::int32_t bounds[] = {-10000000, 10000000, lowest, highest, 0, 1, -1, 99, 101, 255};
+    s.min = (random() & 3) == 0 ? static_cast<std::int32_t>(random()) : pick(random, bounds);
+    s.max = (random() & 3) == 0 ? static_cast<std::int32_t>(random()) : pick(random, bounds);
+    const double thresholds[] = {1e-8,     0.0,       -0.0,
+                                 -1.0,     0.1,       1e7,
+                                 infinity, -infinity, std::numeric_limits<double>::quiet_NaN(),
+                                 5e-324,   1.5};
+    s.smallfloat = (random() & 3) == 0 ? std::bit_cast<double>(random()) : pick(random, thresholds);
+    const std::int32_t lengths[] = {3, 0, 1, 2, 4, 31, 32, 63, 64, 65, 100, lowest, highest};
+    s.minstrlen = pick(random, lengths);
+    return s;
+}
+
+std::vector<unsigned char> randomBytes(std::mt19937_64& random) {
+    const std::size_t sizes[] = {1, 2, 4, 5, 8, 9, 31, 33, 64, 65, 100, 257, 1000, 5000};
+    std::vector<unsigned char> bytes(sizes[random() % std::size(sizes)]);
+    const unsigned kind = random() % 4;
+    for (auto& b : bytes) {
+        switch (kind) {
+            case 0: b = static_cast<unsigned char>(random()); break;
+            case 1:
+                b = (random() % 8 == 0) ? 0 : static_cast<unsigned char>(0x20 + random() % 95);
+                break;
+            case 2: b = static_cast<unsigned char>(random() % 3 == 0 ? random() : 0); break;
+            default:
+                b = static_cast<unsigned char>(pick(random, {0x00, 0x3f, 0x80, 0x41, 0xff, 0x7f}));
+                break;
+        }
+    }
+    return bytes;
+}
+
+TEST(Differential, ScansMatchTheReference) {
+    std::mt19937_64 random(20261222);
+    for (int round = 0; round < 4000; ++round) {
+        const std::vector<unsigned char> bytes = randomBytes(random);
+        const Settings settings = randomSettings(random);
+        const InputData input{bytes.data(), static_cast<std::int32_t>(bytes.size())};
+        std::vector<unsigned char> textRun(bytes.size());
+        std::string actual;
+        Sink out = memorySink(actual);
+        scanInt(input, settings, out);
+        scanFloat(input, settings, out);
+        scanDouble(input, settings, out);
+        scanStrings(input, settings, textRun.data(), out);
+        flushSink(out);
+        const std::string expected = referenceSections(bytes.data(), input.n, settings);
+        ASSERT_EQ(actual, expected)
+            << "round " << round << ": n=" << input.n << " align=" << settings.align
+            << " swap=" << settings.swap << " min=" << settings.min << " max=" << settings.max
+            << " smallfloat=" << settings.smallfloat << " minstrlen=" << settings.minstrlen;
+    }
+}
+
+}  // namespace
