@@ -99,8 +99,10 @@ inline int decimalDigits(std::uint32_t value) {
     static constexpr std::uint32_t kPowers[] = {1,      10,      100,      1000,      10000,
                                                 100000, 1000000, 10000000, 100000000, 1000000000};
     const int approximate = static_cast<int>((std::bit_width(value | 1u) * 1233) >> 12);
-    const int digits = approximate + (value >= kPowers[approximate] ? 1 : 0);
-    return digits + (digits == 0 ? 1 : 0);
+    // One more when value >= 10^approximate, in arithmetic: a branch here would
+    // be mispredicted on every few lines.
+    const auto above = static_cast<int>((std::uint64_t{kPowers[approximate]} - 1 - value) >> 63);
+    return std::max(approximate + above, 1);
 }
 
 // The decimal digits of value, without leading zeros.
@@ -161,20 +163,52 @@ inline std::uint64_t microUnits(std::uint64_t bits) {
     return units + ((rest > half) | ((rest == half) & (units & 1)));
 }
 
-// "%f" for a finite value of magnitude below 2^32.
+// The four decimal digits of a value below 10^4, as in eightDigits.
+inline std::uint32_t fourDigits(std::uint32_t value) {
+    const std::uint32_t hundreds = (value * 5243) >> 19;
+    std::uint32_t v = hundreds | ((value - hundreds * 100) << 16);
+    const std::uint32_t tens = ((v * 103) >> 10) & 0x000f000f;
+    v = tens | ((v - tens * 10) << 8);
+    return v + 0x30303030;
+}
+
+// "%f" from the sign and round(|value| * 10^6), for values below 2^32.
 // Writes up to 8 bytes past its result; the callers reserve room for that.
-inline char* putReal(char* at, double value) {
-    const auto bits = std::bit_cast<std::uint64_t>(value);
+inline char* putMicroUnits(char* at, bool negative, std::uint64_t units) {
     // The sign is written always and kept only when set, which costs no branch.
     *at = '-';
-    at += bits >> 63;
-    const std::uint64_t units = microUnits(bits);
+    at += negative;
     at = putUnsigned(at, static_cast<std::uint32_t>(units / 1000000));
-    at[0] = '.';
-    // Six digits: the eight of the fraction less its two leading zeros.
-    const std::uint64_t fraction = eightDigits(static_cast<std::uint32_t>(units % 1000000)) >> 16;
-    std::memcpy(at + 1, &fraction, 8);
+    const auto fraction = static_cast<std::uint32_t>(units % 1000000);
+    std::uint16_t first;
+    std::memcpy(&first, kDecimalPairs.data() + 2 * (fraction / 10000), 2);
+    const std::uint64_t decimals =
+        '.' | (std::uint64_t{first} << 8) | (std::uint64_t{fourDigits(fraction % 10000)} << 24);
+    std::memcpy(at, &decimals, 8);
     return at + 7;
+}
+
+inline char* putReal(char* at, double value) {
+    const auto bits = std::bit_cast<std::uint64_t>(value);
+    return putMicroUnits(at, (bits >> 63) != 0, microUnits(bits));
+}
+
+// The same for a float, read from its own 32 bits: its 24-bit significand
+// times 10^6 fits in 64 bits, and every step is free of branches.
+inline char* putReal(char* at, float value) {
+    const auto bits = std::bit_cast<std::uint32_t>(value);
+    const auto exponentField = static_cast<int>((bits >> 23) & 0xff);
+    const std::uint64_t m = (bits & 0x7fffff) | (exponentField == 0 ? 0 : 0x800000);
+    // |value| * 10^6 = m * 15625 * 2^-shift, and m * 15625 is below 2^38.
+    const int shift = (exponentField == 0 ? 149 : 150 - exponentField) - 6;
+    const std::uint64_t scaled = (m * 15625) << std::max(-shift, 0);
+    // From a shift of 40 on the value is below half a unit; 63 gives the same.
+    const int right = std::clamp(shift, 0, 63);
+    const std::uint64_t units = scaled >> right;
+    const std::uint64_t twiceRest = (scaled & ((std::uint64_t{1} << right) - 1)) << 1;
+    const std::uint64_t unit = std::uint64_t{1} << right;
+    const std::uint64_t roundUp = (twiceRest > unit) | ((twiceRest == unit) & (units & 1));
+    return putMicroUnits(at, (bits >> 31) != 0, units + roundUp);
 }
 
 }  // namespace line_format

@@ -69,6 +69,7 @@ TOVRAKEL_VECTOR_CLONES void scanStrings(const InputData& input, const Settings& 
     std::uint64_t previousPrintable = 0;  // before the data: nothing printable
     std::uint64_t previousWindows = 0;
     const int window = static_cast<int>(std::clamp<std::int64_t>(settings.minstrlen, 1, 64));
+    LineCursor cursor = beginLines(out);
     for (std::int64_t base = 0; base < examined; base += kBlock) {
         std::uint64_t printable;
         if (base + kBlock <= input.n) {
@@ -95,10 +96,10 @@ TOVRAKEL_VECTOR_CLONES void scanStrings(const InputData& input, const Settings& 
             if (length >= settings.minstrlen) {
                 std::memcpy(textRun, bytes + start, static_cast<std::size_t>(length));
                 textRun[length] = 0;
-                writeTextLine(out, static_cast<std::uint32_t>(start),
-                              std::string_view(reinterpret_cast<const char*>(textRun),
-                                               static_cast<std::size_t>(length)));
-                if (!sinkOpen(out)) {
+                const std::string_view text(reinterpret_cast<const char*>(textRun),
+                                            static_cast<std::size_t>(length));
+                if (!putTextLine(out, cursor, static_cast<std::uint32_t>(start), text)) {
+                    endLines(out, cursor);
                     return;
                 }
             }
@@ -109,4 +110,5 @@ TOVRAKEL_VECTOR_CLONES void scanStrings(const InputData& input, const Settings& 
         previousPrintable = printable;
         previousWindows = windows;
     }
+    endLines(out, cursor);
 }

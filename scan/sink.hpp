@@ -43,49 +43,103 @@ void writeText(Sink& out, std::string_view text);
 // for the few bytes that the digit writers scribble past their end.
 inline constexpr std::size_t kLongestNumericLine = 48;
 
-inline char* reserveLine(Sink& out) {
-    if (kSinkCapacity - out.used < kLongestNumericLine) {
-        flushSink(out);
-    }
-    return out.buffer + out.used;
+// Where a scan writes its lines: a copy of the sink's write position that
+// stays in registers between lines, handed back to the sink to flush it.
+struct LineCursor {
+    char* at;
+    line_format::HexBlock hex;
+};
+
+inline LineCursor beginLines(Sink& out) {
+    return {out.buffer + out.used, out.hex};
 }
 
-inline void commitLine(Sink& out, const char* end) {
-    out.used = static_cast<std::size_t>(end - out.buffer);
+inline void endLines(Sink& out, const LineCursor& cursor) {
+    out.used = static_cast<std::size_t>(cursor.at - out.buffer);
+    out.hex = cursor.hex;
+}
+
+// Makes room for one numeric line. False once the sink is no longer open:
+// the rest of the output is unwanted and the scan may stop.
+inline bool roomForLine(Sink& out, LineCursor& cursor) {
+    if (cursor.at > out.buffer + (kSinkCapacity - kLongestNumericLine)) {
+        endLines(out, cursor);
+        flushSink(out);
+        cursor.at = out.buffer;
+        return sinkOpen(out);
+    }
+    return true;
 }
 
 // "%04x: %d\n"
-inline void writeIntLine(Sink& out, std::uint32_t offset, std::int32_t value) {
+inline bool putIntLine(Sink& out, LineCursor& cursor, std::uint32_t offset, std::int32_t value) {
     using namespace line_format;
-    char* at = putOffset(reserveLine(out), out.hex, offset);
+    if (!roomForLine(out, cursor)) {
+        return false;
+    }
+    char* at = putOffset(cursor.at, cursor.hex, offset);
     const auto bits = static_cast<std::uint32_t>(value);
     const std::uint32_t negative = bits >> 31;
     // The sign is written always and kept only when set, which costs no branch.
     *at = '-';
     at += negative;
     at = putUnsigned(at, negative != 0 ? 0u - bits : bits);
-    *at++ = '\n';
-    commitLine(out, at);
+    *at = '\n';
+    cursor.at = at + 1;
+    return true;
 }
 
-// "%04x: %f\n"; the value must be finite with a magnitude below 2^32.
-inline void writeRealLine(Sink& out, std::uint32_t offset, double value) {
+// "%04x: %f\n"; the value must be finite with a magnitude below 2^32. Real
+// is float or double; a float prints as the double that holds it exactly.
+template <typename Real>
+inline bool putRealLine(Sink& out, LineCursor& cursor, std::uint32_t offset, Real value) {
     using namespace line_format;
-    char* at = putReal(putOffset(reserveLine(out), out.hex, offset), value);
-    *at++ = '\n';
-    commitLine(out, at);
+    if (!roomForLine(out, cursor)) {
+        return false;
+    }
+    char* at = putReal(putOffset(cursor.at, cursor.hex, offset), value);
+    *at = '\n';
+    cursor.at = at + 1;
+    return true;
 }
 
 // "%04x: %s\n" with the text taken as it stands, whatever bytes it holds.
-inline void writeTextLine(Sink& out, std::uint32_t offset, std::string_view text) {
-    char* at = line_format::putOffset(reserveLine(out), out.hex, offset);
-    if (text.size() + 12 < kSinkCapacity - out.used) {
+inline bool putTextLine(Sink& out, LineCursor& cursor, std::uint32_t offset,
+                        std::string_view text) {
+    if (!roomForLine(out, cursor)) {
+        return false;
+    }
+    char* at = line_format::putOffset(cursor.at, cursor.hex, offset);
+    if (text.size() < static_cast<std::size_t>(out.buffer + kSinkCapacity - at)) {
         std::memcpy(at, text.data(), text.size());
         at[text.size()] = '\n';
-        commitLine(out, at + text.size() + 1);
-        return;
+        cursor.at = at + text.size() + 1;
+        return true;
     }
-    commitLine(out, at);
+    cursor.at = at;
+    endLines(out, cursor);
     writeText(out, text);
     writeText(out, "\n");
+    cursor = beginLines(out);
+    return sinkOpen(out);
+}
+
+// One line each, for callers that write few.
+inline void writeIntLine(Sink& out, std::uint32_t offset, std::int32_t value) {
+    LineCursor cursor = beginLines(out);
+    putIntLine(out, cursor, offset, value);
+    endLines(out, cursor);
+}
+
+template <typename Real>
+inline void writeRealLine(Sink& out, std::uint32_t offset, Real value) {
+    LineCursor cursor = beginLines(out);
+    putRealLine(out, cursor, offset, value);
+    endLines(out, cursor);
+}
+
+inline void writeTextLine(Sink& out, std::uint32_t offset, std::string_view text) {
+    LineCursor cursor = beginLines(out);
+    putTextLine(out, cursor, offset, text);
+    endLines(out, cursor);
 }
