@@ -28,31 +28,39 @@ inline Bits valueCopy(const unsigned char* at) {
 namespace numeric_walk_detail {
 
 // A block tests the offsets among 32 consecutive ones at once, with a few
-// 32-byte loads. Most blocks hold no match and cost a handful of vector
-// operations.
+// 32-byte loads of 32-bit lanes. Most blocks hold no match and cost a handful
+// of vector operations.
 constexpr unsigned kBlock = 32;
 
-template <typename Bits>
-using Vector [[gnu::vector_size(32)]] = Bits;
+using Lanes [[gnu::vector_size(32)]] = std::uint32_t;
 
-template <typename Bits, bool Swap>
-inline void loadValues(const unsigned char* at, Vector<Bits>& values) {
-    std::memcpy(&values, at, sizeof values);
+template <bool Swap>
+inline void loadLanes(const unsigned char* at, Lanes& lanes) {
+    std::memcpy(&lanes, at, sizeof lanes);
     if constexpr (Swap) {
         using Bytes [[gnu::vector_size(32)]] = unsigned char;
         Bytes bytes;
-        std::memcpy(&bytes, &values, sizeof bytes);
-        if constexpr (sizeof(Bits) == 4) {
-            bytes = __builtin_shufflevector(bytes, bytes, 3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15,
-                                            14, 13, 12, 19, 18, 17, 16, 23, 22, 21, 20, 27, 26, 25,
-                                            24, 31, 30, 29, 28);
-        } else {
-            bytes = __builtin_shufflevector(bytes, bytes, 7, 6, 5, 4, 3, 2, 1, 0, 15, 14, 13, 12,
-                                            11, 10, 9, 8, 23, 22, 21, 20, 19, 18, 17, 16, 31, 30,
-                                            29, 28, 27, 26, 25, 24);
-        }
-        std::memcpy(&values, &bytes, sizeof values);
+        std::memcpy(&bytes, &lanes, sizeof bytes);
+        bytes = __builtin_shufflevector(bytes, bytes, 3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14,
+                                        13, 12, 19, 18, 17, 16, 23, 22, 21, 20, 27, 26, 25, 24, 31,
+                                        30, 29, 28);
+        std::memcpy(&lanes, &bytes, sizeof lanes);
     }
+}
+
+// The ranges of the top 32 bits of the patterns in `ranges`. A 64-bit pattern
+// in a range has its top half in the matching one, so testing top halves
+// finds every match and few others.
+inline BitRanges<std::uint32_t> topHalves(const BitRanges<std::uint64_t>& ranges) {
+    BitRanges<std::uint32_t> top;
+    top.empty = ranges.empty;
+    for (int i = 0; i < 2; ++i) {
+        const auto first = static_cast<std::uint32_t>(ranges.first[i] >> 32);
+        const auto last = static_cast<std::uint32_t>((ranges.first[i] + ranges.span[i]) >> 32);
+        top.first[i] = first;
+        top.span[i] = last - first;
+    }
+    return top;
 }
 
 // Offsets p, p + step, ... below end; the walk's start, 0, is a multiple of
@@ -69,36 +77,46 @@ bool walkOneByOne(const unsigned char* bytes, std::int64_t p, std::int64_t end, 
     return true;
 }
 
-// For a step that divides the width: the loads at p, p + Step, ... up to
-// p + width hold, lane by lane, a value for each of the block's offsets.
+// For a step that divides 4: the loads at p, p + Step, ... below p + 4 hold,
+// lane by lane, 32 bits of the value at each of the block's offsets: the whole
+// of a 4-byte value, the top half of an 8-byte one, which then is checked
+// whole.
 template <typename Bits, bool Swap, unsigned Step, typename Match>
 void walkBlocks(const unsigned char* bytes, std::int64_t end, const BitRanges<Bits>& ranges,
                 Match& match) {
-    constexpr unsigned width = sizeof(Bits);
-    static_assert(width % Step == 0);
-    using V = Vector<Bits>;
-    const V first0 = V{} + ranges.first[0];
-    const V first1 = V{} + ranges.first[1];
-    const V span0 = V{} + ranges.span[0];
-    const V span1 = V{} + ranges.span[1];
-    // Lane i of the load at p + Step * j stands for offset p + width * i + Step * j;
+    static_assert(4 % Step == 0);
+    constexpr bool wide = sizeof(Bits) == 8;
+    // Where the top half of a value lies: the byte order of a swapped value is reversed.
+    constexpr unsigned probeAt = wide && !Swap ? 4 : 0;
+    BitRanges<std::uint32_t> probe;
+    if constexpr (wide) {
+        probe = topHalves(ranges);
+    } else {
+        probe = ranges;
+    }
+    const Lanes first0 = Lanes{} + probe.first[0];
+    const Lanes first1 = Lanes{} + probe.first[1];
+    const Lanes span0 = Lanes{} + probe.span[0];
+    const Lanes span1 = Lanes{} + probe.span[1];
+    // Lane i of the load at p + Step * j stands for offset p + 4 * i + Step * j;
     // its mask bit is put there, so that one OR over the lanes gives the block's
     // mask in offset order.
-    V laneBits[width / Step];
-    for (unsigned j = 0; j < width / Step; ++j) {
-        for (unsigned i = 0; i < kBlock / width; ++i) {
-            laneBits[j][i] = static_cast<Bits>(Bits{1} << (width * i + Step * j));
+    Lanes laneBits[4 / Step];
+    for (unsigned j = 0; j < 4 / Step; ++j) {
+        for (unsigned i = 0; i < 8; ++i) {
+            laneBits[j][i] = std::uint32_t{1} << (4 * i + Step * j);
         }
     }
     std::int64_t p = 0;
-    // A block's last offset is p + 32 - Step, and it reads up to byte
-    // p + width - Step + 31, the last byte of the value at that offset.
+    // A block's last offset is p + 32 - Step; the loads reach byte
+    // p + probeAt + 35 - Step, within the value at that offset.
     for (; p + kBlock - Step < end; p += kBlock) {
-        V found{};
-        for (unsigned j = 0; j < width / Step; ++j) {
-            V values;
-            loadValues<Bits, Swap>(bytes + p + Step * j, values);
-            const V hits = (V)((values - first0) <= span0) | (V)((values - first1) <= span1);
+        Lanes found{};
+        for (unsigned j = 0; j < 4 / Step; ++j) {
+            Lanes values;
+            loadLanes<Swap>(bytes + p + probeAt + Step * j, values);
+            const Lanes hits =
+                (Lanes)((values - first0) <= span0) | (Lanes)((values - first1) <= span1);
             found |= hits & laneBits[j];
         }
         std::uint64_t words[4];
@@ -107,7 +125,8 @@ void walkBlocks(const unsigned char* bytes, std::int64_t end, const BitRanges<Bi
         for (auto mask = static_cast<std::uint32_t>(either | (either >> 32)); mask != 0;
              mask &= mask - 1) {
             const std::int64_t at = p + std::countr_zero(mask);
-            if (!match(at, valueCopy<Bits, Swap>(bytes + at))) {
+            const Bits bits = valueCopy<Bits, Swap>(bytes + at);
+            if ((!wide || inRanges(bits, ranges)) && !match(at, bits)) {
                 return;
             }
         }
@@ -123,11 +142,6 @@ void walk(const InputData& input, const PositionWalk& positions, const BitRanges
         case 2: return walkBlocks<Bits, Swap, 2>(input.bytes, positions.end, ranges, match);
         case 4: return walkBlocks<Bits, Swap, 4>(input.bytes, positions.end, ranges, match);
         default:
-            if constexpr (sizeof(Bits) == 8) {
-                if (positions.step == 8) {
-                    return walkBlocks<Bits, Swap, 8>(input.bytes, positions.end, ranges, match);
-                }
-            }
             walkOneByOne<Bits, Swap>(input.bytes, 0, positions.end, positions.step, ranges, match);
     }
 }
