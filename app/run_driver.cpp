@@ -84,18 +84,7 @@ int runScan(const Settings& settings, Sink& out) {
     }
     const InputData input{data.get(), static_cast<std::int32_t>(count)};
     writeNamed(out, "\nProcessing ", settings.inputfile, ":\n");
-    if (settings.searchint) {
-        scanInt(input, settings, out);
-    }
-    if (settings.searchfloat) {
-        scanFloat(input, settings, out);
-    }
-    if (settings.searchdouble) {
-        scanDouble(input, settings, out);
-    }
-    if (settings.searchstring) {
-        scanStrings(input, settings, textRun.get(), out);
-    }
+    scanSections(input, settings, textRun.get(), out);
     return 0;
 }
 

@@ -46,14 +46,18 @@ struct NullSink {
     }
 };
 
+// As the scans write lines: one cursor for the whole run of lines.
 void BM_RealLine(benchmark::State& state) {
     const std::vector<double> values = sampleReals();
     NullSink out;
+    LineCursor cursor = beginLines(out.sink);
     std::size_t i = 0;
     for (auto _ : state) {
-        writeRealLine(out.sink, static_cast<std::uint32_t>(i * 4), values[i & (kSamples - 1)]);
+        putRealLine(out.sink, cursor, static_cast<std::uint32_t>(i * 4),
+                    values[i & (kSamples - 1)]);
         ++i;
     }
+    endLines(out.sink, cursor);
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_RealLine);
@@ -75,11 +79,13 @@ BENCHMARK(BM_RealLineSnprintf);
 void BM_IntLine(benchmark::State& state) {
     const std::vector<std::int32_t> values = sampleInts();
     NullSink out;
+    LineCursor cursor = beginLines(out.sink);
     std::size_t i = 0;
     for (auto _ : state) {
-        writeIntLine(out.sink, static_cast<std::uint32_t>(i * 4), values[i & (kSamples - 1)]);
+        putIntLine(out.sink, cursor, static_cast<std::uint32_t>(i * 4), values[i & (kSamples - 1)]);
         ++i;
     }
+    endLines(out.sink, cursor);
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_IntLine);

@@ -50,18 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     std::string actual;
     Sink out = memorySink(actual);
-    if (settings.searchint) {
-        scanInt(input, settings, out);
-    }
-    if (settings.searchfloat) {
-        scanFloat(input, settings, out);
-    }
-    if (settings.searchdouble) {
-        scanDouble(input, settings, out);
-    }
-    if (settings.searchstring) {
-        scanStrings(input, settings, textRun, out);
-    }
+    scanSections(input, settings, textRun, out);
     flushSink(out);
     const std::string expected = referenceSections(bytes, n, settings);
     if (actual != expected) {

@@ -21,3 +21,7 @@ void scanDouble(const InputData& input, const Settings& settings, Sink& out);
 // textRun: at least input.n writable bytes, in which each reported run is assembled.
 void scanStrings(const InputData& input, const Settings& settings, unsigned char* textRun,
                  Sink& out);
+
+// The selected sections, always in the order INT, FLOAT, DOUBLE, STRINGS.
+void scanSections(const InputData& input, const Settings& settings, unsigned char* textRun,
+                  Sink& out);

@@ -71,10 +71,7 @@ TEST(Differential, ScansMatchTheReference) {
         std::vector<unsigned char> textRun(bytes.size());
         std::string actual;
         Sink out = memorySink(actual);
-        scanInt(input, settings, out);
-        scanFloat(input, settings, out);
-        scanDouble(input, settings, out);
-        scanStrings(input, settings, textRun.data(), out);
+        scanSections(input, settings, textRun.data(), out);
         flushSink(out);
         const std::string expected = referenceSections(bytes.data(), input.n, settings);
         ASSERT_EQ(actual, expected)
