@@ -164,16 +164,20 @@ TEST_F(Limits, FifoDeliversFewerBytesThanAsked) {
 }
 
 TEST_F(Limits, UnreadableFile) {
-    if (::geteuid() == 0) {
-        // The test drops to the user nobody, who must reach the fixtures.
-        ASSERT_EQ(::chmod(fixtures->path.c_str(), 0755), 0);
-    }
     writeFile(path("secret.bin"), "secret\0\0");
     ASSERT_EQ(::chmod(path("secret.bin").c_str(), 0), 0);
     ToolRun run;
     run.arguments = {"secret.bin"};
     run.directory = fixtures->path;
-    run.unprivileged = true;
+    if (::geteuid() == 0) {
+        // Root reads any file: run as the user nobody instead, with a copy of
+        // the binary where nobody can reach it.
+        ASSERT_EQ(::chmod(fixtures->path.c_str(), 0755), 0);
+        run.binary = path("tovrakel");
+        writeFile(run.binary, readFile(TOVRAKEL_BINARY));
+        ASSERT_EQ(::chmod(run.binary.c_str(), 0755), 0);
+        run.unprivileged = true;
+    }
     const ToolOutcome outcome = runTool(run);
     if (outcome.status == 126 || outcome.status == 127) {
         GTEST_SKIP() << "the user nobody cannot run the binary here (status " << outcome.status

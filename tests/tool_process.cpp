@@ -28,12 +28,12 @@ namespace {
     if (::chdir(run.directory.c_str()) != 0) {
         ::_exit(126);
     }
-    std::vector<char*> argv{const_cast<char*>(TOVRAKEL_BINARY)};
+    std::vector<char*> argv{const_cast<char*>(run.binary.c_str())};
     for (const std::string& a : run.arguments) {
         argv.push_back(const_cast<char*>(a.c_str()));
     }
     argv.push_back(nullptr);
-    ::execv(TOVRAKEL_BINARY, argv.data());
+    ::execv(run.binary.c_str(), argv.data());
     ::_exit(127);
 }
 

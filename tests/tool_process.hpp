@@ -7,6 +7,7 @@
 #include <vector>
 
 struct ToolRun {
+    std::string binary = TOVRAKEL_BINARY;
     std::vector<std::string> arguments;
     std::string directory = ".";       // the child's working directory
     const char* stdoutPath = nullptr;  // standard output to this file instead of a pipe
