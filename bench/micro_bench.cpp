@@ -46,61 +46,56 @@ struct NullSink {
     }
 };
 
-// As the scans write lines: one cursor for the whole run of lines.
-void BM_RealLine(benchmark::State& state) {
-    const std::vector<double> values = sampleReals();
+// One line per iteration at offsets 0, 4, 8, ... with values taken in turn,
+// written by the tool as the scans write them (one cursor for the whole run).
+template <typename Value, typename Put>
+void toolLines(benchmark::State& state, const std::vector<Value>& values, Put put) {
     NullSink out;
     LineCursor cursor = beginLines(out.sink);
     std::size_t i = 0;
     for (auto _ : state) {
-        putRealLine(out.sink, cursor, static_cast<std::uint32_t>(i * 4),
-                    values[i & (kSamples - 1)]);
+        put(out.sink, cursor, static_cast<std::uint32_t>(i * 4), values[i & (kSamples - 1)]);
         ++i;
     }
     endLines(out.sink, cursor);
     state.SetItemsProcessed(state.iterations());
+}
+
+// The same lines formatted by snprintf.
+template <typename Value>
+void snprintfLines(benchmark::State& state, const std::vector<Value>& values, const char* format) {
+    char line[64];
+    std::size_t i = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(std::snprintf(
+            line, sizeof line, format, static_cast<unsigned>(i * 4), values[i & (kSamples - 1)]));
+        ++i;
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+void BM_RealLine(benchmark::State& state) {
+    toolLines(state, sampleReals(), [](Sink& out, LineCursor& cursor, std::uint32_t p, double v) {
+        putRealLine(out, cursor, p, v);
+    });
 }
 BENCHMARK(BM_RealLine);
 
 void BM_RealLineSnprintf(benchmark::State& state) {
-    const std::vector<double> values = sampleReals();
-    char line[64];
-    std::size_t i = 0;
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(std::snprintf(line, sizeof line, "%04x: %f\n",
-                                               static_cast<unsigned>(i * 4),
-                                               values[i & (kSamples - 1)]));
-        ++i;
-    }
-    state.SetItemsProcessed(state.iterations());
+    snprintfLines(state, sampleReals(), "%04x: %f\n");
 }
 BENCHMARK(BM_RealLineSnprintf);
 
 void BM_IntLine(benchmark::State& state) {
-    const std::vector<std::int32_t> values = sampleInts();
-    NullSink out;
-    LineCursor cursor = beginLines(out.sink);
-    std::size_t i = 0;
-    for (auto _ : state) {
-        putIntLine(out.sink, cursor, static_cast<std::uint32_t>(i * 4), values[i & (kSamples - 1)]);
-        ++i;
-    }
-    endLines(out.sink, cursor);
-    state.SetItemsProcessed(state.iterations());
+    toolLines(state, sampleInts(),
+              [](Sink& out, LineCursor& cursor, std::uint32_t p, std::int32_t v) {
+                  putIntLine(out, cursor, p, v);
+              });
 }
 BENCHMARK(BM_IntLine);
 
 void BM_IntLineSnprintf(benchmark::State& state) {
-    const std::vector<std::int32_t> values = sampleInts();
-    char line[64];
-    std::size_t i = 0;
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(std::snprintf(line, sizeof line, "%04x: %d\n",
-                                               static_cast<unsigned>(i * 4),
-                                               values[i & (kSamples - 1)]));
-        ++i;
-    }
-    state.SetItemsProcessed(state.iterations());
+    snprintfLines(state, sampleInts(), "%04x: %d\n");
 }
 BENCHMARK(BM_IntLineSnprintf);
 
