@@ -125,6 +125,16 @@ inline char* putUnsigned(char* at, std::uint32_t value) {
     return at + digits;
 }
 
+// scaled / 2^shift rounded to the nearest integer, halfway cases to even, for
+// 0 <= shift < the width of Unsigned; no branch on the data.
+template <typename Unsigned>
+inline std::uint64_t roundedShift(Unsigned scaled, int shift) {
+    const auto units = static_cast<std::uint64_t>(scaled >> shift);
+    const Unsigned twiceRest = static_cast<Unsigned>((scaled & ((Unsigned{1} << shift) - 1)) << 1);
+    const Unsigned unit = Unsigned{1} << shift;
+    return units + ((twiceRest > unit) | ((twiceRest == unit) & (units & 1)));
+}
+
 // round(|value| * 10^6) exactly, halfway cases to even, as the C library's %f
 // does in the default rounding mode. value = m * 2^e with m below 2^53.
 inline std::uint64_t microUnits(std::uint64_t bits) {
@@ -144,23 +154,11 @@ inline std::uint64_t microUnits(std::uint64_t bits) {
         return (m * 15625) << -shift;
     }
     if (m < (std::uint64_t{1} << 49)) {
-        const std::uint64_t scaled = m * 15625;  // below 2^63
-        if (shift >= 64) {
-            return 0;  // below half a unit
-        }
-        const std::uint64_t units = scaled >> shift;
-        const std::uint64_t rest = scaled & ((std::uint64_t{1} << shift) - 1);
-        const std::uint64_t half = std::uint64_t{1} << (shift - 1);
-        return units + ((rest > half) | ((rest == half) & (units & 1)));
+        // m * 15625 is below 2^63; from a shift of 64 on it is below half a unit.
+        return shift >= 64 ? 0 : roundedShift(m * 15625, shift);
     }
-    const Wide scaled = static_cast<Wide>(m) * 15625;  // below 2^67
-    if (shift >= 68) {
-        return 0;
-    }
-    const auto units = static_cast<std::uint64_t>(scaled >> shift);
-    const Wide rest = scaled & ((static_cast<Wide>(1) << shift) - 1);
-    const Wide half = static_cast<Wide>(1) << (shift - 1);
-    return units + ((rest > half) | ((rest == half) & (units & 1)));
+    // m * 15625 is below 2^67.
+    return shift >= 68 ? 0 : roundedShift(static_cast<Wide>(m) * 15625, shift);
 }
 
 // The four decimal digits of a value below 10^4, as in eightDigits.
@@ -203,12 +201,7 @@ inline char* putReal(char* at, float value) {
     const int shift = (exponentField == 0 ? 149 : 150 - exponentField) - 6;
     const std::uint64_t scaled = (m * 15625) << std::max(-shift, 0);
     // From a shift of 40 on the value is below half a unit; 63 gives the same.
-    const int right = std::clamp(shift, 0, 63);
-    const std::uint64_t units = scaled >> right;
-    const std::uint64_t twiceRest = (scaled & ((std::uint64_t{1} << right) - 1)) << 1;
-    const std::uint64_t unit = std::uint64_t{1} << right;
-    const std::uint64_t roundUp = (twiceRest > unit) | ((twiceRest == unit) & (units & 1));
-    return putMicroUnits(at, (bits >> 31) != 0, units + roundUp);
+    return putMicroUnits(at, (bits >> 31) != 0, roundedShift(scaled, std::clamp(shift, 0, 63)));
 }
 
 }  // namespace line_format
