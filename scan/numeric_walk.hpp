@@ -66,15 +66,14 @@ inline BitRanges<std::uint32_t> topHalves(const BitRanges<std::uint64_t>& ranges
 // Offsets p, p + step, ... below end; the walk's start, 0, is a multiple of
 // the step, and so is every block's first offset.
 template <typename Bits, bool Swap, typename Match>
-bool walkOneByOne(const unsigned char* bytes, std::int64_t p, std::int64_t end, std::int64_t step,
+void walkOneByOne(const unsigned char* bytes, std::int64_t p, std::int64_t end, std::int64_t step,
                   const BitRanges<Bits>& ranges, Match& match) {
     for (; p < end; p += step) {
         const Bits bits = valueCopy<Bits, Swap>(bytes + p);
         if (inRanges(bits, ranges) && !match(p, bits)) {
-            return false;
+            return;
         }
     }
-    return true;
 }
 
 // For a step that divides 4: the loads at p, p + Step, ... below p + 4 hold,
