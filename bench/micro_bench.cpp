@@ -9,32 +9,51 @@
 #include <random>
 #include <vector>
 
+#include "scan/number_lines.hpp"
 #include "scan/scan.hpp"
 
 namespace {
 
 constexpr std::size_t kSamples = 4096;  // a power of two, so that picking one costs no division
 
-// Reals as the FLOAT section meets them on random data: magnitudes 1e-8 to 1e7.
-std::vector<double> sampleReals() {
-    std::mt19937_64 random(7);
-    std::vector<double> values;
-    while (values.size() < kSamples) {
-        const float f = std::bit_cast<float>(static_cast<std::uint32_t>(random()));
-        if ((f > 1e-8 || f < -1e-8) && f > -1e7 && f < 1e7) {
-            values.push_back(f);
+// Bit patterns of the values that a section meets on random data: 32 or 64
+// random bits that pass the default filter (magnitudes 1e-8 to 1e7).
+template <typename Bits, typename Passes>
+std::vector<Bits> samplePatterns(std::uint64_t seed, Passes passes) {
+    std::mt19937_64 random(seed);
+    std::vector<Bits> patterns;
+    while (patterns.size() < kSamples) {
+        const auto bits = static_cast<Bits>(random());
+        if (passes(bits)) {
+            patterns.push_back(bits);
         }
     }
-    return values;
+    return patterns;
 }
 
-std::vector<std::int32_t> sampleInts() {
-    std::mt19937 random(8);
-    std::vector<std::int32_t> values(kSamples);
-    for (auto& v : values) {
-        v = static_cast<std::int32_t>(random() % 20000000) - 10000000;
-    }
-    return values;
+template <typename Real>
+bool defaultRealFilter(Real v) {
+    return (v > 1e-8 || v < -1e-8) && v > -1e7 && v < 1e7;
+}
+
+const std::vector<std::uint32_t>& sampleFloats() {
+    static const auto patterns = samplePatterns<std::uint32_t>(
+        7, [](std::uint32_t bits) { return defaultRealFilter(std::bit_cast<float>(bits)); });
+    return patterns;
+}
+
+const std::vector<std::uint64_t>& sampleDoubles() {
+    static const auto patterns = samplePatterns<std::uint64_t>(
+        6, [](std::uint64_t bits) { return defaultRealFilter(std::bit_cast<double>(bits)); });
+    return patterns;
+}
+
+const std::vector<std::uint32_t>& sampleInts() {
+    static const auto patterns = samplePatterns<std::uint32_t>(8, [](std::uint32_t bits) {
+        const auto v = static_cast<std::int32_t>(bits);
+        return v != 0 && v > -10000000 && v < 10000000;
+    });
+    return patterns;
 }
 
 struct NullSink {
@@ -46,56 +65,70 @@ struct NullSink {
     }
 };
 
-// One line per iteration at offsets 0, 4, 8, ... with values taken in turn,
-// written by the tool as the scans write them (one cursor for the whole run).
-template <typename Value, typename Put>
-void toolLines(benchmark::State& state, const std::vector<Value>& values, Put put) {
+// Lines as the scans write them: a full batch per iteration, at offsets
+// 0, 4, 8, ..., with the patterns taken in turn. Filling the batch is counted
+// too, as the walk does it.
+template <typename Bits, typename Put>
+void toolLines(benchmark::State& state, const std::vector<Bits>& patterns, Put put) {
     NullSink out;
-    LineCursor cursor = beginLines(out.sink);
+    Matches<Bits> batch;
+    batch.count = batch.kCapacity;
     std::size_t i = 0;
     for (auto _ : state) {
-        put(out.sink, cursor, static_cast<std::uint32_t>(i * 4), values[i & (kSamples - 1)]);
-        ++i;
+        for (unsigned k = 0; k < batch.kCapacity; ++k, ++i) {
+            batch.offsets[k] = static_cast<std::uint32_t>(i * 4);
+            batch.bits[k] = patterns[i & (kSamples - 1)];
+        }
+        put(out.sink, batch);
     }
-    endLines(out.sink, cursor);
-    state.SetItemsProcessed(state.iterations());
+    state.SetItemsProcessed(state.iterations() * batch.kCapacity);
 }
 
-// The same lines formatted by snprintf.
-template <typename Value>
-void snprintfLines(benchmark::State& state, const std::vector<Value>& values, const char* format) {
+// The same lines by snprintf, one per iteration.
+template <typename Value, typename Bits>
+void snprintfLines(benchmark::State& state, const std::vector<Bits>& patterns,
+                   const char* format) {
     char line[64];
     std::size_t i = 0;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(std::snprintf(
-            line, sizeof line, format, static_cast<unsigned>(i * 4), values[i & (kSamples - 1)]));
+        const auto value = std::bit_cast<Value>(patterns[i & (kSamples - 1)]);
+        benchmark::DoNotOptimize(
+            std::snprintf(line, sizeof line, format, static_cast<unsigned>(i * 4), value));
         ++i;
     }
     state.SetItemsProcessed(state.iterations());
 }
 
-void BM_RealLine(benchmark::State& state) {
-    toolLines(state, sampleReals(), [](Sink& out, LineCursor& cursor, std::uint32_t p, double v) {
-        putRealLine(out, cursor, p, v);
-    });
+void BM_FloatLine(benchmark::State& state) {
+    toolLines(state, sampleFloats(),
+              [](Sink& out, const Matches<std::uint32_t>& batch) { putRealLines(out, batch); });
 }
-BENCHMARK(BM_RealLine);
+BENCHMARK(BM_FloatLine);
 
-void BM_RealLineSnprintf(benchmark::State& state) {
-    snprintfLines(state, sampleReals(), "%04x: %f\n");
+void BM_FloatLineSnprintf(benchmark::State& state) {
+    snprintfLines<float>(state, sampleFloats(), "%04x: %f\n");
 }
-BENCHMARK(BM_RealLineSnprintf);
+BENCHMARK(BM_FloatLineSnprintf);
+
+void BM_DoubleLine(benchmark::State& state) {
+    toolLines(state, sampleDoubles(),
+              [](Sink& out, const Matches<std::uint64_t>& batch) { putRealLines(out, batch); });
+}
+BENCHMARK(BM_DoubleLine);
+
+void BM_DoubleLineSnprintf(benchmark::State& state) {
+    snprintfLines<double>(state, sampleDoubles(), "%04x: %f\n");
+}
+BENCHMARK(BM_DoubleLineSnprintf);
 
 void BM_IntLine(benchmark::State& state) {
     toolLines(state, sampleInts(),
-              [](Sink& out, LineCursor& cursor, std::uint32_t p, std::int32_t v) {
-                  putIntLine(out, cursor, p, v);
-              });
+              [](Sink& out, const Matches<std::uint32_t>& batch) { putIntLines(out, batch); });
 }
 BENCHMARK(BM_IntLine);
 
 void BM_IntLineSnprintf(benchmark::State& state) {
-    snprintfLines(state, sampleInts(), "%04x: %d\n");
+    snprintfLines<std::int32_t>(state, sampleInts(), "%04x: %d\n");
 }
 BENCHMARK(BM_IntLineSnprintf);
 

@@ -1,6 +1,6 @@
 // The walk shared by the three numeric scans: every offset of the position
-// walk whose value copy falls in the section's bit ranges is handed to a
-// callback, in ascending order.
+// walk whose value copy falls in the section's bit ranges is gathered, in
+// ascending order, into batches that a callback prints.
 #pragma once
 
 #include <bit>
@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "scan/bit_ranges.hpp"
+#include "scan/number_lines.hpp"
 #include "scan/scan.hpp"
 
 // The value copy at `at`: copied out of the data, reversed when swap is set.
@@ -63,26 +64,39 @@ inline BitRanges<std::uint32_t> topHalves(const BitRanges<std::uint64_t>& ranges
     return top;
 }
 
+// Prints the batch and empties it; false once the output went away.
+template <typename Bits, typename Flush>
+bool flushed(Matches<Bits>& matches, Flush& flush) {
+    const bool more = flush(static_cast<const Matches<Bits>&>(matches));
+    matches.count = 0;
+    return more;
+}
+
 // Offsets p, p + step, ... below end; the walk's start, 0, is a multiple of
 // the step, and so is every block's first offset.
-template <typename Bits, bool Swap, typename Match>
-void walkOneByOne(const unsigned char* bytes, std::int64_t p, std::int64_t end, std::int64_t step,
-                  const BitRanges<Bits>& ranges, Match& match) {
+template <typename Bits, bool Swap, typename Flush>
+bool walkOneByOne(const unsigned char* bytes, std::int64_t p, std::int64_t end, std::int64_t step,
+                  const BitRanges<Bits>& ranges, Matches<Bits>& matches, Flush& flush) {
     for (; p < end; p += step) {
         const Bits bits = valueCopy<Bits, Swap>(bytes + p);
-        if (inRanges(bits, ranges) && !match(p, bits)) {
-            return;
+        if (inRanges(bits, ranges)) {
+            matches.offsets[matches.count] = static_cast<std::uint32_t>(p);
+            matches.bits[matches.count] = bits;
+            if (++matches.count == Matches<Bits>::kCapacity && !flushed(matches, flush)) {
+                return false;
+            }
         }
     }
+    return true;
 }
 
 // For a step that divides 4: the loads at p, p + Step, ... below p + 4 hold,
 // lane by lane, 32 bits of the value at each of the block's offsets: the whole
 // of a 4-byte value, the top half of an 8-byte one, which then is checked
 // whole.
-template <typename Bits, bool Swap, unsigned Step, typename Match>
-void walkBlocks(const unsigned char* bytes, std::int64_t end, const BitRanges<Bits>& ranges,
-                Match& match) {
+template <typename Bits, bool Swap, unsigned Step, typename Flush>
+bool walkBlocks(const unsigned char* bytes, std::int64_t end, const BitRanges<Bits>& ranges,
+                Matches<Bits>& matches, Flush& flush) {
     static_assert(4 % Step == 0);
     constexpr bool wide = sizeof(Bits) == 8;
     // Where the top half of a value lies: the byte order of a swapped value is reversed.
@@ -125,40 +139,49 @@ void walkBlocks(const unsigned char* bytes, std::int64_t end, const BitRanges<Bi
              mask &= mask - 1) {
             const std::int64_t at = p + std::countr_zero(mask);
             const Bits bits = valueCopy<Bits, Swap>(bytes + at);
-            if ((!wide || inRanges(bits, ranges)) && !match(at, bits)) {
-                return;
-            }
+            matches.offsets[matches.count] = static_cast<std::uint32_t>(at);
+            matches.bits[matches.count] = bits;
+            matches.count += !wide || inRanges(bits, ranges);
+        }
+        // Room for the next block's matches, which are at most kBlock.
+        if (matches.count > Matches<Bits>::kCapacity - kBlock && !flushed(matches, flush)) {
+            return false;
         }
     }
-    walkOneByOne<Bits, Swap>(bytes, p, end, Step, ranges, match);
+    return walkOneByOne<Bits, Swap>(bytes, p, end, Step, ranges, matches, flush);
 }
 
-template <typename Bits, bool Swap, typename Match>
-void walk(const InputData& input, const PositionWalk& positions, const BitRanges<Bits>& ranges,
-          Match& match) {
+template <typename Bits, bool Swap, typename Flush>
+bool walk(const InputData& input, const PositionWalk& positions, const BitRanges<Bits>& ranges,
+          Matches<Bits>& matches, Flush& flush) {
     switch (positions.step) {
-        case 1: return walkBlocks<Bits, Swap, 1>(input.bytes, positions.end, ranges, match);
-        case 2: return walkBlocks<Bits, Swap, 2>(input.bytes, positions.end, ranges, match);
-        case 4: return walkBlocks<Bits, Swap, 4>(input.bytes, positions.end, ranges, match);
+        case 1: return walkBlocks<Bits, Swap, 1>(input.bytes, positions.end, ranges, matches, flush);
+        case 2: return walkBlocks<Bits, Swap, 2>(input.bytes, positions.end, ranges, matches, flush);
+        case 4: return walkBlocks<Bits, Swap, 4>(input.bytes, positions.end, ranges, matches, flush);
         default:
-            walkOneByOne<Bits, Swap>(input.bytes, 0, positions.end, positions.step, ranges, match);
+            return walkOneByOne<Bits, Swap>(input.bytes, 0, positions.end, positions.step, ranges,
+                                            matches, flush);
     }
 }
 
 }  // namespace numeric_walk_detail
 
-// match(offset, bits) is called for each value that passes; it returns false
+// flush(matches) prints a batch of the values that passed; it returns false
 // to end the walk early (the output went away).
-template <typename Bits, typename Match>
-void forEachMatch(const InputData& input, const Settings& settings, const BitRanges<Bits>& ranges,
-                  Match match) {
+template <typename Bits, typename Flush>
+void forEachBatch(const InputData& input, const Settings& settings, const BitRanges<Bits>& ranges,
+                  Flush flush) {
     if (ranges.empty) {
         return;
     }
     const PositionWalk positions = positionWalk(input.n, sizeof(Bits), settings.align);
-    if (settings.swap) {
-        numeric_walk_detail::walk<Bits, true>(input, positions, ranges, match);
-    } else {
-        numeric_walk_detail::walk<Bits, false>(input, positions, ranges, match);
+    Matches<Bits> matches;
+    const bool more = settings.swap
+                          ? numeric_walk_detail::walk<Bits, true>(input, positions, ranges,
+                                                                  matches, flush)
+                          : numeric_walk_detail::walk<Bits, false>(input, positions, ranges,
+                                                                   matches, flush);
+    if (more && matches.count > 0) {
+        flush(matches);
     }
 }

@@ -40,7 +40,7 @@ void flushSink(Sink& out);
 
 void writeText(Sink& out, std::string_view text);
 // Room for the longest numeric line, "ffffffff: -2147483648.000000\n", and
-// for the few bytes that the digit writers scribble past their end.
+// for the bytes that the line writers copy past its end.
 inline constexpr std::size_t kLongestNumericLine = 48;
 
 // Where a scan writes its lines: a copy of the sink's write position that
@@ -59,10 +59,10 @@ inline void endLines(Sink& out, const LineCursor& cursor) {
     out.hex = cursor.hex;
 }
 
-// Makes room for one numeric line. False once the sink is no longer open:
-// the rest of the output is unwanted and the scan may stop.
-inline bool roomForLine(Sink& out, LineCursor& cursor) {
-    if (cursor.at > out.buffer + (kSinkCapacity - kLongestNumericLine)) {
+// Makes room for `lines` numeric lines. False once the sink is no longer
+// open: the rest of the output is unwanted and the scan may stop.
+inline bool roomForLines(Sink& out, LineCursor& cursor, std::size_t lines = 1) {
+    if (cursor.at > out.buffer + (kSinkCapacity - lines * kLongestNumericLine)) {
         endLines(out, cursor);
         flushSink(out);
         cursor.at = out.buffer;
@@ -71,42 +71,10 @@ inline bool roomForLine(Sink& out, LineCursor& cursor) {
     return true;
 }
 
-// "%04x: %d\n"
-inline bool putIntLine(Sink& out, LineCursor& cursor, std::uint32_t offset, std::int32_t value) {
-    using namespace line_format;
-    if (!roomForLine(out, cursor)) {
-        return false;
-    }
-    char* at = putOffset(cursor.at, cursor.hex, offset);
-    const auto bits = static_cast<std::uint32_t>(value);
-    const std::uint32_t negative = bits >> 31;
-    // The sign is written always and kept only when set, which costs no branch.
-    *at = '-';
-    at += negative;
-    at = putUnsigned(at, negative != 0 ? 0u - bits : bits);
-    *at = '\n';
-    cursor.at = at + 1;
-    return true;
-}
-
-// "%04x: %f\n"; the value must be finite with a magnitude below 2^32. Real
-// is float or double; a float prints as the double that holds it exactly.
-template <typename Real>
-inline bool putRealLine(Sink& out, LineCursor& cursor, std::uint32_t offset, Real value) {
-    using namespace line_format;
-    if (!roomForLine(out, cursor)) {
-        return false;
-    }
-    char* at = putReal(putOffset(cursor.at, cursor.hex, offset), value);
-    *at = '\n';
-    cursor.at = at + 1;
-    return true;
-}
-
 // "%04x: %s\n" with the text taken as it stands, whatever bytes it holds.
 inline bool putTextLine(Sink& out, LineCursor& cursor, std::uint32_t offset,
                         std::string_view text) {
-    if (!roomForLine(out, cursor)) {
+    if (!roomForLines(out, cursor)) {
         return false;
     }
     char* at = line_format::putOffset(cursor.at, cursor.hex, offset);
@@ -124,20 +92,7 @@ inline bool putTextLine(Sink& out, LineCursor& cursor, std::uint32_t offset,
     return sinkOpen(out);
 }
 
-// One line each, for callers that write few.
-inline void writeIntLine(Sink& out, std::uint32_t offset, std::int32_t value) {
-    LineCursor cursor = beginLines(out);
-    putIntLine(out, cursor, offset, value);
-    endLines(out, cursor);
-}
-
-template <typename Real>
-inline void writeRealLine(Sink& out, std::uint32_t offset, Real value) {
-    LineCursor cursor = beginLines(out);
-    putRealLine(out, cursor, offset, value);
-    endLines(out, cursor);
-}
-
+// One line, for callers that write few.
 inline void writeTextLine(Sink& out, std::uint32_t offset, std::string_view text) {
     LineCursor cursor = beginLines(out);
     putTextLine(out, cursor, offset, text);

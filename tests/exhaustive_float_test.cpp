@@ -9,10 +9,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <thread>
 #include <vector>
 
-#include "scan/line_format.hpp"
+#include "scan/number_lines.hpp"
 
 namespace {
 
@@ -24,8 +25,12 @@ TEST(Exhaustive, EveryFloatBelowTwoToTheThirtyOneFormatsAsTheCLibraryDoes) {
     std::atomic<std::uint32_t> next{0};
     std::atomic<std::uint64_t> mismatches{0};
     std::atomic<std::uint32_t> firstBad{0};
+    // Each pattern as a FLOAT line at offset 0, printed in full batches as the scan prints them.
     const auto work = [&] {
-        char ours[64];
+        std::string ours;
+        Sink out = memorySink(ours);
+        Matches<std::uint32_t> batch;
+        batch.count = batch.kCapacity;
         char theirs[64];
         for (;;) {
             const std::uint32_t start = next.fetch_add(chunk);
@@ -33,18 +38,26 @@ TEST(Exhaustive, EveryFloatBelowTwoToTheThirtyOneFormatsAsTheCLibraryDoes) {
                 return;
             }
             const std::uint32_t stop = std::min(limit, start + chunk);
-            for (std::uint32_t magnitude = start; magnitude < stop; ++magnitude) {
-                for (const std::uint32_t bits : {magnitude, magnitude | 0x80000000u}) {
-                    const float value = std::bit_cast<float>(bits);
-                    const char* end = line_format::putReal(ours, value);
+            for (std::uint32_t first = start; first < stop; first += batch.kCapacity / 2) {
+                for (unsigned k = 0; k < batch.kCapacity; k += 2) {
+                    batch.bits[k] = first + k / 2;
+                    batch.bits[k + 1] = (first + k / 2) | 0x80000000u;
+                }
+                ours.clear();
+                putRealLines(out, batch);
+                flushSink(out);
+                std::size_t at = 0;
+                for (const std::uint32_t bits : batch.bits) {
                     const auto size = static_cast<std::size_t>(
-                        std::snprintf(theirs, sizeof theirs, "%f", static_cast<double>(value)));
-                    if (static_cast<std::size_t>(end - ours) != size ||
-                        std::memcmp(ours, theirs, size) != 0) {
+                        std::snprintf(theirs, sizeof theirs, "0000: %f\n",
+                                      static_cast<double>(std::bit_cast<float>(bits))));
+                    if (ours.compare(at, size, theirs) != 0) {
                         if (mismatches.fetch_add(1) == 0) {
                             firstBad = bits;
                         }
+                        break;
                     }
+                    at += size;
                 }
             }
         }

@@ -1,3 +1,4 @@
+#include "scan/number_lines.hpp"
 #include "scan/sink.hpp"
 
 #include <fcntl.h>
@@ -27,38 +28,82 @@ std::string expectedLine(std::uint32_t offset, const char* conversion, double re
     return line;
 }
 
-TEST(Sink, IntLinesMatchTheCLibrary) {
-    const std::int32_t values[] = {1, -1, 9, 10, 42, -10000000, 2147483647, -2147483647 - 1};
-    const std::uint32_t offsets[] = {0, 0xf, 0xffff, 0x10000, 0x7ffffffe, 0xffffffff};
-    std::mt19937 random(1);
-    for (const std::uint32_t offset : offsets) {
-        std::string captured;
-        std::string expected;
-        Sink out = memorySink(captured);
-        for (const std::int32_t value : values) {
-            writeIntLine(out, offset, value);
-            expected += expectedLine(offset, "%d", 0, value);
-        }
-        for (int i = 0; i < 10000; ++i) {
-            const auto value = static_cast<std::int32_t>(random());
-            writeIntLine(out, offset, value);
-            expected += expectedLine(offset, "%d", 0, value);
-        }
-        flushSink(out);
-        EXPECT_EQ(captured, expected);
-    }
-}
-
-// Checks one real line per value against snprintf, all values in one sink.
-void expectRealLinesMatch(const std::vector<double>& values) {
+// The lines of the patterns as a scan prints them, in full batches; offsets[i]
+// goes with patterns[i].
+template <typename Bits>
+std::string printedLines(const std::vector<std::uint32_t>& offsets,
+                         const std::vector<Bits>& patterns, bool real) {
     std::string captured;
-    std::string expected;
     Sink out = memorySink(captured);
-    for (const double value : values) {
-        writeRealLine(out, 0x1234, value);
-        expected += expectedLine(0x1234, "%f", value, 0);
+    Matches<Bits> batch;
+    for (std::size_t first = 0; first < patterns.size(); first += batch.kCapacity) {
+        batch.count = static_cast<unsigned>(
+            std::min<std::size_t>(batch.kCapacity, patterns.size() - first));
+        for (unsigned k = 0; k < batch.count; ++k) {
+            batch.offsets[k] = offsets[first + k];
+            batch.bits[k] = patterns[first + k];
+        }
+        if constexpr (sizeof(Bits) == 4) {
+            if (real) {
+                putRealLines(out, batch);
+            } else {
+                putIntLines(out, batch);
+            }
+        } else {
+            putRealLines(out, batch);
+        }
     }
     flushSink(out);
+    return captured;
+}
+
+template <typename Bits>
+std::string printedLines(std::uint32_t offset, const std::vector<Bits>& patterns, bool real) {
+    return printedLines(std::vector<std::uint32_t>(patterns.size(), offset), patterns, real);
+}
+
+// Every value but -2^31, which no INT line can hold (both bounds are strict).
+TEST(Sink, IntLinesMatchTheCLibrary) {
+    std::vector<std::uint32_t> values;
+    for (const std::int32_t value : {1, -1, 9, 10, 42, -10000000, 99999999, 100000000, -999999999,
+                                     1000000000, 2147483647, -2147483647}) {
+        values.push_back(static_cast<std::uint32_t>(value));
+    }
+    std::mt19937 random(1);
+    for (int i = 0; i < 10000; ++i) {
+        // Every count of digits alike.
+        const auto value = std::min(static_cast<std::uint32_t>(random()) >> (random() % 32),
+                                    0x7fffffffu);
+        values.push_back(random() % 2 == 0 ? value : 0u - value);
+    }
+    for (const std::uint32_t offset : {0u, 0xfu, 0xffffu, 0x10000u, 0x7ffffffeu, 0xffffffffu}) {
+        std::string expected;
+        for (const std::uint32_t value : values) {
+            expected += expectedLine(offset, "%d", 0, static_cast<std::int32_t>(value));
+        }
+        EXPECT_EQ(printedLines<std::uint32_t>(offset, values, false), expected);
+    }
+    // Offsets that change width within a batch.
+    std::vector<std::uint32_t> offsets(values.size());
+    std::string expected;
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        offsets[i] = 0xfff0 + static_cast<std::uint32_t>(i);
+        expected += expectedLine(offsets[i], "%d", 0, static_cast<std::int32_t>(values[i]));
+    }
+    EXPECT_EQ(printedLines<std::uint32_t>(offsets, values, false), expected);
+}
+
+// Checks one real line per value against snprintf.
+template <typename Real>
+void expectRealLinesMatch(const std::vector<Real>& values) {
+    using Bits = std::conditional_t<sizeof(Real) == 4, std::uint32_t, std::uint64_t>;
+    std::vector<Bits> patterns;
+    std::string expected;
+    for (const Real value : values) {
+        patterns.push_back(std::bit_cast<Bits>(value));
+        expected += expectedLine(0x1234, "%f", static_cast<double>(value), 0);
+    }
+    const std::string captured = printedLines(0x1234, patterns, true);
     ASSERT_EQ(captured.size(), expected.size());
     // Report the first differing line rather than two huge strings.
     std::size_t line = 0;
@@ -110,9 +155,6 @@ TEST(Sink, RealLinesMatchTheCLibrary) {
 }
 
 TEST(Sink, FloatLinesMatchTheCLibrary) {
-    std::string captured;
-    std::string expected;
-    Sink out = memorySink(captured);
     std::vector<float> values = {0.0f,
                                  -0.0f,
                                  1.0f,
@@ -136,12 +178,7 @@ TEST(Sink, FloatLinesMatchTheCLibrary) {
         const auto bits = static_cast<std::uint32_t>(random() & 0x807fffffu) | (exponent << 23);
         values.push_back(std::bit_cast<float>(bits));
     }
-    for (const float value : values) {
-        writeRealLine(out, 0x10, value);
-        expected += expectedLine(0x10, "%f", value, 0);
-    }
-    flushSink(out);
-    EXPECT_TRUE(captured == expected);
+    expectRealLinesMatch(values);
 }
 
 TEST(Sink, TextLongerThanTheBufferArrivesWhole) {
