@@ -11,6 +11,7 @@
 
 #include "scan/number_lines.hpp"
 #include "scan/scan.hpp"
+#include "scan/vector_targets.hpp"
 
 namespace {
 
@@ -99,9 +100,21 @@ void snprintfLines(benchmark::State& state, const std::vector<Bits>& patterns,
     state.SetItemsProcessed(state.iterations());
 }
 
+// The line writers built as the scans build them, for each machine's vector unit.
+TOVRAKEL_VECTOR_CLONES void putFloatLines(Sink& out, const Matches<std::uint32_t>& batch) {
+    putRealLines(out, batch);
+}
+
+TOVRAKEL_VECTOR_CLONES void putDoubleLines(Sink& out, const Matches<std::uint64_t>& batch) {
+    putRealLines(out, batch);
+}
+
+TOVRAKEL_VECTOR_CLONES void putIntegerLines(Sink& out, const Matches<std::uint32_t>& batch) {
+    putIntLines(out, batch);
+}
+
 void BM_FloatLine(benchmark::State& state) {
-    toolLines(state, sampleFloats(),
-              [](Sink& out, const Matches<std::uint32_t>& batch) { putRealLines(out, batch); });
+    toolLines(state, sampleFloats(), putFloatLines);
 }
 BENCHMARK(BM_FloatLine);
 
@@ -111,8 +124,7 @@ void BM_FloatLineSnprintf(benchmark::State& state) {
 BENCHMARK(BM_FloatLineSnprintf);
 
 void BM_DoubleLine(benchmark::State& state) {
-    toolLines(state, sampleDoubles(),
-              [](Sink& out, const Matches<std::uint64_t>& batch) { putRealLines(out, batch); });
+    toolLines(state, sampleDoubles(), putDoubleLines);
 }
 BENCHMARK(BM_DoubleLine);
 
@@ -122,8 +134,7 @@ void BM_DoubleLineSnprintf(benchmark::State& state) {
 BENCHMARK(BM_DoubleLineSnprintf);
 
 void BM_IntLine(benchmark::State& state) {
-    toolLines(state, sampleInts(),
-              [](Sink& out, const Matches<std::uint32_t>& batch) { putIntLines(out, batch); });
+    toolLines(state, sampleInts(), putIntegerLines);
 }
 BENCHMARK(BM_IntLine);
 
