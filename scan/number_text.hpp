@@ -13,6 +13,9 @@ namespace number_text {
 inline constexpr unsigned kGroup = 8;  // numbers worked out together
 
 using F64x8 [[gnu::vector_size(64)]] = double;
+using I64x8 [[gnu::vector_size(64)]] = std::int64_t;
+using F64x4 [[gnu::vector_size(32)]] = double;
+using I64x4 [[gnu::vector_size(32)]] = std::int64_t;
 using I32x8 [[gnu::vector_size(32)]] = std::int32_t;
 using U32x8 [[gnu::vector_size(32)]] = std::uint32_t;
 using F32x8 [[gnu::vector_size(32)]] = float;
@@ -59,36 +62,77 @@ inline F64x8 nearestWhole(F64x8 x) {
     return (x + shifter) - shifter;
 }
 
-inline void splitWhole(I32x8 whole, Parts& parts) {
-    parts.top = quotient(wide(whole), 1e8);
-    parts.low = whole - parts.top * 100000000;
-}
-
 // Eight signed 32-bit integers other than -2^31.
 inline Parts integerParts(const std::uint32_t* bits) {
     I32x8 values;
     std::memcpy(&values, bits, sizeof values);
     Parts parts;
     parts.negative = values >> 31;
-    splitWhole((values ^ parts.negative) - parts.negative, parts);
+    const I32x8 magnitude = (values ^ parts.negative) - parts.negative;
+    parts.top = quotient(wide(magnitude), 1e8);
+    parts.low = magnitude - parts.top * 100000000;
     parts.fraction = I32x8{};
+    return parts;
+}
+
+// The parts of reals from units = round(|v| * 10^6), whole below 2^51:
+// every product and difference below is of whole numbers below 2^53, exact.
+inline Parts realParts(F64x8 units, I32x8 negative) {
+    Parts parts;
+    parts.negative = negative;
+    parts.top = quotient(units, 1e14);
+    const F64x8 rest = units - wide(parts.top) * 1e14;
+    parts.low = quotient(rest, 1e6);
+    parts.fraction = __builtin_convertvector(rest - wide(parts.low) * 1e6, I32x8);
     return parts;
 }
 
 // Eight floats of magnitude below 2^31. round(|v| * 10^6) is exact: a
 // float's significand times 10^6 has at most 44 bits, so the product in
-// doubles is exact, and nearestWhole rounds as the C library's %f does. The
-// integer part stays below 2^31, the largest such float being 2^31 - 128.
+// doubles is exact, and nearestWhole rounds as the C library's %f does.
 inline Parts floatParts(const std::uint32_t* bits) {
     I32x8 values;
     std::memcpy(&values, bits, sizeof values);
-    const F64x8 units = nearestWhole(__builtin_convertvector((F32x8)(values & 0x7fffffff), F64x8) * 1e6);
-    const I32x8 whole = quotient(units, 1e6);
-    Parts parts;
-    parts.negative = values >> 31;
-    parts.fraction = __builtin_convertvector(units - wide(whole) * 1e6, I32x8);
-    splitWhole(whole, parts);
-    return parts;
+    const F64x8 magnitude = __builtin_convertvector((F32x8)(values & 0x7fffffff), F64x8);
+    return realParts(nearestWhole(magnitude * 1e6), values >> 31);
+}
+
+// round(v * 10^6) of four doubles v >= 0 exactly, halfway cases to even, as
+// the C library's %f rounds. The product is formed exactly as a sum of two
+// doubles and rounded from there. Four lanes fill one AVX register, which
+// keeps GCC's comparisons of doubles in vector instructions.
+inline F64x4 exactUnits(F64x4 v) {
+    // v = high + low, with 26 and 27 significant bits (Veltkamp's split);
+    // times 10^6, whose odd part 15625 has 14 bits, both products are exact.
+    const F64x4 spread = v * 134217729.0;  // 2^27 + 1
+    const F64x4 high = spread - (spread - v);
+    const F64x4 big = high * 1e6;
+    const F64x4 small = (v - high) * 1e6;
+    // big + small = sum + error exactly, as big >= small.
+    const F64x4 sum = big + small;
+    const F64x4 error = small - (sum - big);
+    const F64x4 shifter = F64x4{} + 6755399441055744.0;  // as in nearestWhole
+    const F64x4 units = (sum + shifter) - shifter;
+    // The product lies at offset + error from units, offset exact in
+    // [-1/2, 1/2]. Near a half, offset -/+ 1/2 are exact too, and a rounded
+    // sum has the sign of the exact one. A product exactly halfway is a
+    // double itself (below 2^52), so error is 0 and units is already even.
+    const F64x4 offset = sum - units;
+    const I64x4 up = (offset - 0.5) + error > 0;
+    const I64x4 down = (offset + 0.5) + error < 0;
+    const I64x4 one = (I64x4)(F64x4{} + 1.0);
+    return units + (F64x4)(up & one) - (F64x4)(down & one);
+}
+
+// Eight doubles of magnitude below 2^31.
+inline Parts doubleParts(const std::uint64_t* bits) {
+    I64x8 raw;
+    std::memcpy(&raw, bits, sizeof raw);
+    const F64x8 v = (F64x8)(raw & 0x7fffffffffffffff);
+    const F64x4 first = exactUnits(__builtin_shufflevector(v, v, 0, 1, 2, 3));
+    const F64x4 second = exactUnits(__builtin_shufflevector(v, v, 4, 5, 6, 7));
+    return realParts(__builtin_shufflevector(first, second, 0, 1, 2, 3, 4, 5, 6, 7),
+                     __builtin_convertvector(raw >> 63, I32x8));
 }
 
 // The four decimal digits of each lane (below 10^4) as ASCII, the most
@@ -179,68 +223,6 @@ inline void realTexts(const Parts& parts, NumberText* texts) {
     rows[3] = '.' | twoDigits(high) << 8 | last << 24;
     rows[4] = (last >> 8) | (std::uint32_t{'\n'} << 24);
     storeRecords(rows, texts);
-}
-
-__extension__ using Wide = unsigned __int128;
-
-// scaled / 2^shift rounded to the nearest integer, halfway cases to even, for
-// 0 <= shift < the width of Unsigned; no branch on the data.
-template <typename Unsigned>
-inline std::uint64_t roundedShift(Unsigned scaled, int shift) {
-    const auto units = static_cast<std::uint64_t>(scaled >> shift);
-    const Unsigned twiceRest = static_cast<Unsigned>((scaled & ((Unsigned{1} << shift) - 1)) << 1);
-    const Unsigned unit = Unsigned{1} << shift;
-    return units + ((twiceRest > unit) | ((twiceRest == unit) & (units & 1)));
-}
-
-// round(|value| * 10^6) of a double exactly, halfway cases to even, as the C
-// library's %f does in the default rounding mode. value = m * 2^e with m
-// below 2^53; the product is not exact in doubles, so it is formed in integers.
-inline std::uint64_t doubleUnits(std::uint64_t bits) {
-    const auto exponentField = static_cast<int>((bits >> 52) & 0x7ff);
-    const std::uint64_t fraction = bits & ((std::uint64_t{1} << 52) - 1);
-    std::uint64_t m = exponentField == 0 ? fraction : fraction | (std::uint64_t{1} << 52);
-    if (m == 0) {
-        return 0;
-    }
-    // Without its trailing zeros m is short for many doubles, and 64-bit
-    // arithmetic is enough.
-    const int zeros = std::countr_zero(m);
-    m >>= zeros;
-    // |value| * 10^6 = m * 15625 * 2^-shift
-    const int shift = (exponentField == 0 ? 1074 : 1075 - exponentField) - zeros - 6;
-    if (shift <= 0) {
-        return (m * 15625) << -shift;
-    }
-    if (m < (std::uint64_t{1} << 49)) {
-        // m * 15625 is below 2^63; from a shift of 64 on it is below half a unit.
-        return shift >= 64 ? 0 : roundedShift(m * 15625, shift);
-    }
-    // m * 15625 is below 2^67.
-    return shift >= 68 ? 0 : roundedShift(static_cast<Wide>(m) * 15625, shift);
-}
-
-// Eight doubles of magnitude below 2^31; the integer part can reach 2^31
-// itself, so it is split in 64-bit integers, one number at a time.
-inline Parts doubleParts(const std::uint64_t* bits) {
-    std::int32_t top[kGroup];
-    std::int32_t low[kGroup];
-    std::int32_t fraction[kGroup];
-    std::int32_t negative[kGroup];
-    for (unsigned i = 0; i < kGroup; ++i) {
-        const std::uint64_t units = doubleUnits(bits[i]);
-        const std::uint64_t whole = units / 1000000;
-        top[i] = static_cast<std::int32_t>(whole / 100000000);
-        low[i] = static_cast<std::int32_t>(whole % 100000000);
-        fraction[i] = static_cast<std::int32_t>(units % 1000000);
-        negative[i] = -static_cast<std::int32_t>(bits[i] >> 63);
-    }
-    Parts parts;
-    std::memcpy(&parts.top, top, sizeof top);
-    std::memcpy(&parts.low, low, sizeof low);
-    std::memcpy(&parts.fraction, fraction, sizeof fraction);
-    std::memcpy(&parts.negative, negative, sizeof negative);
-    return parts;
 }
 
 }  // namespace number_text

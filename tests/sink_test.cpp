@@ -145,6 +145,20 @@ TEST(Sink, RealLinesMatchTheCLibrary) {
         values.push_back(static_cast<double>(k) / 128);
     }
     std::mt19937_64 random(2);
+    // Doubles next to a half at the sixth decimal, where the rounding of
+    // value * 10^6 decides the last digit: a few units in the last place either side.
+    for (int i = 0; i < 200000; ++i) {
+        const std::uint64_t whole = random() >> (random() % 64);
+        const double half = (static_cast<double>(whole % 2147483648000000u) + 0.5) / 1e6;
+        double below = half;
+        double above = half;
+        for (int step = 0; step < 3; ++step) {
+            values.push_back(below);
+            values.push_back(-above);
+            below = std::nextafter(below, 0.0);
+            above = std::nextafter(above, 1e300);
+        }
+    }
     // Random doubles below 2^32 in magnitude, every exponent alike, subnormals included.
     for (int i = 0; i < 2000000; ++i) {
         const std::uint64_t exponent = random() % (1023 + 32);
