@@ -1,14 +1,12 @@
 // The lines of the INT, FLOAT and DOUBLE sections, "%04x: %d\n" and
-// "%04x: %f\n", written a batch of matches at a time: the numbers' texts are
-// worked out eight at once, then each line is its offset and one copy of its
-// number's text.
+// "%04x: %f\n", written a batch of matches at a time: the lines' pieces are
+// worked out eight at once, then each line is two copies.
 #pragma once
 
 #include <bit>
 #include <cstdint>
 #include <cstring>
 
-#include "scan/line_format.hpp"
 #include "scan/number_text.hpp"
 #include "scan/sink.hpp"
 
@@ -25,7 +23,7 @@ struct Matches {
 namespace number_lines_detail {
 
 using number_text::kGroup;
-using number_text::NumberText;
+using number_text::LineText;
 
 inline constexpr unsigned kTexts = Matches<std::uint32_t>::kCapacity + 1;  // and a spare
 
@@ -33,22 +31,25 @@ inline unsigned groupsEnd(unsigned count) {
     return (count + kGroup - 1) / kGroup * kGroup;
 }
 
-// The lines of the matches, whose texts are ready in `texts`; End is where
-// each text ends in its record.
+// The lines of the matches, whose records are ready in `texts`; End is where
+// each number's text ends in its record.
 template <unsigned End, typename Bits>
-bool putLines(Sink& out, const Matches<Bits>& matches, NumberText (&texts)[kTexts]) {
-    texts[groupsEnd(matches.count)] = NumberText{};  // read past the last text, never printed
+bool putLines(Sink& out, const Matches<Bits>& matches, LineText (&texts)[kTexts]) {
+    texts[groupsEnd(matches.count)] = LineText{};  // read past the last record, never printed
     LineCursor cursor = beginLines(out);
     if (!roomForLines(out, cursor, matches.count)) {
         return false;
     }
-    const char* records = reinterpret_cast<const char*>(texts);
+    // Each copy takes some bytes after its piece, which the next piece overwrites.
+    const char* record = reinterpret_cast<const char*>(texts);
+    const char* const end = record + sizeof(LineText) * matches.count;
     char* at = cursor.at;
-    for (unsigned k = 0; k < matches.count; ++k) {
-        at = line_format::putOffset(at, cursor.hex, matches.offsets[k]);
-        const std::uint32_t start = texts[k].start;
-        // The text and some bytes after it, which the next line overwrites.
-        std::memcpy(at, records + sizeof(NumberText) * k + start, End < 16 ? 16 : 32);
+    for (; record != end; record += sizeof(LineText)) {
+        const unsigned hexStart = static_cast<unsigned char>(record[31]);
+        std::memcpy(at, record + hexStart, 16);
+        at += number_text::kOffsetEnd - hexStart;
+        const unsigned start = static_cast<unsigned char>(record[30]);
+        std::memcpy(at, record + start, End < 16 ? 16 : 32);
         at += End - start;
     }
     cursor.at = at;
@@ -62,9 +63,10 @@ bool putLines(Sink& out, const Matches<Bits>& matches, NumberText (&texts)[kText
 // sink is no longer open.
 inline bool putIntLines(Sink& out, const Matches<std::uint32_t>& matches) {
     using namespace number_lines_detail;
-    NumberText texts[kTexts];
+    LineText texts[kTexts];
     for (unsigned k = 0; k < matches.count; k += kGroup) {
-        number_text::integerTexts(number_text::integerParts(matches.bits + k), texts + k);
+        number_text::integerLines(number_text::integerParts(matches.bits + k),
+                                  matches.offsets + k, texts + k);
     }
     return putLines<number_text::kIntegerEnd>(out, matches, texts);
 }
@@ -74,12 +76,14 @@ inline bool putIntLines(Sink& out, const Matches<std::uint32_t>& matches) {
 template <typename Bits>
 inline bool putRealLines(Sink& out, const Matches<Bits>& matches) {
     using namespace number_lines_detail;
-    NumberText texts[kTexts];
+    LineText texts[kTexts];
     for (unsigned k = 0; k < matches.count; k += kGroup) {
         if constexpr (sizeof(Bits) == 4) {
-            number_text::realTexts(number_text::floatParts(matches.bits + k), texts + k);
+            number_text::realLines(number_text::floatParts(matches.bits + k), matches.offsets + k,
+                                   texts + k);
         } else {
-            number_text::realTexts(number_text::doubleParts(matches.bits + k), texts + k);
+            number_text::realLines(number_text::doubleParts(matches.bits + k), matches.offsets + k,
+                                   texts + k);
         }
     }
     return putLines<number_text::kRealEnd>(out, matches, texts);

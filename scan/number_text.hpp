@@ -1,7 +1,7 @@
-// The decimal text of the numbers of a report, eight at a time: every step
-// from the value to its digits is done in vector lanes, one number a lane,
-// and each number's text, sign included, ends up in a record of its own
-// that a line copies whole.
+// The text of the numeric lines of a report, eight at a time: every step
+// from the offset and the value to their digits is done in vector lanes, one
+// line a lane, and each line's pieces end up in a record of its own that the
+// line copies whole.
 #pragma once
 
 #include <bit>
@@ -20,19 +20,24 @@ using I32x8 [[gnu::vector_size(32)]] = std::int32_t;
 using U32x8 [[gnu::vector_size(32)]] = std::uint32_t;
 using F32x8 [[gnu::vector_size(32)]] = float;
 
-// One number: its digits right-aligned in bytes 0 to 11, behind its sign and
-// leading zeros, then "\n" for an integer or ".dddddd\n" for a real. The text
-// starts at bytes + start; a line copies 16 bytes (an integer) or 32 (a real)
-// from there, more than the text, so the records lie in an array with one
-// spare record at its end.
-struct NumberText {
-    char bytes[28];
-    std::uint32_t start;
+// One report line, in pieces that a line copies whole: bytes 0 to 11 hold
+// the digits of the integer part, right-aligned behind the sign and leading
+// zeros; bytes 12 to 19 "\n" for an integer or ".dddddd\n" for a real;
+// bytes 20 to 27 the eight hex digits of the offset, then ": ". A line is
+// the offset from `hexStart` (its leading zeros beyond four digits left out)
+// to byte 30, then the number from `start` to its end. The copies take more
+// than that, 16 or 32 bytes, so the records lie in an array with one spare
+// record at its end.
+struct LineText {
+    char bytes[30];
+    std::uint8_t start;
+    std::uint8_t hexStart;
 };
-static_assert(sizeof(NumberText) == 32);
+static_assert(sizeof(LineText) == 32);
 
 inline constexpr unsigned kIntegerEnd = 13;  // 12 digits and "\n"
 inline constexpr unsigned kRealEnd = 20;     // 12 digits and ".dddddd\n"
+inline constexpr unsigned kOffsetEnd = 30;   // after ": "
 
 // A number as the parts of its text: magnitude = (top * 10^8 + low) + fraction / 10^6,
 // with top below 22, low below 10^8 and fraction below 10^6 (0 for an integer).
@@ -155,7 +160,7 @@ inline U32x8 twoDigits(I32x8 value) {
 
 // Rows of 32-bit words, row j holding word j of the eight records, written
 // out as the eight records.
-inline void storeRecords(const U32x8 (&rows)[8], NumberText* texts) {
+inline void storeRecords(const U32x8 (&rows)[8], LineText* texts) {
     U32x8 pairs[8];
     for (unsigned j = 0; j < 8; j += 2) {
         pairs[j] = __builtin_shufflevector(rows[j], rows[j + 1], 0, 8, 1, 9, 4, 12, 5, 13);
@@ -180,48 +185,72 @@ inline void storeRecords(const U32x8 (&rows)[8], NumberText* texts) {
     }
 }
 
-// Words 0 to 2 and 7 of the records: the integer part in twelve bytes,
-// "00" + two digits of top + eight of low, its sign over the last leading
-// zero, and where the text starts.
-inline void integerRows(const Parts& parts, U32x8 (&rows)[8]) {
+// The four hex digits of each lane (below 2^16) as ASCII, the most
+// significant in the lowest byte.
+inline U32x8 fourHexDigits(U32x8 x) {
+    const U32x8 bytes = (x >> 8) | ((x & 0xff) << 16);
+    const U32x8 nibbles = ((bytes >> 4) & 0x000f000f) | ((bytes & 0x000f000f) << 8);
+    const U32x8 aboveNine = ((nibbles + 0x06060606) >> 4) & 0x01010101;
+    return nibbles + 0x30303030 + aboveNine * ('a' - '0' - 10);
+}
+
+// Words 5 to 7 of the records: the offset's hex digits, ": ", and where the
+// offset's text and the number's start.
+inline void offsetRows(const std::uint32_t* offsets, I32x8 start, U32x8 (&rows)[8]) {
+    U32x8 offset;
+    std::memcpy(&offset, offsets, sizeof offset);
+    const I32x8 high = (I32x8)(offset >> 16);
+    rows[5] = fourHexDigits(offset >> 16);
+    rows[6] = fourHexDigits(offset & 0xffff);
+    // "%04x": four digits, and one more for each hex digit beyond them.
+    const I32x8 hexStart =
+        24 + (high >= 0x1) + (high >= 0x10) + (high >= 0x100) + (high >= 0x1000);
+    rows[7] = (U32x8)(':' | ' ' << 8 | start << 16 | hexStart << 24);
+}
+
+// Words 0 to 2 of the records, the integer part in twelve bytes: "00", two
+// digits of top and eight of low, its sign over the last leading zero.
+// Returns where the number's text starts.
+inline I32x8 integerRows(const Parts& parts, U32x8 (&rows)[8]) {
     rows[0] = twoDigits(parts.top) << 16 | 0x3030;
     const I32x8 high = quotient(wide(parts.low), 1e4);
+    const I32x8 low = parts.low - high * 10000;
     rows[1] = fourDigits(high);
-    rows[2] = fourDigits(parts.low - high * 10000);
-    // The count of digits beyond the first: one for each power of ten up to
-    // the value; a top part, below 22, makes them eight or nine.
-    I32x8 beyond{};
-    for (std::int32_t power = 10; power <= 10000000; power *= 10) {
-        beyond -= parts.low >= power;
-    }
-    const I32x8 present = parts.top != 0;
-    beyond = (beyond & ~present) | ((8 - (parts.top >= 10)) & present);
+    rows[2] = fourDigits(low);
+    // The count of digits beyond the first, from the leading nonzero part.
+    const I32x8 highPresent = high != 0;
+    const I32x8 leading = (high & highPresent) | (low & ~highPresent);
+    I32x8 beyond = (4 & highPresent) - (leading >= 10) - (leading >= 100) - (leading >= 1000);
+    const I32x8 topPresent = parts.top != 0;
+    beyond = (beyond & ~topPresent) | ((8 - (parts.top >= 10)) & topPresent);
     const I32x8 start = 11 - beyond + parts.negative;  // negative is -1 or 0
     // '-' is '0' - 3, written over the zero before the digits.
     const I32x8 sign = ((I32x8{} + 3) << ((start & 3) * 8)) & parts.negative;
     for (int word = 0; word < 3; ++word) {
         rows[word] -= (U32x8)(sign & ((start >> 2) == word));
     }
-    rows[7] = (U32x8)start;
+    return start;
 }
 
-// The records of eight integers.
-inline void integerTexts(const Parts& parts, NumberText* texts) {
+// The records of the lines of eight integers.
+inline void integerLines(const Parts& parts, const std::uint32_t* offsets, LineText* texts) {
     U32x8 rows[8] = {};
-    integerRows(parts, rows);
+    const I32x8 start = integerRows(parts, rows);
     rows[3] = U32x8{} + '\n';
+    offsetRows(offsets, start, rows);
     storeRecords(rows, texts);
 }
 
-// The records of eight reals.
-inline void realTexts(const Parts& parts, NumberText* texts) {
+// The records of the lines of eight reals.
+inline void realLines(const Parts& parts, const std::uint32_t* offsets, LineText* texts) {
     U32x8 rows[8] = {};
-    integerRows(parts, rows);
+    const I32x8 start = integerRows(parts, rows);
     // ".dd" "dddd" "\n": the first two decimals, then the last four.
     const I32x8 high = quotient(wide(parts.fraction), 1e4);
     const U32x8 last = fourDigits(parts.fraction - high * 10000);
     rows[3] = '.' | twoDigits(high) << 8 | last << 24;
     rows[4] = (last >> 8) | (std::uint32_t{'\n'} << 24);
+    offsetRows(offsets, start, rows);
     storeRecords(rows, texts);
 }
 

@@ -4,7 +4,7 @@
 #pragma once
 
 #if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && defined(__gnu_linux__)
-#define TOVRAKEL_VECTOR_CLONES [[gnu::target_clones("avx2", "default"), gnu::flatten]]
+#define TOVRAKEL_VECTOR_CLONES [[gnu::target_clones("arch=x86-64-v3", "default"), gnu::flatten]]
 #else
 #define TOVRAKEL_VECTOR_CLONES [[gnu::flatten]]
 #endif
