@@ -94,11 +94,19 @@ TOVRAKEL_VECTOR_CLONES void scanStrings(const InputData& input, const Settings& 
                 before != 0 ? base + 64 - std::countl_zero(before) : lastNonPrintable + 1;
             const std::int64_t length = base + end - start;
             if (length >= settings.minstrlen) {
-                std::memcpy(textRun, bytes + start, static_cast<std::size_t>(length));
+                // A short run is copied in one fixed-size piece where the data and
+                // the buffer, as long as the data, hold that many bytes.
+                const auto size = static_cast<std::size_t>(length);
+                std::size_t readable = size;
+                if (size < kShortText && start + std::int64_t{kShortText} <= input.n) {
+                    std::memcpy(textRun, bytes + start, kShortText);
+                    readable = kShortText;
+                } else {
+                    std::memcpy(textRun, bytes + start, size);
+                }
                 textRun[length] = 0;
-                const std::string_view text(reinterpret_cast<const char*>(textRun),
-                                            static_cast<std::size_t>(length));
-                if (!putTextLine(out, cursor, static_cast<std::uint32_t>(start), text)) {
+                const std::string_view text(reinterpret_cast<const char*>(textRun), size);
+                if (!putTextLine(out, cursor, static_cast<std::uint32_t>(start), text, readable)) {
                     endLines(out, cursor);
                     return;
                 }

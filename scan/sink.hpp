@@ -71,13 +71,26 @@ inline bool roomForLines(Sink& out, LineCursor& cursor, std::size_t lines = 1) {
     return true;
 }
 
-// "%04x: %s\n" with the text taken as it stands, whatever bytes it holds.
-inline bool putTextLine(Sink& out, LineCursor& cursor, std::uint32_t offset,
-                        std::string_view text) {
+// Text this short is copied in one fixed-size piece when that many bytes can
+// be read at the text.
+inline constexpr std::size_t kShortText = 32;
+
+// "%04x: %s\n" with the text taken as it stands, whatever bytes it holds;
+// `readable` bytes (at least the text's) can be read at text.data().
+inline bool putTextLine(Sink& out, LineCursor& cursor, std::uint32_t offset, std::string_view text,
+                        std::size_t readable) {
     if (!roomForLines(out, cursor)) {
         return false;
     }
     char* at = line_format::putOffset(cursor.at, cursor.hex, offset);
+    if (text.size() < kShortText && readable >= kShortText) {
+        // The room for a numeric line holds the copy and the line feed after the text.
+        static_assert(kLongestNumericLine >= 10 + kShortText);
+        std::memcpy(at, text.data(), kShortText);
+        at[text.size()] = '\n';
+        cursor.at = at + text.size() + 1;
+        return true;
+    }
     if (text.size() < static_cast<std::size_t>(out.buffer + kSinkCapacity - at)) {
         std::memcpy(at, text.data(), text.size());
         at[text.size()] = '\n';
@@ -95,6 +108,6 @@ inline bool putTextLine(Sink& out, LineCursor& cursor, std::uint32_t offset,
 // One line, for callers that write few.
 inline void writeTextLine(Sink& out, std::uint32_t offset, std::string_view text) {
     LineCursor cursor = beginLines(out);
-    putTextLine(out, cursor, offset, text);
+    putTextLine(out, cursor, offset, text, text.size());
     endLines(out, cursor);
 }
