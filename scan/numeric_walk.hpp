@@ -3,6 +3,7 @@
 // ascending order, into batches that a callback prints.
 #pragma once
 
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -90,6 +91,63 @@ bool walkOneByOne(const unsigned char* bytes, std::int64_t p, std::int64_t end, 
     return true;
 }
 
+// For each 8-bit mask, the indices of its set bits in ascending order.
+alignas(32) inline constexpr auto kPackIndices = [] {
+    std::array<std::array<std::uint32_t, 8>, 256> table{};
+    for (unsigned mask = 0; mask < 256; ++mask) {
+        unsigned count = 0;
+        for (std::uint32_t lane = 0; lane < 8; ++lane) {
+            if ((mask >> lane & 1) != 0) {
+                table[mask][count++] = lane;
+            }
+        }
+    }
+    return table;
+}();
+
+// The 4-byte values of a block's loads (lane i of load j: offset 4i + Step j),
+// in offset order: lane k of vector v holds offset Step (8v + k).
+template <unsigned Step>
+inline void inOffsetOrder(const Lanes (&loads)[4 / Step], Lanes (&ordered)[4 / Step]) {
+    if constexpr (Step == 4) {
+        ordered[0] = loads[0];
+    } else if constexpr (Step == 2) {
+        ordered[0] = __builtin_shufflevector(loads[0], loads[1], 0, 8, 1, 9, 2, 10, 3, 11);
+        ordered[1] = __builtin_shufflevector(loads[0], loads[1], 4, 12, 5, 13, 6, 14, 7, 15);
+    } else {
+        const Lanes low01 = __builtin_shufflevector(loads[0], loads[1], 0, 8, 1, 9, 2, 10, 3, 11);
+        const Lanes high01 = __builtin_shufflevector(loads[0], loads[1], 4, 12, 5, 13, 6, 14, 7, 15);
+        const Lanes low23 = __builtin_shufflevector(loads[2], loads[3], 0, 8, 1, 9, 2, 10, 3, 11);
+        const Lanes high23 = __builtin_shufflevector(loads[2], loads[3], 4, 12, 5, 13, 6, 14, 7, 15);
+        ordered[0] = __builtin_shufflevector(low01, low23, 0, 1, 8, 9, 2, 3, 10, 11);
+        ordered[1] = __builtin_shufflevector(low01, low23, 4, 5, 12, 13, 6, 7, 14, 15);
+        ordered[2] = __builtin_shufflevector(high01, high23, 0, 1, 8, 9, 2, 3, 10, 11);
+        ordered[3] = __builtin_shufflevector(high01, high23, 4, 5, 12, 13, 6, 7, 14, 15);
+    }
+}
+
+// Appends the 4-byte values of a block whose offsets' bits are set in
+// `mask`: eight offsets at a time, moved together by a permutation, with
+// no branch on the data.
+template <unsigned Step>
+inline void packMatches(const Lanes (&loads)[4 / Step], std::uint32_t mask, std::int64_t p,
+                        Matches<std::uint32_t>& matches) {
+    Lanes ordered[4 / Step];
+    inOffsetOrder<Step>(loads, ordered);
+#pragma GCC unroll 4
+    for (unsigned v = 0; v < 4 / Step; ++v) {
+        const unsigned eight = (mask >> (8 * v)) & 0xff;
+        Lanes lanes;
+        std::memcpy(&lanes, kPackIndices[eight].data(), sizeof lanes);
+        const Lanes packed = __builtin_shuffle(ordered[v], lanes);
+        const Lanes offsets = static_cast<std::uint32_t>(p) + Step * (8 * v + lanes);
+        // Whole vectors are stored; the lanes beyond the matches are overwritten later or unused.
+        std::memcpy(matches.bits + matches.count, &packed, sizeof packed);
+        std::memcpy(matches.offsets + matches.count, &offsets, sizeof offsets);
+        matches.count += static_cast<unsigned>(std::popcount(eight));
+    }
+}
+
 // For a step that divides 4: the loads at p, p + Step, ... below p + 4 hold,
 // lane by lane, 32 bits of the value at each of the block's offsets: the whole
 // of a 4-byte value, the top half of an 8-byte one, which then is checked
@@ -112,12 +170,14 @@ bool walkBlocks(const unsigned char* bytes, std::int64_t end, const BitRanges<Bi
     const Lanes span0 = Lanes{} + probe.span[0];
     const Lanes span1 = Lanes{} + probe.span[1];
     // Lane i of the load at p + Step * j stands for offset p + 4 * i + Step * j;
-    // its mask bit is put there, so that one OR over the lanes gives the block's
-    // mask in offset order.
+    // its mask bit is put at that offset's place among the block's offsets
+    // (8-byte values: at its distance from p), so that one OR over the lanes
+    // gives the block's mask in offset order.
     Lanes laneBits[4 / Step];
     for (unsigned j = 0; j < 4 / Step; ++j) {
         for (unsigned i = 0; i < 8; ++i) {
-            laneBits[j][i] = std::uint32_t{1} << (4 * i + Step * j);
+            const unsigned distance = 4 * i + Step * j;
+            laneBits[j][i] = std::uint32_t{1} << (wide ? distance : distance / Step);
         }
     }
     std::int64_t p = 0;
@@ -125,23 +185,31 @@ bool walkBlocks(const unsigned char* bytes, std::int64_t end, const BitRanges<Bi
     // p + probeAt + 35 - Step, within the value at that offset.
     for (; p + kBlock - Step < end; p += kBlock) {
         Lanes found{};
+        Lanes loads[4 / Step];
+#pragma GCC unroll 4
         for (unsigned j = 0; j < 4 / Step; ++j) {
-            Lanes values;
-            loadLanes<Swap>(bytes + p + probeAt + Step * j, values);
+            loadLanes<Swap>(bytes + p + probeAt + Step * j, loads[j]);
             const Lanes hits =
-                (Lanes)((values - first0) <= span0) | (Lanes)((values - first1) <= span1);
+                (Lanes)((loads[j] - first0) <= span0) | (Lanes)((loads[j] - first1) <= span1);
             found |= hits & laneBits[j];
         }
         std::uint64_t words[4];
         std::memcpy(words, &found, sizeof words);
         const std::uint64_t either = words[0] | words[1] | words[2] | words[3];
-        for (auto mask = static_cast<std::uint32_t>(either | (either >> 32)); mask != 0;
-             mask &= mask - 1) {
-            const std::int64_t at = p + std::countr_zero(mask);
-            const Bits bits = valueCopy<Bits, Swap>(bytes + at);
-            matches.offsets[matches.count] = static_cast<std::uint32_t>(at);
-            matches.bits[matches.count] = bits;
-            matches.count += !wide || inRanges(bits, ranges);
+        const auto mask = static_cast<std::uint32_t>(either | (either >> 32));
+        if constexpr (!wide) {
+            if (mask != 0) {
+                packMatches<Step>(loads, mask, p, matches);
+            }
+        } else {
+            // The top halves passed; each value is confirmed whole.
+            for (auto rest = mask; rest != 0; rest &= rest - 1) {
+                const std::int64_t at = p + std::countr_zero(rest);
+                const Bits bits = valueCopy<Bits, Swap>(bytes + at);
+                matches.offsets[matches.count] = static_cast<std::uint32_t>(at);
+                matches.bits[matches.count] = bits;
+                matches.count += inRanges(bits, ranges);
+            }
         }
         // Room for the next block's matches, which are at most kBlock.
         if (matches.count > Matches<Bits>::kCapacity - kBlock && !flushed(matches, flush)) {
