@@ -17,10 +17,11 @@ struct BitRanges {
     bool empty = true;
 };
 
+// Both comparisons are made, so that the outcome costs no branch.
 template <typename Bits>
 inline bool inRanges(Bits bits, const BitRanges<Bits>& ranges) {
-    return static_cast<Bits>(bits - ranges.first[0]) <= ranges.span[0] ||
-           static_cast<Bits>(bits - ranges.first[1]) <= ranges.span[1];
+    return (static_cast<Bits>(bits - ranges.first[0]) <= ranges.span[0]) |
+           (static_cast<Bits>(bits - ranges.first[1]) <= ranges.span[1]);
 }
 
 // Not zero and strictly between min and max.
