@@ -126,6 +126,20 @@ inline void inOffsetOrder(const Lanes (&loads)[4 / Step], Lanes (&ordered)[4 / S
     }
 }
 
+// Lane i of the result is lane indices[i] of values (indices below 8).
+inline Lanes permute(Lanes values, Lanes indices) {
+#if defined(__clang__)
+    // Clang has no permutation by variable indices; its builds check, not race.
+    Lanes result;
+    for (unsigned i = 0; i < 8; ++i) {
+        result[i] = values[indices[i] & 7];
+    }
+    return result;
+#else
+    return __builtin_shuffle(values, indices);
+#endif
+}
+
 // Appends the 4-byte values of a block whose offsets' bits are set in
 // `mask`: eight offsets at a time, moved together by a permutation, with
 // no branch on the data.
@@ -139,7 +153,7 @@ inline void packMatches(const Lanes (&loads)[4 / Step], std::uint32_t mask, std:
         const unsigned eight = (mask >> (8 * v)) & 0xff;
         Lanes lanes;
         std::memcpy(&lanes, kPackIndices[eight].data(), sizeof lanes);
-        const Lanes packed = __builtin_shuffle(ordered[v], lanes);
+        const Lanes packed = permute(ordered[v], lanes);
         const Lanes offsets = static_cast<std::uint32_t>(p) + Step * (8 * v + lanes);
         // Whole vectors are stored; the lanes beyond the matches are overwritten later or unused.
         std::memcpy(matches.bits + matches.count, &packed, sizeof packed);
