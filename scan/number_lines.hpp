@@ -45,12 +45,12 @@ bool putLines(Sink& out, const Matches<Bits>& matches, LineText (&texts)[kTexts]
     const char* const end = record + sizeof(LineText) * matches.count;
     char* at = cursor.at;
     for (; record != end; record += sizeof(LineText)) {
-        const unsigned hexStart = static_cast<unsigned char>(record[31]);
+        const std::size_t hexStart = static_cast<unsigned char>(record[31]);
+        const std::size_t start = static_cast<unsigned char>(record[30]);
         std::memcpy(at, record + hexStart, 16);
-        at += number_text::kOffsetEnd - hexStart;
-        const unsigned start = static_cast<unsigned char>(record[30]);
-        std::memcpy(at, record + start, End < 16 ? 16 : 32);
-        at += End - start;
+        char* const number = at + (number_text::kOffsetEnd - hexStart);
+        std::memcpy(number, record + start, End < 16 ? 16 : 32);
+        at = number + (End - start);
     }
     cursor.at = at;
     endLines(out, cursor);
