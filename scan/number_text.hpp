@@ -142,12 +142,14 @@ inline Parts doubleParts(const std::uint64_t* bits) {
 
 // The four decimal digits of each lane (below 10^4) as ASCII, the most
 // significant in the lowest byte: split into hundreds, then tens, in place.
+// A quotient q and its remainder r = v - q d move to q + r 2^k in one step,
+// as (v << k) - q (d 2^k - 1).
 inline U32x8 fourDigits(I32x8 value) {
     U32x8 v = (U32x8)value;
     const U32x8 hundreds = (v * 10486) >> 20;
-    v = hundreds | ((v - hundreds * 100) << 16);
+    v = (v << 16) - hundreds * (100 * 65536 - 1);
     const U32x8 tens = ((v * 103) >> 10) & 0x000f000f;
-    v = tens | ((v - tens * 10) << 8);
+    v = (v << 8) - tens * (10 * 256 - 1);
     return v + 0x30303030;
 }
 
@@ -155,7 +157,7 @@ inline U32x8 fourDigits(I32x8 value) {
 inline U32x8 twoDigits(I32x8 value) {
     const U32x8 v = (U32x8)value;
     const U32x8 tens = (v * 103) >> 10;
-    return (tens | ((v - tens * 10) << 8)) + 0x3030;
+    return (v << 8) - tens * (10 * 256 - 1) + 0x3030;
 }
 
 // Rows of 32-bit words, row j holding word j of the eight records, written
@@ -190,8 +192,9 @@ inline void storeRecords(const U32x8 (&rows)[8], LineText* texts) {
 inline U32x8 fourHexDigits(U32x8 x) {
     const U32x8 bytes = (x >> 8) | ((x & 0xff) << 16);
     const U32x8 nibbles = ((bytes >> 4) & 0x000f000f) | ((bytes & 0x000f000f) << 8);
-    const U32x8 aboveNine = ((nibbles + 0x06060606) >> 4) & 0x01010101;
-    return nibbles + 0x30303030 + aboveNine * ('a' - '0' - 10);
+    using Bytes [[gnu::vector_size(32)]] = signed char;
+    const Bytes aboveNine = (Bytes)nibbles > 9;  // all ones in the bytes of a to f
+    return nibbles + 0x30303030 + (U32x8)(aboveNine & ('a' - '0' - 10));
 }
 
 // Words 5 to 7 of the records: the offset's hex digits, ": ", and where the
