@@ -65,9 +65,15 @@ inline BitRanges<std::uint32_t> topHalves(const BitRanges<std::uint64_t>& ranges
     return top;
 }
 
-// Prints the batch and empties it; false once the output went away.
+// Prints the batch and empties it; false once the output went away. The
+// lines are formatted eight at a time, so the values up to the next multiple
+// of eight are set to zero first: the packing leaves other bytes there, which
+// need not be numbers that a line can hold.
 template <typename Bits, typename Flush>
 bool flushed(Matches<Bits>& matches, Flush& flush) {
+    for (unsigned k = matches.count; k % 8 != 0; ++k) {
+        matches.bits[k] = 0;
+    }
     const bool more = flush(static_cast<const Matches<Bits>&>(matches));
     matches.count = 0;
     return more;
@@ -264,6 +270,6 @@ void forEachBatch(const InputData& input, const Settings& settings, const BitRan
                           : numeric_walk_detail::walk<Bits, false>(input, positions, ranges,
                                                                    matches, flush);
     if (more && matches.count > 0) {
-        flush(matches);
+        numeric_walk_detail::flushed(matches, flush);
     }
 }
