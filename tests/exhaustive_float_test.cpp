@@ -1,11 +1,14 @@
-// Every float that a FLOAT line can show, that is every finite float of
-// magnitude below 2^31, formatted by the tool and by the C library's %f.
-// Opt-in (label "exhaustive"): about 2.65 billion values, spread over all cores.
+// The hard cases of the FLOAT and DOUBLE lines in bulk, formatted by the tool
+// and by the C library's %f: every finite float of magnitude below 2^31
+// (about 2.65 billion), and about 800 million doubles at and next to a half
+// at the sixth decimal, where the rounding decides the last digit.
+// Opt-in (label "exhaustive"), spread over all cores.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
 #include <bit>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -17,43 +20,44 @@
 
 namespace {
 
-TEST(Exhaustive, EveryFloatBelowTwoToTheThirtyOneFormatsAsTheCLibraryDoes) {
-    // Patterns 0 .. bits(2^31) - 1 are the non-negative floats below 2^31; the
-    // negative ones are the same with the sign bit set.
-    constexpr std::uint32_t limit = 0x4f000000;
-    constexpr std::uint32_t chunk = 1u << 20;
-    std::atomic<std::uint32_t> next{0};
+// Formats the patterns pattern(0) .. pattern(count - 1) as lines at offset 0,
+// in full batches as the scans print them, and compares each line with
+// snprintf's. Returns the number of batches with a difference; `firstBad` gets
+// a differing pattern.
+template <typename Bits, typename Pattern>
+std::uint64_t mismatchedBatches(std::uint64_t count, Pattern pattern, Bits& firstBad) {
+    using Real = std::conditional_t<sizeof(Bits) == 4, float, double>;
+    constexpr std::uint64_t chunk = std::uint64_t{1} << 20;  // a multiple of a batch
+    std::atomic<std::uint64_t> next{0};
     std::atomic<std::uint64_t> mismatches{0};
-    std::atomic<std::uint32_t> firstBad{0};
-    // Each pattern as a FLOAT line at offset 0, printed in full batches as the scan prints them.
+    std::atomic<Bits> bad{0};
     const auto work = [&] {
         std::string ours;
         Sink out = memorySink(ours);
-        Matches<std::uint32_t> batch;
+        Matches<Bits> batch;
         batch.count = batch.kCapacity;
         char theirs[64];
         for (;;) {
-            const std::uint32_t start = next.fetch_add(chunk);
-            if (start >= limit) {
+            const std::uint64_t start = next.fetch_add(chunk);
+            if (start >= count) {
                 return;
             }
-            const std::uint32_t stop = std::min(limit, start + chunk);
-            for (std::uint32_t first = start; first < stop; first += batch.kCapacity / 2) {
-                for (unsigned k = 0; k < batch.kCapacity; k += 2) {
-                    batch.bits[k] = first + k / 2;
-                    batch.bits[k + 1] = (first + k / 2) | 0x80000000u;
+            const std::uint64_t stop = std::min(count, start + chunk);
+            for (std::uint64_t first = start; first < stop; first += batch.kCapacity) {
+                for (unsigned k = 0; k < batch.kCapacity; ++k) {
+                    batch.bits[k] = pattern(std::min(first + k, stop - 1));
                 }
                 ours.clear();
                 putRealLines(out, batch);
                 flushSink(out);
                 std::size_t at = 0;
-                for (const std::uint32_t bits : batch.bits) {
+                for (const Bits bits : batch.bits) {
                     const auto size = static_cast<std::size_t>(
                         std::snprintf(theirs, sizeof theirs, "0000: %f\n",
-                                      static_cast<double>(std::bit_cast<float>(bits))));
+                                      static_cast<double>(std::bit_cast<Real>(bits))));
                     if (ours.compare(at, size, theirs) != 0) {
                         if (mismatches.fetch_add(1) == 0) {
-                            firstBad = bits;
+                            bad = bits;
                         }
                         break;
                     }
@@ -69,8 +73,48 @@ TEST(Exhaustive, EveryFloatBelowTwoToTheThirtyOneFormatsAsTheCLibraryDoes) {
     for (auto& t : threads) {
         t.join();
     }
-    EXPECT_EQ(mismatches.load(), 0u)
-        << "first differing float pattern: 0x" << std::hex << firstBad.load();
+    firstBad = bad.load();
+    return mismatches.load();
+}
+
+TEST(Exhaustive, EveryFloatBelowTwoToTheThirtyOneFormatsAsTheCLibraryDoes) {
+    // Patterns 0 .. bits(2^31) - 1 are the non-negative floats below 2^31; the
+    // negative ones are the same with the sign bit set.
+    constexpr std::uint64_t limit = 0x4f000000;
+    std::uint32_t firstBad = 0;
+    const std::uint64_t mismatches = mismatchedBatches<std::uint32_t>(
+        2 * limit,
+        [](std::uint64_t i) {
+            return static_cast<std::uint32_t>(i / 2) | (i % 2 == 0 ? 0u : 0x80000000u);
+        },
+        firstBad);
+    EXPECT_EQ(mismatches, 0u) << "a differing float pattern: 0x" << std::hex << firstBad;
+}
+
+TEST(Exhaustive, DoublesNextToAHalfFormatAsTheCLibraryDoes) {
+    // (k + 1/2) / 10^6 rounded to a double, and its neighbours one unit in the
+    // last place away: k runs through 0 .. 2^26 and then through every
+    // magnitude up to 2^31, by a fixed sequence of mixed bits.
+    constexpr std::uint64_t halves = std::uint64_t{1} << 28;
+    std::uint64_t firstBad = 0;
+    const std::uint64_t mismatches = mismatchedBatches<std::uint64_t>(
+        3 * halves,
+        [](std::uint64_t i) {
+            std::uint64_t k = i / 3;
+            if (k >= (std::uint64_t{1} << 26)) {
+                std::uint64_t mixed = k * 0x9e3779b97f4a7c15u;
+                mixed ^= mixed >> 29;
+                k = (mixed >> (mixed % 32)) % 2147483647999999u;
+            }
+            double value = (static_cast<double>(k) + 0.5) / 1e6;
+            if (i % 3 != 0) {
+                value = std::nextafter(value, i % 3 == 1 ? 0.0 : 1e300);
+            }
+            const auto bits = std::bit_cast<std::uint64_t>(value);
+            return k % 2 == 0 ? bits : bits | (std::uint64_t{1} << 63);
+        },
+        firstBad);
+    EXPECT_EQ(mismatches, 0u) << "a differing double pattern: 0x" << std::hex << firstBad;
 }
 
 }  // namespace
