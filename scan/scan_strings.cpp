@@ -95,10 +95,10 @@ TOVRAKEL_VECTOR_CLONES void scanStrings(const InputData& input, const Settings& 
             const std::int64_t length = base + end - start;
             if (length >= settings.minstrlen) {
                 // A short run is copied in one fixed-size piece where the data and
-                // the buffer, as long as the data, hold that many bytes.
+                // the first n - 1 bytes of the buffer hold that many bytes.
                 const auto size = static_cast<std::size_t>(length);
                 std::size_t readable = size;
-                if (size < kShortText && start + std::int64_t{kShortText} <= input.n) {
+                if (size < kShortText && start + std::int64_t{kShortText} < input.n) {
                     std::memcpy(textRun, bytes + start, kShortText);
                     readable = kShortText;
                 } else {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -360,6 +361,21 @@ TEST(ScanStrings, WritesOnlyTheFirstNMinusOneBytesOfTheTextRunBuffer) {
     Sink out = memorySink(captured);
     scanStrings(input, Settings{}, textRun.data(), out);
     EXPECT_EQ(textRun, (Bytes{'a', 'b', 'c', 'd', 0, 0xee, 0xee, 0xee, 0xee, 0xee}));
+    flushSink(out);
+    // Short runs are copied in fixed-size pieces, which must end before byte n - 1 too.
+    for (const std::size_t n : {31u, 32u, 33u, 34u, 40u, 64u}) {
+        Bytes data(n, 0);
+        std::copy_n("abcd", 4, data.begin());
+        Bytes buffer(n + 64, 0xee);
+        captured.clear();
+        scanStrings(InputData{data.data(), static_cast<std::int32_t>(n)}, Settings{},
+                    buffer.data(), out);
+        flushSink(out);
+        EXPECT_EQ(captured, "\nSTRINGS:\n0000: abcd\n") << n;
+        EXPECT_EQ(std::count(buffer.begin() + static_cast<std::ptrdiff_t>(n) - 1, buffer.end(), 0xee),
+                  65)
+            << n;
+    }
 }
 
 }  // namespace

@@ -149,7 +149,7 @@ TEST(Sink, RealLinesMatchTheCLibrary) {
     // value * 10^6 decides the last digit: a few units in the last place either side.
     for (int i = 0; i < 200000; ++i) {
         const std::uint64_t whole = random() >> (random() % 64);
-        const double half = (static_cast<double>(whole % 2147483648000000u) + 0.5) / 1e6;
+        const double half = (static_cast<double>(whole % 2147483646000000u) + 0.5) / 1e6;
         double below = half;
         double above = half;
         for (int step = 0; step < 3; ++step) {
@@ -159,9 +159,10 @@ TEST(Sink, RealLinesMatchTheCLibrary) {
             above = std::nextafter(above, 1e300);
         }
     }
-    // Random doubles below 2^32 in magnitude, every exponent alike, subnormals included.
+    // Random doubles below 2^31 in magnitude (all that a DOUBLE line can
+    // hold), every exponent alike, subnormals included.
     for (int i = 0; i < 2000000; ++i) {
-        const std::uint64_t exponent = random() % (1023 + 32);
+        const std::uint64_t exponent = random() % (1023 + 31);
         const std::uint64_t bits = (random() & 0x800fffffffffffffu) | (exponent << 52);
         values.push_back(std::bit_cast<double>(bits));
     }
