@@ -8,6 +8,10 @@
 #include <cstdint>
 #include <cstring>
 
+// The records' bytes are assembled in 32-bit lanes, in the byte order of a
+// little-endian machine.
+static_assert(std::endian::native == std::endian::little);
+
 namespace number_text {
 
 inline constexpr unsigned kGroup = 8;  // numbers worked out together
