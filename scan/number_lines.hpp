@@ -3,7 +3,6 @@
 // worked out eight at once, then each line is two copies.
 #pragma once
 
-#include <bit>
 #include <cstdint>
 #include <cstring>
 

@@ -71,7 +71,7 @@ inline BitRanges<std::uint32_t> topHalves(const BitRanges<std::uint64_t>& ranges
 // need not be numbers that a line can hold.
 template <typename Bits, typename Flush>
 bool flushed(Matches<Bits>& matches, Flush& flush) {
-    for (unsigned k = matches.count; k % 8 != 0; ++k) {
+    for (unsigned k = matches.count; k % number_text::kGroup != 0; ++k) {
         matches.bits[k] = 0;
     }
     const bool more = flush(static_cast<const Matches<Bits>&>(matches));
