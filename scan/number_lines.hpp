@@ -12,7 +12,7 @@
 // Values of one section that passed its filter, in offset order, waiting to be printed.
 template <typename Bits>
 struct Matches {
-    static constexpr unsigned kCapacity = 64;
+    static constexpr unsigned kCapacity = 256;
     static_assert(kCapacity % number_text::kGroup == 0);
     unsigned count = 0;
     std::uint32_t offsets[kCapacity] = {};
