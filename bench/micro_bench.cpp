@@ -102,15 +102,15 @@ void snprintfLines(benchmark::State& state, const std::vector<Bits>& patterns,
 
 // The line writers built as the scans build them, for each machine's vector unit.
 TOVRAKEL_VECTOR_CLONES void putFloatLines(Sink& out, const Matches<std::uint32_t>& batch) {
-    putRealLines(out, batch);
+    putRealLines<false>(out, batch);
 }
 
 TOVRAKEL_VECTOR_CLONES void putDoubleLines(Sink& out, const Matches<std::uint64_t>& batch) {
-    putRealLines(out, batch);
+    putRealLines<false>(out, batch);
 }
 
 TOVRAKEL_VECTOR_CLONES void putIntegerLines(Sink& out, const Matches<std::uint32_t>& batch) {
-    putIntLines(out, batch);
+    putIntLines<false>(out, batch);
 }
 
 void BM_FloatLine(benchmark::State& state) {

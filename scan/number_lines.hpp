@@ -58,31 +58,43 @@ bool putLines(Sink& out, const Matches<Bits>& matches, LineText (&texts)[kTexts]
 
 }  // namespace number_lines_detail
 
+// Whether every number strictly between the bounds, rounded to six decimals
+// or not, has at most eight digits before the point: then the lines may be
+// written with EightDigits set.
+inline bool eightDigitsAtMost(std::int32_t min, std::int32_t max) {
+    constexpr std::int32_t bound = 99999999;
+    return min >= -bound && max <= bound;
+}
+
 // "%04x: %d\n" for each match, whose value must not be -2^31. False once the
 // sink is no longer open.
+template <bool EightDigits>
 inline bool putIntLines(Sink& out, const Matches<std::uint32_t>& matches) {
     using namespace number_lines_detail;
     LineText texts[kTexts];
     for (unsigned k = 0; k < matches.count; k += kGroup) {
-        number_text::integerLines(number_text::integerParts(matches.bits + k),
-                                  matches.offsets + k, texts + k);
+        number_text::integerLines<EightDigits>(
+            number_text::integerParts<EightDigits>(matches.bits + k), matches.offsets + k,
+            texts + k);
     }
     return putLines<number_text::kIntegerEnd>(out, matches, texts);
 }
 
 // "%04x: %f\n" for each match, a float (Bits of 32) or a double (64); every
 // value must be finite with a magnitude below 2^31.
-template <typename Bits>
+template <bool EightDigits, typename Bits>
 inline bool putRealLines(Sink& out, const Matches<Bits>& matches) {
     using namespace number_lines_detail;
     LineText texts[kTexts];
     for (unsigned k = 0; k < matches.count; k += kGroup) {
         if constexpr (sizeof(Bits) == 4) {
-            number_text::realLines(number_text::floatParts(matches.bits + k), matches.offsets + k,
-                                   texts + k);
+            number_text::realLines<EightDigits>(
+                number_text::floatParts<EightDigits>(matches.bits + k), matches.offsets + k,
+                texts + k);
         } else {
-            number_text::realLines(number_text::doubleParts(matches.bits + k), matches.offsets + k,
-                                   texts + k);
+            number_text::realLines<EightDigits>(
+                number_text::doubleParts<EightDigits>(matches.bits + k), matches.offsets + k,
+                texts + k);
         }
     }
     return putLines<number_text::kRealEnd>(out, matches, texts);

@@ -45,6 +45,8 @@ inline constexpr unsigned kOffsetEnd = 30;   // after ": "
 
 // A number as the parts of its text: magnitude = (top * 10^8 + low) + fraction / 10^6,
 // with top below 22, low below 10^8 and fraction below 10^6 (0 for an integer).
+// Where the bounds keep every integer part to eight digits (EightDigits),
+// top is 0 and left out of the work.
 struct Parts {
     I32x8 top;
     I32x8 low;
@@ -72,25 +74,37 @@ inline F64x8 nearestWhole(F64x8 x) {
 }
 
 // Eight signed 32-bit integers other than -2^31.
+template <bool EightDigits>
 inline Parts integerParts(const std::uint32_t* bits) {
     I32x8 values;
     std::memcpy(&values, bits, sizeof values);
     Parts parts;
     parts.negative = values >> 31;
     const I32x8 magnitude = (values ^ parts.negative) - parts.negative;
-    parts.top = quotient(wide(magnitude), 1e8);
-    parts.low = magnitude - parts.top * 100000000;
+    if constexpr (EightDigits) {
+        parts.top = I32x8{};
+        parts.low = magnitude;
+    } else {
+        parts.top = quotient(wide(magnitude), 1e8);
+        parts.low = magnitude - parts.top * 100000000;
+    }
     parts.fraction = I32x8{};
     return parts;
 }
 
 // The parts of reals from units = round(|v| * 10^6), whole below 2^51:
 // every product and difference below is of whole numbers below 2^53, exact.
+template <bool EightDigits>
 inline Parts realParts(F64x8 units, I32x8 negative) {
     Parts parts;
     parts.negative = negative;
-    parts.top = quotient(units, 1e14);
-    const F64x8 rest = units - wide(parts.top) * 1e14;
+    F64x8 rest = units;
+    if constexpr (EightDigits) {
+        parts.top = I32x8{};
+    } else {
+        parts.top = quotient(units, 1e14);
+        rest -= wide(parts.top) * 1e14;
+    }
     parts.low = quotient(rest, 1e6);
     parts.fraction = __builtin_convertvector(rest - wide(parts.low) * 1e6, I32x8);
     return parts;
@@ -99,11 +113,12 @@ inline Parts realParts(F64x8 units, I32x8 negative) {
 // Eight floats of magnitude below 2^31. round(|v| * 10^6) is exact: a
 // float's significand times 10^6 has at most 44 bits, so the product in
 // doubles is exact, and nearestWhole rounds as the C library's %f does.
+template <bool EightDigits>
 inline Parts floatParts(const std::uint32_t* bits) {
     I32x8 values;
     std::memcpy(&values, bits, sizeof values);
     const F64x8 magnitude = __builtin_convertvector((F32x8)(values & 0x7fffffff), F64x8);
-    return realParts(nearestWhole(magnitude * 1e6), values >> 31);
+    return realParts<EightDigits>(nearestWhole(magnitude * 1e6), values >> 31);
 }
 
 // round(v * 10^6) of four doubles v >= 0 exactly, halfway cases to even, as
@@ -134,13 +149,14 @@ inline F64x4 exactUnits(F64x4 v) {
 }
 
 // Eight doubles of magnitude below 2^31.
+template <bool EightDigits>
 inline Parts doubleParts(const std::uint64_t* bits) {
     I64x8 raw;
     std::memcpy(&raw, bits, sizeof raw);
     const F64x8 v = (F64x8)(raw & 0x7fffffffffffffff);
     const F64x4 first = exactUnits(__builtin_shufflevector(v, v, 0, 1, 2, 3));
     const F64x4 second = exactUnits(__builtin_shufflevector(v, v, 4, 5, 6, 7));
-    return realParts(__builtin_shufflevector(first, second, 0, 1, 2, 3, 4, 5, 6, 7),
+    return realParts<EightDigits>(__builtin_shufflevector(first, second, 0, 1, 2, 3, 4, 5, 6, 7),
                      __builtin_convertvector(raw >> 63, I32x8));
 }
 
@@ -218,8 +234,13 @@ inline void offsetRows(const std::uint32_t* offsets, I32x8 start, U32x8 (&rows)[
 // Words 0 to 2 of the records, the integer part in twelve bytes: "00", two
 // digits of top and eight of low, its sign over the last leading zero.
 // Returns where the number's text starts.
+template <bool EightDigits>
 inline I32x8 integerRows(const Parts& parts, U32x8 (&rows)[8]) {
-    rows[0] = twoDigits(parts.top) << 16 | 0x3030;
+    if constexpr (EightDigits) {
+        rows[0] = U32x8{} + 0x30303030;
+    } else {
+        rows[0] = twoDigits(parts.top) << 16 | 0x3030;
+    }
     const I32x8 high = quotient(wide(parts.low), 1e4);
     const I32x8 low = parts.low - high * 10000;
     rows[1] = fourDigits(high);
@@ -228,8 +249,10 @@ inline I32x8 integerRows(const Parts& parts, U32x8 (&rows)[8]) {
     const I32x8 highPresent = high != 0;
     const I32x8 leading = (high & highPresent) | (low & ~highPresent);
     I32x8 beyond = (4 & highPresent) - (leading >= 10) - (leading >= 100) - (leading >= 1000);
-    const I32x8 topPresent = parts.top != 0;
-    beyond = (beyond & ~topPresent) | ((8 - (parts.top >= 10)) & topPresent);
+    if constexpr (!EightDigits) {
+        const I32x8 topPresent = parts.top != 0;
+        beyond = (beyond & ~topPresent) | ((8 - (parts.top >= 10)) & topPresent);
+    }
     const I32x8 start = 11 - beyond + parts.negative;  // negative is -1 or 0
     // '-' is '0' - 3, written over the zero before the digits.
     const I32x8 sign = ((I32x8{} + 3) << ((start & 3) * 8)) & parts.negative;
@@ -240,18 +263,20 @@ inline I32x8 integerRows(const Parts& parts, U32x8 (&rows)[8]) {
 }
 
 // The records of the lines of eight integers.
+template <bool EightDigits>
 inline void integerLines(const Parts& parts, const std::uint32_t* offsets, LineText* texts) {
     U32x8 rows[8] = {};
-    const I32x8 start = integerRows(parts, rows);
+    const I32x8 start = integerRows<EightDigits>(parts, rows);
     rows[3] = U32x8{} + '\n';
     offsetRows(offsets, start, rows);
     storeRecords(rows, texts);
 }
 
 // The records of the lines of eight reals.
+template <bool EightDigits>
 inline void realLines(const Parts& parts, const std::uint32_t* offsets, LineText* texts) {
     U32x8 rows[8] = {};
-    const I32x8 start = integerRows(parts, rows);
+    const I32x8 start = integerRows<EightDigits>(parts, rows);
     // ".dd" "dddd" "\n": the first two decimals, then the last four.
     const I32x8 high = quotient(wide(parts.fraction), 1e4);
     const U32x8 last = fourDigits(parts.fraction - high * 10000);

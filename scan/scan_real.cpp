@@ -4,11 +4,22 @@
 
 namespace {
 
+template <bool EightDigits, typename Bits>
+void printReals(const InputData& input, const Settings& settings, const BitRanges<Bits>& ranges,
+                Sink& out) {
+    forEachBatch<Bits>(input, settings, ranges, [&](const Matches<Bits>& matches) {
+        return putRealLines<EightDigits>(out, matches);
+    });
+}
+
 template <typename Bits>
 void scanReal(const InputData& input, const Settings& settings, const BitRanges<Bits>& ranges,
               Sink& out) {
-    forEachBatch<Bits>(input, settings, ranges,
-                       [&](const Matches<Bits>& matches) { return putRealLines(out, matches); });
+    if (eightDigitsAtMost(settings.min, settings.max)) {
+        printReals<true>(input, settings, ranges, out);
+    } else {
+        printReals<false>(input, settings, ranges, out);
+    }
 }
 
 }  // namespace

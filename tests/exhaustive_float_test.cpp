@@ -24,7 +24,7 @@ namespace {
 // in full batches as the scans print them, and compares each line with
 // snprintf's. Returns the number of batches with a difference; `firstBad` gets
 // a differing pattern.
-template <typename Bits, typename Pattern>
+template <bool EightDigits, typename Bits, typename Pattern>
 std::uint64_t mismatchedBatches(std::uint64_t count, Pattern pattern, Bits& firstBad) {
     using Real = std::conditional_t<sizeof(Bits) == 4, float, double>;
     constexpr std::uint64_t chunk = std::uint64_t{1} << 20;  // a multiple of a batch
@@ -48,7 +48,7 @@ std::uint64_t mismatchedBatches(std::uint64_t count, Pattern pattern, Bits& firs
                     batch.bits[k] = pattern(std::min(first + k, stop - 1));
                 }
                 ours.clear();
-                putRealLines(out, batch);
+                putRealLines<EightDigits>(out, batch);
                 flushSink(out);
                 std::size_t at = 0;
                 for (const Bits bits : batch.bits) {
@@ -77,12 +77,12 @@ std::uint64_t mismatchedBatches(std::uint64_t count, Pattern pattern, Bits& firs
     return mismatches.load();
 }
 
-TEST(Exhaustive, EveryFloatBelowTwoToTheThirtyOneFormatsAsTheCLibraryDoes) {
-    // Patterns 0 .. bits(2^31) - 1 are the non-negative floats below 2^31; the
-    // negative ones are the same with the sign bit set.
-    constexpr std::uint64_t limit = 0x4f000000;
+// Every non-negative float below a bound, and its negative, the sign bit set.
+template <bool EightDigits>
+void expectFloatsBelow(float bound) {
+    const std::uint64_t limit = std::bit_cast<std::uint32_t>(bound);
     std::uint32_t firstBad = 0;
-    const std::uint64_t mismatches = mismatchedBatches<std::uint32_t>(
+    const std::uint64_t mismatches = mismatchedBatches<EightDigits, std::uint32_t>(
         2 * limit,
         [](std::uint64_t i) {
             return static_cast<std::uint32_t>(i / 2) | (i % 2 == 0 ? 0u : 0x80000000u);
@@ -91,20 +91,27 @@ TEST(Exhaustive, EveryFloatBelowTwoToTheThirtyOneFormatsAsTheCLibraryDoes) {
     EXPECT_EQ(mismatches, 0u) << "a differing float pattern: 0x" << std::hex << firstBad;
 }
 
-TEST(Exhaustive, DoublesNextToAHalfFormatAsTheCLibraryDoes) {
-    // (k + 1/2) / 10^6 rounded to a double, and its neighbours one unit in the
-    // last place away: k runs through 0 .. 2^26 and then through every
-    // magnitude up to 2^31, by a fixed sequence of mixed bits.
+TEST(Exhaustive, EveryFloatBelowTwoToTheThirtyOneFormatsAsTheCLibraryDoes) {
+    expectFloatsBelow<false>(2147483648.0f);
+    // The largest float below 99999999 is 99999992.
+    expectFloatsBelow<true>(std::nextafter(99999992.0f, 1e9f));
+}
+
+// (k + 1/2) / 10^6 rounded to a double, and its neighbours one unit in the
+// last place away: k runs through 0 .. 2^26 and then through every
+// magnitude up to the bound, by a fixed sequence of mixed bits.
+template <bool EightDigits>
+void expectDoublesNextToAHalfBelow(std::uint64_t bound) {
     constexpr std::uint64_t halves = std::uint64_t{1} << 28;
     std::uint64_t firstBad = 0;
-    const std::uint64_t mismatches = mismatchedBatches<std::uint64_t>(
+    const std::uint64_t mismatches = mismatchedBatches<EightDigits, std::uint64_t>(
         3 * halves,
-        [](std::uint64_t i) {
+        [bound](std::uint64_t i) {
             std::uint64_t k = i / 3;
             if (k >= (std::uint64_t{1} << 26)) {
                 std::uint64_t mixed = k * 0x9e3779b97f4a7c15u;
                 mixed ^= mixed >> 29;
-                k = (mixed >> (mixed % 32)) % 2147483647999999u;
+                k = (mixed >> (mixed % 32)) % (bound * 1000000 - 1);
             }
             double value = (static_cast<double>(k) + 0.5) / 1e6;
             if (i % 3 != 0) {
@@ -115,6 +122,11 @@ TEST(Exhaustive, DoublesNextToAHalfFormatAsTheCLibraryDoes) {
         },
         firstBad);
     EXPECT_EQ(mismatches, 0u) << "a differing double pattern: 0x" << std::hex << firstBad;
+}
+
+TEST(Exhaustive, DoublesNextToAHalfFormatAsTheCLibraryDoes) {
+    expectDoublesNextToAHalfBelow<false>(2147483648u);
+    expectDoublesNextToAHalfBelow<true>(99999999u);
 }
 
 }  // namespace

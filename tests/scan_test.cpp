@@ -144,6 +144,15 @@ TEST(ScanInt, Values) {
          [](Settings& s) { s.align = 4; },
          ""},
         {"minus one", Section::integers, {0xff, 0xff, 0xff, 0xff, 0}, nullptr, "0000: -1\n"},
+        {"nine digits just below a bound",
+         Section::integers,
+         {0x00, 0xe1, 0xf5, 0x05, 0x00, 0x1f, 0x0a, 0xfa, 0},
+         [](Settings& s) {
+             s.min = -100000001;
+             s.max = 100000001;
+             s.align = 4;
+         },
+         "0000: 100000000\n0004: -100000000\n"},
         {"zero never prints", Section::integers, zeros(9),
          [](Settings& s) {
              s.min = -5;
@@ -247,6 +256,16 @@ TEST(ScanReal, Values) {
          {0xff, 0xff, 0xff, 0xff, 0xcf, 0x12, 0x63, 0x41, 0},
          nullptr,
          "0000: 10000000.000000\n"},
+        {"largest double below 99999999 keeps eight digits",
+         Section::doubles,
+         {0xff, 0xff, 0xff, 0xfb, 0x83, 0xd7, 0x97, 0x41, 0},
+         [](Settings& s) { s.max = 99999999; },
+         "0000: 99999999.000000\n"},
+        {"largest double below 10^8 rounds up to nine digits",
+         Section::doubles,
+         {0xff, 0xff, 0xff, 0xff, 0x83, 0xd7, 0x97, 0x41, 0},
+         [](Settings& s) { s.max = 100000000; },
+         "0000: 100000000.000000\n"},
         {"double equal to the threshold",
          Section::doubles,
          {0x3a, 0x8c, 0x30, 0xe2, 0x8e, 0x79, 0x45, 0x3e, 0},

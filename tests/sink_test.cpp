@@ -28,11 +28,25 @@ std::string expectedLine(std::uint32_t offset, const char* conversion, double re
     return line;
 }
 
+// Below this magnitude a number may take the eight-digit path.
+constexpr double kEightDigitBound = 99999999;
+
+template <bool EightDigits, typename Bits>
+void putBatch(Sink& out, const Matches<Bits>& batch, bool real) {
+    if constexpr (sizeof(Bits) == 4) {
+        if (!real) {
+            putIntLines<EightDigits>(out, batch);
+            return;
+        }
+    }
+    putRealLines<EightDigits>(out, batch);
+}
+
 // The lines of the patterns as a scan prints them, in full batches; offsets[i]
 // goes with patterns[i].
 template <typename Bits>
 std::string printedLines(const std::vector<std::uint32_t>& offsets,
-                         const std::vector<Bits>& patterns, bool real) {
+                         const std::vector<Bits>& patterns, bool real, bool eightDigits = false) {
     std::string captured;
     Sink out = memorySink(captured);
     Matches<Bits> batch;
@@ -43,14 +57,10 @@ std::string printedLines(const std::vector<std::uint32_t>& offsets,
             batch.offsets[k] = offsets[first + k];
             batch.bits[k] = patterns[first + k];
         }
-        if constexpr (sizeof(Bits) == 4) {
-            if (real) {
-                putRealLines(out, batch);
-            } else {
-                putIntLines(out, batch);
-            }
+        if (eightDigits) {
+            putBatch<true>(out, batch, real);
         } else {
-            putRealLines(out, batch);
+            putBatch<false>(out, batch, real);
         }
     }
     flushSink(out);
@@ -58,8 +68,10 @@ std::string printedLines(const std::vector<std::uint32_t>& offsets,
 }
 
 template <typename Bits>
-std::string printedLines(std::uint32_t offset, const std::vector<Bits>& patterns, bool real) {
-    return printedLines(std::vector<std::uint32_t>(patterns.size(), offset), patterns, real);
+std::string printedLines(std::uint32_t offset, const std::vector<Bits>& patterns, bool real,
+                         bool eightDigits = false) {
+    return printedLines(std::vector<std::uint32_t>(patterns.size(), offset), patterns, real,
+                        eightDigits);
 }
 
 // Every value but -2^31, which no INT line can hold (both bounds are strict).
@@ -78,10 +90,19 @@ TEST(Sink, IntLinesMatchTheCLibrary) {
     }
     for (const std::uint32_t offset : {0u, 0xfu, 0xffffu, 0x10000u, 0x7ffffffeu, 0xffffffffu}) {
         std::string expected;
+        std::vector<std::uint32_t> eightDigitValues;
+        std::string eightDigitExpected;
         for (const std::uint32_t value : values) {
-            expected += expectedLine(offset, "%d", 0, static_cast<std::int32_t>(value));
+            const auto integer = static_cast<std::int32_t>(value);
+            expected += expectedLine(offset, "%d", 0, integer);
+            if (std::abs(integer) < kEightDigitBound) {
+                eightDigitValues.push_back(value);
+                eightDigitExpected += expectedLine(offset, "%d", 0, integer);
+            }
         }
         EXPECT_EQ(printedLines<std::uint32_t>(offset, values, false), expected);
+        EXPECT_EQ(printedLines<std::uint32_t>(offset, eightDigitValues, false, true),
+                  eightDigitExpected);
     }
     // Offsets that change width within a batch.
     std::vector<std::uint32_t> offsets(values.size());
@@ -95,7 +116,7 @@ TEST(Sink, IntLinesMatchTheCLibrary) {
 
 // Checks one real line per value against snprintf.
 template <typename Real>
-void expectRealLinesMatch(const std::vector<Real>& values) {
+void expectRealLinesMatchOnOnePath(const std::vector<Real>& values, bool eightDigits) {
     using Bits = std::conditional_t<sizeof(Real) == 4, std::uint32_t, std::uint64_t>;
     std::vector<Bits> patterns;
     std::string expected;
@@ -103,7 +124,7 @@ void expectRealLinesMatch(const std::vector<Real>& values) {
         patterns.push_back(std::bit_cast<Bits>(value));
         expected += expectedLine(0x1234, "%f", static_cast<double>(value), 0);
     }
-    const std::string captured = printedLines(0x1234, patterns, true);
+    const std::string captured = printedLines(0x1234, patterns, true, eightDigits);
     ASSERT_EQ(captured.size(), expected.size());
     // Report the first differing line rather than two huge strings.
     std::size_t line = 0;
@@ -112,6 +133,21 @@ void expectRealLinesMatch(const std::vector<Real>& values) {
             FAIL() << "line " << line << ": value " << values[line];
         }
         line += captured[at] == '\n';
+    }
+}
+
+// Both paths: the eight-digit one takes the values below its bound.
+template <typename Real>
+void expectRealLinesMatch(const std::vector<Real>& all) {
+    for (const bool eightDigits : {false, true}) {
+        std::vector<Real> values;
+        for (const Real value : all) {
+            if (!eightDigits || std::fabs(value) < kEightDigitBound) {
+                values.push_back(value);
+            }
+        }
+        SCOPED_TRACE(eightDigits ? "eight digits" : "any number of digits");
+        expectRealLinesMatchOnOnePath(values, eightDigits);
     }
 }
 
@@ -129,6 +165,8 @@ TEST(Sink, RealLinesMatchTheCLibrary) {
                                   9999999.9999995,
                                   std::nextafter(1e7, 0.0),
                                   std::nextafter(1e7, 0.0) - 1e-9,
+                                  99999998.9999996,
+                                  std::nextafter(99999999.0, 0.0),
                                   2147483646.5,
                                   -2147483647.9999998,
                                   std::nextafter(2147483648.0, 0.0),
@@ -179,6 +217,7 @@ TEST(Sink, FloatLinesMatchTheCLibrary) {
                                  4.7e-7f,
                                  5e-7f,
                                  std::nextafter(1e7f, 0.0f),
+                                 99999992.0f,
                                  2147483520.0f,
                                  -2147483520.0f,
                                  1e-45f,
