@@ -87,8 +87,7 @@ void toolLines(benchmark::State& state, const std::vector<Bits>& patterns, Put p
 
 // The same lines by snprintf, one per iteration.
 template <typename Value, typename Bits>
-void snprintfLines(benchmark::State& state, const std::vector<Bits>& patterns,
-                   const char* format) {
+void snprintfLines(benchmark::State& state, const std::vector<Bits>& patterns, const char* format) {
     char line[64];
     std::size_t i = 0;
     for (auto _ : state) {

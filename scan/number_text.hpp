@@ -157,7 +157,7 @@ inline Parts doubleParts(const std::uint64_t* bits) {
     const F64x4 first = exactUnits(__builtin_shufflevector(v, v, 0, 1, 2, 3));
     const F64x4 second = exactUnits(__builtin_shufflevector(v, v, 4, 5, 6, 7));
     return realParts<EightDigits>(__builtin_shufflevector(first, second, 0, 1, 2, 3, 4, 5, 6, 7),
-                     __builtin_convertvector(raw >> 63, I32x8));
+                                  __builtin_convertvector(raw >> 63, I32x8));
 }
 
 // The four decimal digits of each lane (below 10^4) as ASCII, the most
@@ -191,10 +191,10 @@ inline void storeRecords(const U32x8 (&rows)[8], LineText* texts) {
     U32x8 quads[8];
     for (unsigned j = 0; j < 8; j += 4) {
         for (unsigned h = 0; h < 2; ++h) {
-            quads[j + 2 * h] = __builtin_shufflevector(pairs[j + h], pairs[j + h + 2], 0, 1, 8, 9,
-                                                       4, 5, 12, 13);
-            quads[j + 2 * h + 1] = __builtin_shufflevector(pairs[j + h], pairs[j + h + 2], 2, 3,
-                                                           10, 11, 6, 7, 14, 15);
+            quads[j + 2 * h] =
+                __builtin_shufflevector(pairs[j + h], pairs[j + h + 2], 0, 1, 8, 9, 4, 5, 12, 13);
+            quads[j + 2 * h + 1] =
+                __builtin_shufflevector(pairs[j + h], pairs[j + h + 2], 2, 3, 10, 11, 6, 7, 14, 15);
         }
     }
     // quads[k] holds words 0-3 (k < 4) or 4-7 (k >= 4) of records k % 4 and k % 4 + 4.
@@ -226,8 +226,7 @@ inline void offsetRows(const std::uint32_t* offsets, I32x8 start, U32x8 (&rows)[
     rows[5] = fourHexDigits(offset >> 16);
     rows[6] = fourHexDigits(offset & 0xffff);
     // "%04x": four digits, and one more for each hex digit beyond them.
-    const I32x8 hexStart =
-        24 + (high >= 0x1) + (high >= 0x10) + (high >= 0x100) + (high >= 0x1000);
+    const I32x8 hexStart = 24 + (high >= 0x1) + (high >= 0x10) + (high >= 0x100) + (high >= 0x1000);
     rows[7] = (U32x8)(':' | ' ' << 8 | start << 16 | hexStart << 24);
 }
 

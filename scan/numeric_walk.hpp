@@ -122,9 +122,11 @@ inline void inOffsetOrder(const Lanes (&loads)[4 / Step], Lanes (&ordered)[4 / S
         ordered[1] = __builtin_shufflevector(loads[0], loads[1], 4, 12, 5, 13, 6, 14, 7, 15);
     } else {
         const Lanes low01 = __builtin_shufflevector(loads[0], loads[1], 0, 8, 1, 9, 2, 10, 3, 11);
-        const Lanes high01 = __builtin_shufflevector(loads[0], loads[1], 4, 12, 5, 13, 6, 14, 7, 15);
+        const Lanes high01 =
+            __builtin_shufflevector(loads[0], loads[1], 4, 12, 5, 13, 6, 14, 7, 15);
         const Lanes low23 = __builtin_shufflevector(loads[2], loads[3], 0, 8, 1, 9, 2, 10, 3, 11);
-        const Lanes high23 = __builtin_shufflevector(loads[2], loads[3], 4, 12, 5, 13, 6, 14, 7, 15);
+        const Lanes high23 =
+            __builtin_shufflevector(loads[2], loads[3], 4, 12, 5, 13, 6, 14, 7, 15);
         ordered[0] = __builtin_shufflevector(low01, low23, 0, 1, 8, 9, 2, 3, 10, 11);
         ordered[1] = __builtin_shufflevector(low01, low23, 4, 5, 12, 13, 6, 7, 14, 15);
         ordered[2] = __builtin_shufflevector(high01, high23, 0, 1, 8, 9, 2, 3, 10, 11);
@@ -243,9 +245,12 @@ template <typename Bits, bool Swap, typename Flush>
 bool walk(const InputData& input, const PositionWalk& positions, const BitRanges<Bits>& ranges,
           Matches<Bits>& matches, Flush& flush) {
     switch (positions.step) {
-        case 1: return walkBlocks<Bits, Swap, 1>(input.bytes, positions.end, ranges, matches, flush);
-        case 2: return walkBlocks<Bits, Swap, 2>(input.bytes, positions.end, ranges, matches, flush);
-        case 4: return walkBlocks<Bits, Swap, 4>(input.bytes, positions.end, ranges, matches, flush);
+        case 1:
+            return walkBlocks<Bits, Swap, 1>(input.bytes, positions.end, ranges, matches, flush);
+        case 2:
+            return walkBlocks<Bits, Swap, 2>(input.bytes, positions.end, ranges, matches, flush);
+        case 4:
+            return walkBlocks<Bits, Swap, 4>(input.bytes, positions.end, ranges, matches, flush);
         default:
             return walkOneByOne<Bits, Swap>(input.bytes, 0, positions.end, positions.step, ranges,
                                             matches, flush);
@@ -264,11 +269,10 @@ void forEachBatch(const InputData& input, const Settings& settings, const BitRan
     }
     const PositionWalk positions = positionWalk(input.n, sizeof(Bits), settings.align);
     Matches<Bits> matches;
-    const bool more = settings.swap
-                          ? numeric_walk_detail::walk<Bits, true>(input, positions, ranges,
-                                                                  matches, flush)
-                          : numeric_walk_detail::walk<Bits, false>(input, positions, ranges,
-                                                                   matches, flush);
+    const bool more =
+        settings.swap
+            ? numeric_walk_detail::walk<Bits, true>(input, positions, ranges, matches, flush)
+            : numeric_walk_detail::walk<Bits, false>(input, positions, ranges, matches, flush);
     if (more && matches.count > 0) {
         numeric_walk_detail::flushed(matches, flush);
     }

@@ -387,12 +387,12 @@ TEST(ScanStrings, WritesOnlyTheFirstNMinusOneBytesOfTheTextRunBuffer) {
         std::copy_n("abcd", 4, data.begin());
         Bytes buffer(n + 64, 0xee);
         captured.clear();
-        scanStrings(InputData{data.data(), static_cast<std::int32_t>(n)}, Settings{},
-                    buffer.data(), out);
+        scanStrings(InputData{data.data(), static_cast<std::int32_t>(n)}, Settings{}, buffer.data(),
+                    out);
         flushSink(out);
         EXPECT_EQ(captured, "\nSTRINGS:\n0000: abcd\n") << n;
-        EXPECT_EQ(std::count(buffer.begin() + static_cast<std::ptrdiff_t>(n) - 1, buffer.end(), 0xee),
-                  65)
+        EXPECT_EQ(
+            std::count(buffer.begin() + static_cast<std::ptrdiff_t>(n) - 1, buffer.end(), 0xee), 65)
             << n;
     }
 }

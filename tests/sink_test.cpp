@@ -1,4 +1,3 @@
-#include "scan/number_lines.hpp"
 #include "scan/sink.hpp"
 
 #include <fcntl.h>
@@ -13,6 +12,8 @@
 #include <random>
 #include <string>
 #include <vector>
+
+#include "scan/number_lines.hpp"
 
 namespace {
 
@@ -51,8 +52,8 @@ std::string printedLines(const std::vector<std::uint32_t>& offsets,
     Sink out = memorySink(captured);
     Matches<Bits> batch;
     for (std::size_t first = 0; first < patterns.size(); first += batch.kCapacity) {
-        batch.count = static_cast<unsigned>(
-            std::min<std::size_t>(batch.kCapacity, patterns.size() - first));
+        batch.count =
+            static_cast<unsigned>(std::min<std::size_t>(batch.kCapacity, patterns.size() - first));
         for (unsigned k = 0; k < batch.count; ++k) {
             batch.offsets[k] = offsets[first + k];
             batch.bits[k] = patterns[first + k];
@@ -84,8 +85,8 @@ TEST(Sink, IntLinesMatchTheCLibrary) {
     std::mt19937 random(1);
     for (int i = 0; i < 10000; ++i) {
         // Every count of digits alike.
-        const auto value = std::min(static_cast<std::uint32_t>(random()) >> (random() % 32),
-                                    0x7fffffffu);
+        const auto value =
+            std::min(static_cast<std::uint32_t>(random()) >> (random() % 32), 0x7fffffffu);
         values.push_back(random() % 2 == 0 ? value : 0u - value);
     }
     for (const std::uint32_t offset : {0u, 0xfu, 0xffffu, 0x10000u, 0x7ffffffeu, 0xffffffffu}) {
@@ -208,23 +209,12 @@ TEST(Sink, RealLinesMatchTheCLibrary) {
 }
 
 TEST(Sink, FloatLinesMatchTheCLibrary) {
-    std::vector<float> values = {0.0f,
-                                 -0.0f,
-                                 1.0f,
-                                 0.1f,
-                                 1e-8f,
-                                 -1e-9f,
-                                 4.7e-7f,
-                                 5e-7f,
-                                 std::nextafter(1e7f, 0.0f),
-                                 99999992.0f,
-                                 2147483520.0f,
-                                 -2147483520.0f,
-                                 1e-45f,
-                                 1.17549435e-38f,
-                                 131072.5f,
-                                 0.0078125f,
-                                 0.0234375f};
+    std::vector<float> values = {0.0f,        -0.0f,           1.0f,
+                                 0.1f,        1e-8f,           -1e-9f,
+                                 4.7e-7f,     5e-7f,           std::nextafter(1e7f, 0.0f),
+                                 99999992.0f, 2147483520.0f,   -2147483520.0f,
+                                 1e-45f,      1.17549435e-38f, 131072.5f,
+                                 0.0078125f,  0.0234375f};
     std::mt19937 random(3);
     for (int i = 0; i < 1000000; ++i) {
         // Every exponent below 2^31, subnormals included.
