@@ -43,13 +43,14 @@ bool putLines(Sink& out, const Matches<Bits>& matches, LineText (&texts)[kTexts]
     const char* record = reinterpret_cast<const char*>(texts);
     const char* const end = record + sizeof(LineText) * matches.count;
     char* at = cursor.at;
+#pragma GCC unroll 2
     for (; record != end; record += sizeof(LineText)) {
-        const std::size_t hexStart = static_cast<unsigned char>(record[31]);
+        const std::size_t offsetLength = static_cast<unsigned char>(record[0]);
         const std::size_t start = static_cast<unsigned char>(record[30]);
+        const std::size_t hexStart = static_cast<unsigned char>(record[31]);
         std::memcpy(at, record + hexStart, 16);
-        char* const number = at + (number_text::kOffsetEnd - hexStart);
-        std::memcpy(number, record + start, End < 16 ? 16 : 32);
-        at = number + (End - start);
+        std::memcpy(at + offsetLength, record + start, End < 16 ? 16 : 32);
+        at += offsetLength + End - start;
     }
     cursor.at = at;
     endLines(out, cursor);

@@ -24,16 +24,19 @@ using I32x8 [[gnu::vector_size(32)]] = std::int32_t;
 using U32x8 [[gnu::vector_size(32)]] = std::uint32_t;
 using F32x8 [[gnu::vector_size(32)]] = float;
 
-// One report line, in pieces that a line copies whole: bytes 0 to 11 hold
+// One report line, in pieces that a line copies whole: bytes 1 to 11 hold
 // the digits of the integer part, right-aligned behind the sign and leading
 // zeros; bytes 12 to 19 "\n" for an integer or ".dddddd\n" for a real;
 // bytes 20 to 27 the eight hex digits of the offset, then ": ". A line is
 // the offset from `hexStart` (its leading zeros beyond four digits left out)
-// to byte 30, then the number from `start` to its end. The copies take more
-// than that, 16 or 32 bytes, so the records lie in an array with one spare
-// record at its end.
+// to byte 30, then the number from `start` (at least 1) to its end. Byte 0
+// holds the length of the offset's piece, 30 - hexStart, so that the line
+// needs no arithmetic to find where its number goes. The copies take more
+// than the pieces, 16 or 32 bytes, so the records lie in an array with one
+// spare record at its end.
 struct LineText {
-    char bytes[30];
+    std::uint8_t offsetLength;
+    char bytes[29];
     std::uint8_t start;
     std::uint8_t hexStart;
 };
@@ -218,7 +221,7 @@ inline U32x8 fourHexDigits(U32x8 x) {
 }
 
 // Words 5 to 7 of the records: the offset's hex digits, ": ", and where the
-// offset's text and the number's start.
+// offset's text and the number's start; and byte 0, the offset's length.
 inline void offsetRows(const std::uint32_t* offsets, I32x8 start, U32x8 (&rows)[8]) {
     U32x8 offset;
     std::memcpy(&offset, offsets, sizeof offset);
@@ -228,6 +231,7 @@ inline void offsetRows(const std::uint32_t* offsets, I32x8 start, U32x8 (&rows)[
     // "%04x": four digits, and one more for each hex digit beyond them.
     const I32x8 hexStart = 24 + (high >= 0x1) + (high >= 0x10) + (high >= 0x100) + (high >= 0x1000);
     rows[7] = (U32x8)(':' | ' ' << 8 | start << 16 | hexStart << 24);
+    rows[0] = (rows[0] & ~0xffu) | (U32x8)(kOffsetEnd - hexStart);
 }
 
 // Words 0 to 2 of the records, the integer part in twelve bytes: "00", two
