@@ -36,7 +36,7 @@ using F32x8 [[gnu::vector_size(32)]] = float;
 // spare record at its end.
 struct LineText {
     std::uint8_t offsetLength;
-    char bytes[29];
+    char text[29];  // bytes 1 to 29
     std::uint8_t start;
     std::uint8_t hexStart;
 };
@@ -235,7 +235,8 @@ inline void offsetRows(const std::uint32_t* offsets, I32x8 start, U32x8 (&rows)[
 }
 
 // Words 0 to 2 of the records, the integer part in twelve bytes: "00", two
-// digits of top and eight of low, its sign over the last leading zero.
+// digits of top and eight of low, its sign over the last leading zero (byte
+// 0, never part of the number, is given the offset's length afterwards).
 // Returns where the number's text starts.
 template <bool EightDigits>
 inline I32x8 integerRows(const Parts& parts, U32x8 (&rows)[8]) {

@@ -35,6 +35,7 @@ namespace numeric_walk_detail {
 constexpr unsigned kBlock = 32;
 
 using Lanes [[gnu::vector_size(32)]] = std::uint32_t;
+using SignedLanes [[gnu::vector_size(32)]] = std::int32_t;
 
 template <bool Swap>
 inline void loadLanes(const unsigned char* at, Lanes& lanes) {
@@ -187,10 +188,14 @@ bool walkBlocks(const unsigned char* bytes, std::int64_t end, const BitRanges<Bi
     } else {
         probe = ranges;
     }
-    const Lanes first0 = Lanes{} + probe.first[0];
-    const Lanes first1 = Lanes{} + probe.first[1];
-    const Lanes span0 = Lanes{} + probe.span[0];
-    const Lanes span1 = Lanes{} + probe.span[1];
+    // (x - first) <= span unsigned is (x - first) ^ 2^31 <= span ^ 2^31 signed,
+    // and the flip of the top bit folds into the subtraction: one compare,
+    // of which the vector unit has only the signed kind.
+    constexpr std::uint32_t top = 0x80000000;
+    const Lanes first0 = Lanes{} + (probe.first[0] ^ top);
+    const Lanes first1 = Lanes{} + (probe.first[1] ^ top);
+    const SignedLanes span0 = SignedLanes{} + static_cast<std::int32_t>(probe.span[0] ^ top);
+    const SignedLanes span1 = SignedLanes{} + static_cast<std::int32_t>(probe.span[1] ^ top);
     // Lane i of the load at p + Step * j stands for offset p + 4 * i + Step * j;
     // its mask bit is put at that offset's place among the block's offsets
     // (8-byte values: at its distance from p), so that one OR over the lanes
@@ -211,9 +216,9 @@ bool walkBlocks(const unsigned char* bytes, std::int64_t end, const BitRanges<Bi
 #pragma GCC unroll 4
         for (unsigned j = 0; j < 4 / Step; ++j) {
             loadLanes<Swap>(bytes + p + probeAt + Step * j, loads[j]);
-            const Lanes hits =
-                (Lanes)((loads[j] - first0) <= span0) | (Lanes)((loads[j] - first1) <= span1);
-            found |= hits & laneBits[j];
+            const SignedLanes misses = ((SignedLanes)(loads[j] - first0) > span0) &
+                                       ((SignedLanes)(loads[j] - first1) > span1);
+            found |= ~(Lanes)misses & laneBits[j];
         }
         std::uint64_t words[4];
         std::memcpy(words, &found, sizeof words);
