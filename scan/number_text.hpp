@@ -225,11 +225,16 @@ inline U32x8 fourHexDigits(U32x8 x) {
 inline void offsetRows(const std::uint32_t* offsets, I32x8 start, U32x8 (&rows)[8]) {
     U32x8 offset;
     std::memcpy(&offset, offsets, sizeof offset);
-    const I32x8 high = (I32x8)(offset >> 16);
     rows[5] = fourHexDigits(offset >> 16);
     rows[6] = fourHexDigits(offset & 0xffff);
-    // "%04x": four digits, and one more for each hex digit beyond them.
-    const I32x8 hexStart = 24 + (high >= 0x1) + (high >= 0x10) + (high >= 0x100) + (high >= 0x1000);
+    // "%04x": four digits, and one more for each hex digit of the top half,
+    // (bit width + 3) / 4. As a float (exact below 2^24) the top half has the
+    // exponent field 126 + its bit width; 0 has the field 0, where the count
+    // comes out negative and is taken as 0.
+    const F32x8 top = __builtin_convertvector((I32x8)(offset >> 16), F32x8);
+    const I32x8 exponent = (I32x8)((U32x8)top >> 23);
+    const I32x8 beyond = (exponent - 123) >> 2;
+    const I32x8 hexStart = 24 - (beyond & (beyond > 0));
     rows[7] = (U32x8)(':' | ' ' << 8 | start << 16 | hexStart << 24);
     rows[0] = (rows[0] & ~0xffu) | (U32x8)(kOffsetEnd - hexStart);
 }

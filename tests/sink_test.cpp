@@ -89,7 +89,10 @@ TEST(Sink, IntLinesMatchTheCLibrary) {
             std::min(static_cast<std::uint32_t>(random()) >> (random() % 32), 0x7fffffffu);
         values.push_back(random() % 2 == 0 ? value : 0u - value);
     }
-    for (const std::uint32_t offset : {0u, 0xfu, 0xffffu, 0x10000u, 0x7ffffffeu, 0xffffffffu}) {
+    // Every width of the offset, and each side of where it grows.
+    for (const std::uint32_t offset :
+         {0u, 0xfu, 0xffffu, 0x10000u, 0xfffffu, 0x100000u, 0xffffffu, 0x1000000u, 0xfffffffu,
+          0x10000000u, 0x7ffffffeu, 0xffffffffu}) {
         std::string expected;
         std::vector<std::uint32_t> eightDigitValues;
         std::string eightDigitExpected;
