@@ -188,9 +188,9 @@ bool walkBlocks(const unsigned char* bytes, std::int64_t end, const BitRanges<Bi
     } else {
         probe = ranges;
     }
-    // (x - first) <= span unsigned is (x - first) ^ 2^31 <= span ^ 2^31 signed,
-    // and the flip of the top bit folds into the subtraction: one compare,
-    // of which the vector unit has only the signed kind.
+    // (x - first) <= span, unsigned, is (x - first) ^ 2^31 <= span ^ 2^31,
+    // signed: the one kind of compare that the vector unit has. The flip of
+    // the top bit folds into the subtraction.
     constexpr std::uint32_t top = 0x80000000;
     const Lanes first0 = Lanes{} + (probe.first[0] ^ top);
     const Lanes first1 = Lanes{} + (probe.first[1] ^ top);
