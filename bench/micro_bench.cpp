@@ -99,7 +99,8 @@ void snprintfLines(benchmark::State& state, const std::vector<Bits>& patterns, c
     state.SetItemsProcessed(state.iterations());
 }
 
-// The line writers built as the scans build them, for each machine's vector unit.
+// The line writers built as the scans build them, for each machine's vector unit, on
+// the path for numbers of any size (the slower one; the default bounds take the other).
 TOVRAKEL_VECTOR_CLONES void putFloatLines(Sink& out, const Matches<std::uint32_t>& batch) {
     putRealLines<false>(out, batch);
 }

@@ -1,7 +1,8 @@
 // The hard cases of the FLOAT and DOUBLE lines in bulk, formatted by the tool
 // and by the C library's %f: every finite float of magnitude below 2^31
 // (about 2.65 billion), and about 800 million doubles at and next to a half
-// at the sixth decimal, where the rounding decides the last digit.
+// at the sixth decimal, where the rounding decides the last digit; each on
+// both paths, the eight-digit one taking the values below its bound.
 // Opt-in (label "exhaustive"), spread over all cores.
 #include <gtest/gtest.h>
 
