@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "scan/vector_shuffle.hpp"
+
 // The records' bytes are assembled in 32-bit lanes, in the byte order of a
 // little-endian machine.
 static_assert(std::endian::native == std::endian::little);
@@ -157,10 +159,13 @@ inline Parts doubleParts(const std::uint64_t* bits) {
     I64x8 raw;
     std::memcpy(&raw, bits, sizeof raw);
     const F64x8 v = (F64x8)(raw & 0x7fffffffffffffff);
-    const F64x4 first = exactUnits(__builtin_shufflevector(v, v, 0, 1, 2, 3));
-    const F64x4 second = exactUnits(__builtin_shufflevector(v, v, 4, 5, 6, 7));
-    return realParts<EightDigits>(__builtin_shufflevector(first, second, 0, 1, 2, 3, 4, 5, 6, 7),
-                                  __builtin_convertvector(raw >> 63, I32x8));
+    F64x4 halves[2];
+    std::memcpy(halves, &v, sizeof halves);
+    halves[0] = exactUnits(halves[0]);
+    halves[1] = exactUnits(halves[1]);
+    F64x8 units;
+    std::memcpy(&units, halves, sizeof units);
+    return realParts<EightDigits>(units, __builtin_convertvector(raw >> 63, I32x8));
 }
 
 // The four decimal digits of each lane (below 10^4) as ASCII, the most
@@ -188,23 +193,23 @@ inline U32x8 twoDigits(I32x8 value) {
 inline void storeRecords(const U32x8 (&rows)[8], LineText* texts) {
     U32x8 pairs[8];
     for (unsigned j = 0; j < 8; j += 2) {
-        pairs[j] = __builtin_shufflevector(rows[j], rows[j + 1], 0, 8, 1, 9, 4, 12, 5, 13);
-        pairs[j + 1] = __builtin_shufflevector(rows[j], rows[j + 1], 2, 10, 3, 11, 6, 14, 7, 15);
+        pairs[j] = shuffle<0, 8, 1, 9, 4, 12, 5, 13>(rows[j], rows[j + 1]);
+        pairs[j + 1] = shuffle<2, 10, 3, 11, 6, 14, 7, 15>(rows[j], rows[j + 1]);
     }
     U32x8 quads[8];
     for (unsigned j = 0; j < 8; j += 4) {
         for (unsigned h = 0; h < 2; ++h) {
             quads[j + 2 * h] =
-                __builtin_shufflevector(pairs[j + h], pairs[j + h + 2], 0, 1, 8, 9, 4, 5, 12, 13);
+                shuffle<0, 1, 8, 9, 4, 5, 12, 13>(pairs[j + h], pairs[j + h + 2]);
             quads[j + 2 * h + 1] =
-                __builtin_shufflevector(pairs[j + h], pairs[j + h + 2], 2, 3, 10, 11, 6, 7, 14, 15);
+                shuffle<2, 3, 10, 11, 6, 7, 14, 15>(pairs[j + h], pairs[j + h + 2]);
         }
     }
     // quads[k] holds words 0-3 (k < 4) or 4-7 (k >= 4) of records k % 4 and k % 4 + 4.
     for (unsigned k = 0; k < 4; ++k) {
-        const U32x8 low = __builtin_shufflevector(quads[k], quads[k + 4], 0, 1, 2, 3, 8, 9, 10, 11);
+        const U32x8 low = shuffle<0, 1, 2, 3, 8, 9, 10, 11>(quads[k], quads[k + 4]);
         const U32x8 high =
-            __builtin_shufflevector(quads[k], quads[k + 4], 4, 5, 6, 7, 12, 13, 14, 15);
+            shuffle<4, 5, 6, 7, 12, 13, 14, 15>(quads[k], quads[k + 4]);
         std::memcpy(&texts[k], &low, sizeof low);
         std::memcpy(&texts[k + 4], &high, sizeof high);
     }

@@ -11,6 +11,7 @@
 #include "scan/bit_ranges.hpp"
 #include "scan/number_lines.hpp"
 #include "scan/scan.hpp"
+#include "scan/vector_shuffle.hpp"
 
 // The value copy at `at`: copied out of the data, reversed when swap is set.
 template <typename Bits, bool Swap>
@@ -44,9 +45,8 @@ inline void loadLanes(const unsigned char* at, Lanes& lanes) {
         using Bytes [[gnu::vector_size(32)]] = unsigned char;
         Bytes bytes;
         std::memcpy(&bytes, &lanes, sizeof bytes);
-        bytes = __builtin_shufflevector(bytes, bytes, 3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14,
-                                        13, 12, 19, 18, 17, 16, 23, 22, 21, 20, 27, 26, 25, 24, 31,
-                                        30, 29, 28);
+        bytes = shuffle<3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12, 19, 18, 17, 16, 23,
+                        22, 21, 20, 27, 26, 25, 24, 31, 30, 29, 28>(bytes, bytes);
         std::memcpy(&lanes, &bytes, sizeof lanes);
     }
 }
@@ -119,19 +119,19 @@ inline void inOffsetOrder(const Lanes (&loads)[4 / Step], Lanes (&ordered)[4 / S
     if constexpr (Step == 4) {
         ordered[0] = loads[0];
     } else if constexpr (Step == 2) {
-        ordered[0] = __builtin_shufflevector(loads[0], loads[1], 0, 8, 1, 9, 2, 10, 3, 11);
-        ordered[1] = __builtin_shufflevector(loads[0], loads[1], 4, 12, 5, 13, 6, 14, 7, 15);
+        ordered[0] = shuffle<0, 8, 1, 9, 2, 10, 3, 11>(loads[0], loads[1]);
+        ordered[1] = shuffle<4, 12, 5, 13, 6, 14, 7, 15>(loads[0], loads[1]);
     } else {
-        const Lanes low01 = __builtin_shufflevector(loads[0], loads[1], 0, 8, 1, 9, 2, 10, 3, 11);
+        const Lanes low01 = shuffle<0, 8, 1, 9, 2, 10, 3, 11>(loads[0], loads[1]);
         const Lanes high01 =
-            __builtin_shufflevector(loads[0], loads[1], 4, 12, 5, 13, 6, 14, 7, 15);
-        const Lanes low23 = __builtin_shufflevector(loads[2], loads[3], 0, 8, 1, 9, 2, 10, 3, 11);
+            shuffle<4, 12, 5, 13, 6, 14, 7, 15>(loads[0], loads[1]);
+        const Lanes low23 = shuffle<0, 8, 1, 9, 2, 10, 3, 11>(loads[2], loads[3]);
         const Lanes high23 =
-            __builtin_shufflevector(loads[2], loads[3], 4, 12, 5, 13, 6, 14, 7, 15);
-        ordered[0] = __builtin_shufflevector(low01, low23, 0, 1, 8, 9, 2, 3, 10, 11);
-        ordered[1] = __builtin_shufflevector(low01, low23, 4, 5, 12, 13, 6, 7, 14, 15);
-        ordered[2] = __builtin_shufflevector(high01, high23, 0, 1, 8, 9, 2, 3, 10, 11);
-        ordered[3] = __builtin_shufflevector(high01, high23, 4, 5, 12, 13, 6, 7, 14, 15);
+            shuffle<4, 12, 5, 13, 6, 14, 7, 15>(loads[2], loads[3]);
+        ordered[0] = shuffle<0, 1, 8, 9, 2, 3, 10, 11>(low01, low23);
+        ordered[1] = shuffle<4, 5, 12, 13, 6, 7, 14, 15>(low01, low23);
+        ordered[2] = shuffle<0, 1, 8, 9, 2, 3, 10, 11>(high01, high23);
+        ordered[3] = shuffle<4, 5, 12, 13, 6, 7, 14, 15>(high01, high23);
     }
 }
 

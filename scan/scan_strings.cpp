@@ -35,21 +35,27 @@ inline std::uint64_t printableMask(const unsigned char* at) {
     return mask;
 }
 
-__extension__ using Wide = unsigned __int128;
+// The 128 bits previous:current shifted left by 1 to 32 bits, current's part.
+inline std::uint64_t shiftedInto(std::uint64_t previous, std::uint64_t current, int shift) {
+    return (current << shift) | (previous >> (64 - shift));
+}
 
 // Bit i set when the `window` bytes that end at byte i of the current block
 // are all printable; the previous block supplies the bytes before it.
-// 1 <= window <= 64.
+// 1 <= window <= 64. The window grows by doubling, so each shift is at most 32.
 inline std::uint64_t printableWindows(std::uint64_t previous, std::uint64_t current, int window) {
-    Wide all = (static_cast<Wide>(current) << 64) | previous;
     int covered = 1;
+    const auto widen = [&](int shift) {
+        current &= shiftedInto(previous, current, shift);
+        previous &= previous << shift;
+    };
     for (; covered * 2 <= window; covered *= 2) {
-        all &= all << covered;
+        widen(covered);
     }
     if (covered < window) {
-        all &= all << (window - covered);
+        widen(window - covered);
     }
-    return static_cast<std::uint64_t>(all >> 64);
+    return current;
 }
 
 }  // namespace
