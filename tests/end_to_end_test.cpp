@@ -92,9 +92,10 @@ TEST_F(EndToEnd, ArgumentVectors) {
          0},
         {{"-string", "notext.bin"}, "\nProcessing notext.bin:\n\nSTRINGS:\n", 0},
         {{"mixed.bin"}, std::string("\nProcessing mixed.bin:\n") + kMixedReport, 0},
-        {{"-length", "2147483647", "mixed.bin"},
-         std::string("\nProcessing mixed.bin:\n") + kMixedReport,
-         0},
+        {{"-length", kLargestLength, "mixed.bin"},
+         kLargestLengthFits ? std::string("\nProcessing mixed.bin:\n") + kMixedReport
+                            : "Could not allocate buffers!\n\n",
+         kLargestLengthFits ? 0 : 1},
         {{"-align", "4", "mixed.bin"},
          "\nProcessing mixed.bin:\n\nINT (4 bytes):\n0000: 42\n0010: 2189672\n"
          "\nFLOAT (4 bytes):\n0004: 1.000000\n000c: 1.875000\n"

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,8 @@ constexpr bool kSanitized = true;
 #else
 constexpr bool kSanitized = false;
 #endif
+constexpr char kNoPeakMemory[] =
+    "peak memory is measured in native builds without a sanitizer or an emulator only";
 
 // What the tool must print for these arguments on a file holding `bytes`.
 std::string expectedReport(const std::vector<std::string>& arguments, const std::string& bytes) {
@@ -30,6 +33,9 @@ std::string expectedReport(const std::vector<std::string>& arguments, const std:
         argv.push_back(a.c_str());
     }
     const Settings settings = parseCommandLine(static_cast<int>(argv.size()), argv.data()).settings;
+    if (!kLargestLengthFits && settings.length == std::numeric_limits<std::int32_t>::max()) {
+        return "Could not allocate buffers!\n\n";
+    }
     const std::int64_t n = std::min<std::int64_t>(settings.length, std::ssize(bytes));
     if (n == 0) {
         return "No data read!\n\n";
@@ -131,7 +137,8 @@ TEST_F(Limits, FilesThatAreNotPlainData) {
     } cases[] = {
         {{"."}, "No data read!\n\n"},
         {{"/dev/null"}, "No data read!\n\n"},
-        {{"-length", "2147483647", "/dev/null"}, "No data read!\n\n"},
+        {{"-length", kLargestLength, "/dev/null"},
+         kLargestLengthFits ? "No data read!\n\n" : "Could not allocate buffers!\n\n"},
         {{"/nonexistent/file"}, "Could not open /nonexistent/file!\n\n"},
         {{"-length", "-1", "."}, "Could not allocate buffers!\n\n"},
     };
@@ -189,14 +196,15 @@ TEST_F(Limits, UnreadableFile) {
 }
 
 TEST_F(Limits, LargestLengthOnASmallFileTouchesLittleMemory) {
-    const std::vector<std::string> arguments{"-length", "2147483647", "varied.bin"};
+    const std::vector<std::string> arguments{"-length", kLargestLength, "varied.bin"};
     const ToolOutcome outcome = run(arguments);
     EXPECT_EQ(outcome.out, expectedReport(arguments, readFile(path("varied.bin"))));
-    EXPECT_EQ(outcome.status, 0);
-    if (!kSanitized) {
-        // Both buffers are requested at full size but only what is used is touched.
-        EXPECT_LT(outcome.peakKiB, 16 * 1024);
+    EXPECT_EQ(outcome.status, kLargestLengthFits ? 0 : 1);
+    if (kSanitized || underEmulator()) {
+        GTEST_SKIP() << kNoPeakMemory;
     }
+    // Both buffers are requested at full size but only what is used is touched.
+    EXPECT_LT(outcome.peakKiB, 16 * 1024);
 }
 
 // A sparse file larger than 2 GiB: exactly 2147483647 bytes are read, and
@@ -217,17 +225,22 @@ TEST_F(Limits, SparseFileBeyondTwoGibibytes) {
     ASSERT_TRUE(put(0x80000010, std::string("\x07\0\0\0", 4)));
     ::close(fd);
 
+    // Also where the whole length can't be had, such a file opens.
+    const ToolOutcome start = run({"-string", "-length", "16", "big.bin"});
+    EXPECT_EQ(start.out, "\nProcessing big.bin:\n\nSTRINGS:\n");
     const ToolOutcome outcome =
-        run({"-int", "-string", "-align", "4", "-max", "100", "-length", "2147483647", "big.bin"});
-    EXPECT_EQ(
-        outcome.out,
-        "\nProcessing big.bin:\n\nINT (4 bytes):\n7fffffe0: 42\n\nSTRINGS:\n7ffffff0: hello\n");
-    EXPECT_EQ(outcome.err, "");
-    EXPECT_EQ(outcome.status, 0);
-    if (!kSanitized) {
-        EXPECT_LT(outcome.peakKiB, (std::int64_t{2} << 20) + 16 * 1024);
-    }
+        run({"-int", "-string", "-align", "4", "-max", "100", "-length", kLargestLength, "big.bin"});
     ::unlink(big.c_str());
+    EXPECT_EQ(outcome.out,
+              kLargestLengthFits ? "\nProcessing big.bin:\n\nINT (4 bytes):\n7fffffe0: 42\n"
+                                   "\nSTRINGS:\n7ffffff0: hello\n"
+                                 : "Could not allocate buffers!\n\n");
+    EXPECT_EQ(outcome.err, "");
+    EXPECT_EQ(outcome.status, kLargestLengthFits ? 0 : 1);
+    if (kSanitized || underEmulator()) {
+        GTEST_SKIP() << kNoPeakMemory;
+    }
+    EXPECT_LT(outcome.peakKiB, (std::int64_t{2} << 20) + 16 * 1024);
 }
 
 }  // namespace

@@ -13,6 +13,19 @@
 
 namespace {
 
+// The command that runs the target's programs on this machine, word by word;
+// none when they run natively.
+std::vector<std::string> emulatorWords() {
+    std::vector<std::string> words;
+#ifdef TOVRAKEL_EMULATOR
+    std::istringstream command(TOVRAKEL_EMULATOR);
+    for (std::string word; command >> word;) {
+        words.push_back(word);
+    }
+#endif
+    return words;
+}
+
 [[noreturn]] void startChild(const ToolRun& run, int outWrite, int errWrite) {
     if (run.stdoutPath != nullptr) {
         outWrite = ::open(run.stdoutPath, O_WRONLY);
@@ -28,12 +41,15 @@ namespace {
     if (::chdir(run.directory.c_str()) != 0) {
         ::_exit(126);
     }
-    std::vector<char*> argv{const_cast<char*>(run.binary.c_str())};
-    for (const std::string& a : run.arguments) {
-        argv.push_back(const_cast<char*>(a.c_str()));
+    std::vector<std::string> words = emulatorWords();
+    words.push_back(run.binary);
+    words.insert(words.end(), run.arguments.begin(), run.arguments.end());
+    std::vector<char*> argv;
+    for (std::string& word : words) {
+        argv.push_back(word.data());
     }
     argv.push_back(nullptr);
-    ::execv(run.binary.c_str(), argv.data());
+    ::execvp(argv[0], argv.data());
     ::_exit(127);
 }
 
@@ -81,6 +97,10 @@ ToolOutcome runTool(const ToolRun& run) {
     outcome.status = outcome.signaled ? WTERMSIG(status) : WEXITSTATUS(status);
     outcome.peakKiB = usage.ru_maxrss;
     return outcome;
+}
+
+bool underEmulator() {
+    return !emulatorWords().empty();
 }
 
 std::string describe(const std::vector<std::string>& arguments) {

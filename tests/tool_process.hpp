@@ -26,6 +26,16 @@ struct ToolOutcome {
 
 ToolOutcome runTool(const ToolRun& run);
 
+// Two buffers of the largest length, 2 GiB each, fill a 32-bit address
+// space, where the program itself needs room too: there the tool says that
+// it could not allocate them.
+inline constexpr bool kLargestLengthFits = sizeof(void*) >= 8;
+inline constexpr char kLargestLength[] = "2147483647";
+
+// Whether the tool runs under an emulator, whose own memory and signals
+// then stand in the way of the tool's.
+bool underEmulator();
+
 // The argument vector as a shell would show it, for failure messages.
 std::string describe(const std::vector<std::string>& arguments);
 
