@@ -23,3 +23,8 @@ foreach(entry IN LISTS entries)
     message(STATUS "Not there: ${entry}")
   endif()
 endforeach()
+# Nothing is installed any more. Both lists go, CMake's own included: written
+# by "sudo cmake --install", they would be root's files in the build directory,
+# which CPack and the next install as its owner could not overwrite.
+get_filename_component(build "${MANIFEST}" DIRECTORY)
+file(REMOVE "${MANIFEST}" "${build}/install_manifest.txt")
