@@ -12,12 +12,98 @@ foreach(doc tovrakel.1 changelog)
 endforeach()
 add_custom_target(compressed_docs ALL DEPENDS ${compressed_docs})
 
+# Where everything goes, relative to the prefix given when installing. zsh looks
+# in site-functions under /usr/local, while Debian's zsh looks in
+# vendor-completions for what packages bring under /usr; bash-completion and
+# fish look in one place under any prefix (fish under /usr/local when
+# XDG_DATA_DIRS names it, as desktop sessions do).
+set(bash_completion_dir ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
+set(fish_completion_dir ${CMAKE_INSTALL_DATADIR}/fish/vendor_completions.d)
+set(zsh_site_dir ${CMAKE_INSTALL_DATADIR}/zsh/site-functions)
+set(zsh_vendor_dir ${CMAKE_INSTALL_DATADIR}/zsh/vendor-completions)
+set(lintian_dir ${CMAKE_INSTALL_DATADIR}/lintian/overrides)
+
+# The directories that this install creates go again on uninstall; those that
+# were there before stay.
+install(CODE "set(tovrakel_directories \"${CMAKE_INSTALL_BINDIR};${CMAKE_INSTALL_MANDIR}/man1;\
+${bash_completion_dir};${fish_completion_dir};${CMAKE_INSTALL_DOCDIR};${zsh_site_dir};\
+${zsh_vendor_dir};${lintian_dir}\")")
+install(CODE [[
+  set(tovrakel_new_directories "")
+  foreach(directory IN LISTS tovrakel_directories)
+    set(path "${CMAKE_INSTALL_PREFIX}/${directory}")
+    while(NOT IS_DIRECTORY "$ENV{DESTDIR}${path}" AND NOT path STREQUAL CMAKE_INSTALL_PREFIX)
+      list(APPEND tovrakel_new_directories "${path}/")
+      get_filename_component(path "${path}" DIRECTORY)
+    endwhile()
+  endforeach()
+]])
+
 install(TARGETS tovrakel RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# The toolchain's version stamps (.comment) are of no use in an installed binary.
+if(CMAKE_OBJCOPY AND CMAKE_SYSTEM_NAME STREQUAL "Linux")
+  install(CODE "
+    execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment
+      \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/$<TARGET_FILE_NAME:tovrakel>\"
+      RESULT_VARIABLE status)
+    if(NOT status EQUAL 0)
+      message(FATAL_ERROR \"objcopy could not drop the .comment section\")
+    endif()")
+endif()
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/tovrakel.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-install(FILES completion/tovrakel
-        DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
-install(FILES doc/copyright ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz
+install(FILES completion/tovrakel DESTINATION ${bash_completion_dir})
+install(FILES completion/tovrakel.fish DESTINATION ${fish_completion_dir})
+install(FILES LICENSE doc/copyright ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# Decided when installing, as the prefix may be given only then (CPack installs
+# under /usr). Only a package needs lintian's overrides.
+install(CODE "set(tovrakel_source \"${CMAKE_CURRENT_SOURCE_DIR}\")")
+install(CODE "set(tovrakel_zsh_site \"${zsh_site_dir}\")")
+install(CODE "set(tovrakel_zsh_vendor \"${zsh_vendor_dir}\")")
+install(CODE "set(tovrakel_lintian \"${lintian_dir}\")")
+install(CODE [[
+  if(CMAKE_INSTALL_PREFIX STREQUAL "/usr")
+    set(zsh_dir "${tovrakel_zsh_vendor}")
+    file(INSTALL DESTINATION "${CMAKE_INSTALL_PREFIX}/${tovrakel_lintian}" TYPE FILE
+         RENAME tovrakel FILES "${tovrakel_source}/doc/lintian-overrides")
+  else()
+    set(zsh_dir "${tovrakel_zsh_site}")
+  endif()
+  file(INSTALL DESTINATION "${CMAKE_INSTALL_PREFIX}/${zsh_dir}" TYPE FILE
+       FILES "${tovrakel_source}/completion/_tovrakel")
+]])
+
+# What an install put in place, for the uninstall target: the files, then the
+# directories it created (ending in "/"), deepest first. CMake's own
+# install_manifest.txt will not do, as CPack overwrites it with the package's
+# files. An install into a staging DESTDIR is not recorded. Keep this the last
+# install rule.
+install(CODE "set(tovrakel_record \"${CMAKE_CURRENT_BINARY_DIR}/uninstall_manifest.txt\")")
+install(CODE [[
+  if("$ENV{DESTDIR}" STREQUAL "")
+    # An install over an earlier one creates nothing: what that one created counts.
+    set(earlier "")
+    if(EXISTS "${tovrakel_record}")
+      file(STRINGS "${tovrakel_record}" earlier REGEX "/$")
+    endif()
+    set(created "")
+    foreach(directory IN LISTS tovrakel_new_directories earlier)
+      if(IS_DIRECTORY "${directory}")
+        list(APPEND created "${directory}")
+      endif()
+    endforeach()
+    list(REMOVE_DUPLICATES created)
+    list(SORT created)
+    list(REVERSE created)
+    set(entries ${CMAKE_INSTALL_MANIFEST_FILES} ${created})
+    list(JOIN entries "\n" entries)
+    file(WRITE "${tovrakel_record}" "${entries}\n")
+  endif()
+]])
+add_custom_target(uninstall
+  COMMAND ${CMAKE_COMMAND} -DMANIFEST=${CMAKE_CURRENT_BINARY_DIR}/uninstall_manifest.txt
+          -P ${CMAKE_CURRENT_SOURCE_DIR}/cmake/uninstall.cmake
+  VERBATIM)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME tovrakel)

@@ -1,20 +1,48 @@
 #!/usr/bin/env bash
 # Installs the build into a fresh prefix and uses what was installed: the
-# binary on the sample file, the manual page through man, the completion.
+# binary on the sample file, the manual page through man, each shell's
+# completion from where that shell looks. Then uninstalls, which must leave
+# the prefix empty.
 set -eu
 build=$1
 sample=$2
+# After "sudo cmake --install" the build's install records belong to root, and
+# installing again as anyone else cannot write them.
+for record in "$build/install_manifest.txt" "$build/uninstall_manifest.txt"; do
+    if [[ -e $record && ! -w $record ]]; then
+        echo "$record is not writable (installed with sudo?): skipping"
+        exit 77
+    fi
+done
 prefix=$(mktemp -d)
-trap 'rm -rf "$prefix"' EXIT
+saved=$(mktemp -d)
+# The uninstall record belongs to the build's own install, if it had one.
+record=$build/uninstall_manifest.txt
+[[ -f $record ]] && cp -p "$record" "$saved/"
+restore() {
+    if [[ -f $saved/uninstall_manifest.txt ]]; then
+        cp -p "$saved/uninstall_manifest.txt" "$record"
+    else
+        rm -f "$record"
+    fi
+    rm -rf "$prefix" "$saved"
+}
+trap restore EXIT
 
 cmake --install "$build" --prefix "$prefix" >/dev/null
 for file in bin/tovrakel share/man/man1/tovrakel.1.gz share/bash-completion/completions/tovrakel \
-            share/doc/tovrakel/copyright; do
+            share/zsh/site-functions/_tovrakel share/fish/vendor_completions.d/tovrakel.fish \
+            share/doc/tovrakel/copyright share/doc/tovrakel/LICENSE share/doc/tovrakel/changelog.gz; do
     [[ -f $prefix/$file ]] || { echo "FAIL: $file was not installed"; exit 1; }
 done
+[[ ! -e $prefix/share/lintian ]] || { echo "FAIL: lintian overrides outside a package"; exit 1; }
 
 cmp <("$prefix/bin/tovrakel" "$sample") <("$build/tovrakel" "$sample") ||
     { echo "FAIL: the installed binary reports differently"; exit 1; }
+if readelf -S -W "$prefix/bin/tovrakel" | grep -q '\.comment'; then
+    echo "FAIL: the installed binary keeps its .comment section"
+    exit 1
+fi
 
 page=$(MANPATH=$prefix/share/man MANWIDTH=80 man tovrakel 2>&1)
 [[ $page == *"tovrakel - search the start of a binary file"* ]] ||
@@ -23,4 +51,19 @@ page=$(MANPATH=$prefix/share/man MANWIDTH=80 man tovrakel 2>&1)
 source "$prefix/share/bash-completion/completions/tovrakel"
 [[ $(complete -p tovrakel) == *"-F _tovrakel tovrakel" ]] ||
     { echo "FAIL: the installed completion does not register"; exit 1; }
-echo "install: binary, manual page and completion in place"
+if command -v zsh >/dev/null; then
+    registered=$(zsh -fc 'fpath=("$1" $fpath); autoload -Uz compinit; compinit -u -D
+                          print -r -- $_comps[tovrakel]' zsh "$prefix/share/zsh/site-functions")
+    [[ $registered == _tovrakel ]] || { echo "FAIL: zsh finds no completion"; exit 1; }
+fi
+if command -v fish >/dev/null; then
+    # fish loads a command's completion once the command is on the path.
+    replies=$(PATH=$prefix/bin:$PATH XDG_DATA_DIRS=$prefix/share HOME=$saved XDG_CONFIG_HOME=$saved \
+              XDG_DATA_HOME=$saved fish -c 'complete -C "tovrakel -minst"')
+    [[ $replies == -minstrlen* ]] || { echo "FAIL: fish finds no completion"; exit 1; }
+fi
+
+cmake --build "$build" --target uninstall >/dev/null
+left=$(find "$prefix" -mindepth 1)
+[[ -z $left ]] || { echo "FAIL: uninstall leaves:"; echo "$left"; exit 1; }
+echo "install: binary, manual page and completions in place; uninstall leaves nothing"
