@@ -1,4 +1,6 @@
+#if defined(__linux__)
 #include <sys/mman.h>
+#endif
 #include <unistd.h>
 
 #include <cstdio>
@@ -26,6 +28,7 @@ Buffer requestBuffer(std::int32_t length) {
     return Buffer(static_cast<unsigned char*>(std::malloc(size)));
 }
 
+#if defined(__linux__)
 // The data buffer is filled whole by the read. Backed by 2 MiB pages the
 // kernel fills it several times faster than page by 4 KiB page, so a large
 // one is aligned for them and marked as wanting them; pages that the read
@@ -44,6 +47,12 @@ Buffer requestDataBuffer(std::int32_t length) {
 #endif
     return Buffer(static_cast<unsigned char*>(buffer));
 }
+#else
+// Elsewhere the C library's own large allocations are as good as it gets.
+Buffer requestDataBuffer(std::int32_t length) {
+    return requestBuffer(length);
+}
+#endif
 
 void writeNamed(Sink& out, std::string_view before, const char* name, std::string_view after) {
     writeText(out, before);
@@ -52,12 +61,12 @@ void writeNamed(Sink& out, std::string_view before, const char* name, std::strin
 }
 
 void reportOutputFailure(const Sink& out) {
-    const char* reason = std::strerror(out.error);
-    std::string line = "tovrakel: could not write standard output: ";
-    line += reason;
-    line += '\n';
     // Nothing more can be done if standard error fails too.
-    [[maybe_unused]] const ssize_t ignored = ::write(STDERR_FILENO, line.data(), line.size());
+    Sink err = fdSink(STDERR_FILENO);
+    writeText(err, "tovrakel: could not write standard output: ");
+    writeText(err, std::strerror(out.error));
+    writeText(err, "\n");
+    flushSink(err);
 }
 
 }  // namespace

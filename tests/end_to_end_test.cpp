@@ -70,6 +70,13 @@ struct Case {
     int status;
 };
 
+#ifdef _WIN32
+// Windows opens no directory as a file.
+const char kDirectoryReport[] = "Could not open .!\n\n";
+#else
+const char kDirectoryReport[] = "No data read!\n\n";
+#endif
+
 TEST_F(EndToEnd, ArgumentVectors) {
     const Case cases[] = {
         {{}, kUsage, 1},
@@ -85,7 +92,7 @@ TEST_F(EndToEnd, ArgumentVectors) {
         {{"-length", "0", "one.bin"}, "No data read!\n\n", 1},
         {{"-length", "0", "missing.bin"}, "Could not open missing.bin!\n\n", 1},
         {{"empty.bin"}, "No data read!\n\n", 1},
-        {{"."}, "No data read!\n\n", 1},
+        {{"."}, kDirectoryReport, 1},
         {{"one.bin"}, std::string("\nProcessing one.bin:\n") + kAllHeaders, 0},
         {{"-string", "-int", "one.bin"},
          "\nProcessing one.bin:\n\nINT (4 bytes):\n\nSTRINGS:\n",
@@ -115,7 +122,7 @@ TEST_F(EndToEnd, ArgumentVectors) {
     for (const Case& c : cases) {
         SCOPED_TRACE(describe(c.arguments));
         const ToolOutcome outcome = run(c.arguments);
-        EXPECT_EQ(outcome.out, c.out);
+        EXPECT_EQ(outcome.out, withLineEnds(c.out));
         EXPECT_EQ(outcome.err, "");
         EXPECT_FALSE(outcome.signaled);
         EXPECT_EQ(outcome.status, c.status);
@@ -123,6 +130,9 @@ TEST_F(EndToEnd, ArgumentVectors) {
 }
 
 TEST_F(EndToEnd, FullOutputDeviceIsAFailure) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows has no device that is always full";
+#else
     ToolRun run;
     run.arguments = {"mixed.bin"};
     run.directory = fixtures->path;
@@ -131,6 +141,7 @@ TEST_F(EndToEnd, FullOutputDeviceIsAFailure) {
     EXPECT_EQ(outcome.err, "tovrakel: could not write standard output: No space left on device\n");
     EXPECT_FALSE(outcome.signaled);
     EXPECT_EQ(outcome.status, 1);
+#endif
 }
 
 // About 20 MB of report into a pipe whose reader leaves after the first bytes.
@@ -141,12 +152,15 @@ TEST_F(EndToEnd, ClosedPipe) {
     run.directory = fixtures->path;
     run.closeAfterFirstRead = true;
 
+#ifndef _WIN32
+    // Windows has no SIGPIPE: there every writer sees the failed write.
     const ToolOutcome asAnyFilter = runTool(run);
     EXPECT_TRUE(asAnyFilter.signaled);
     EXPECT_EQ(asAnyFilter.status, SIGPIPE);
     EXPECT_EQ(asAnyFilter.err, "");
 
     run.pipeSignal = SIG_IGN;
+#endif
     const ToolOutcome quietly = runTool(run);
     EXPECT_FALSE(quietly.signaled);
     EXPECT_EQ(quietly.status, 0);
@@ -154,11 +168,11 @@ TEST_F(EndToEnd, ClosedPipe) {
 }
 
 TEST_F(EndToEnd, SampleShowsEverySection) {
-    const ToolOutcome outcome = run({TOVRAKEL_SAMPLE});
+    const ToolOutcome outcome = run({toolPath(TOVRAKEL_SAMPLE)});
     EXPECT_EQ(outcome.status, 0);
     for (const char* header : {"\nINT (4 bytes):\n0", "\nFLOAT (4 bytes):\n0",
                                "\nDOUBLE (8 bytes):\n0", "\nSTRINGS:\n0"}) {
-        EXPECT_NE(outcome.out.find(header), std::string::npos) << header;
+        EXPECT_NE(outcome.out.find(withLineEnds(header)), std::string::npos) << header;
     }
 }
 

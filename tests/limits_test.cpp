@@ -1,13 +1,22 @@
 // The tool at the limits of its inputs: every row runs the built binary and
 // compares the whole output with the plain reference implementation.
-#include <fcntl.h>
 #include <gtest/gtest.h>
+
+#ifdef _WIN32
+#include <windows.h>
+
+#include <filesystem>
+#include <fstream>
+#else
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <limits>
 #include <string>
 #include <vector>
@@ -24,7 +33,7 @@ constexpr bool kSanitized = true;
 constexpr bool kSanitized = false;
 #endif
 constexpr char kNoPeakMemory[] =
-    "peak memory is measured in native builds without a sanitizer or an emulator only";
+    "peak memory is measured in native POSIX builds without a sanitizer only";
 
 // What the tool must print for these arguments on a file holding `bytes`.
 std::string expectedReport(const std::vector<std::string>& arguments, const std::string& bytes) {
@@ -78,7 +87,7 @@ class Limits : public ::testing::Test {
             const std::string expected =
                 expectedReport(arguments, readFile(path(arguments.back())));
             const ToolOutcome outcome = run(arguments);
-            EXPECT_EQ(outcome.out, expected);
+            EXPECT_EQ(outcome.out, withLineEnds(expected));
             EXPECT_EQ(outcome.err, "");
             EXPECT_FALSE(outcome.signaled);
             EXPECT_EQ(outcome.status, expected[0] == '\n' ? 0 : 1);
@@ -131,13 +140,21 @@ TEST_F(Limits, ShortestTextRun) {
 }
 
 TEST_F(Limits, FilesThatAreNotPlainData) {
+#ifdef _WIN32
+    // Windows opens no directory as a file.
+    const char* const directory = "Could not open .!\n\n";
+    const std::string nullDevice = "NUL";
+#else
+    const char* const directory = "No data read!\n\n";
+    const std::string nullDevice = "/dev/null";
+#endif
     const struct {
         std::vector<std::string> arguments;
         const char* out;
     } cases[] = {
-        {{"."}, "No data read!\n\n"},
-        {{"/dev/null"}, "No data read!\n\n"},
-        {{"-length", kLargestLength, "/dev/null"},
+        {{"."}, directory},
+        {{nullDevice}, "No data read!\n\n"},
+        {{"-length", kLargestLength, nullDevice},
          kLargestLengthFits ? "No data read!\n\n" : "Could not allocate buffers!\n\n"},
         {{"/nonexistent/file"}, "Could not open /nonexistent/file!\n\n"},
         {{"-length", "-1", "."}, "Could not allocate buffers!\n\n"},
@@ -145,12 +162,15 @@ TEST_F(Limits, FilesThatAreNotPlainData) {
     for (const auto& c : cases) {
         SCOPED_TRACE(describe(c.arguments));
         const ToolOutcome outcome = run(c.arguments);
-        EXPECT_EQ(outcome.out, c.out);
+        EXPECT_EQ(outcome.out, withLineEnds(c.out));
         EXPECT_EQ(outcome.status, 1);
     }
 }
 
 TEST_F(Limits, FifoDeliversFewerBytesThanAsked) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows has no FIFO in the file system";
+#else
     const std::string fifo = path("fifo");
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     const std::string bytes("\x2a\0\0\0\0abc\0\0", 10);
@@ -168,10 +188,20 @@ TEST_F(Limits, FifoDeliversFewerBytesThanAsked) {
     EXPECT_EQ(status, 0);
     EXPECT_EQ(outcome.out, expectedReport({"fifo"}, bytes));
     EXPECT_EQ(outcome.status, 0);
+#endif
 }
 
 TEST_F(Limits, UnreadableFile) {
     writeFile(path("secret.bin"), "secret\0\0");
+#ifdef _WIN32
+    // What keeps a program from a file here: another one that holds it open
+    // and shares it with none.
+    const HANDLE held = ::CreateFileA(path("secret.bin").c_str(), GENERIC_READ, 0, nullptr,
+                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    const ToolOutcome outcome = run({"secret.bin"});
+    ::CloseHandle(held);
+#else
     ASSERT_EQ(::chmod(path("secret.bin").c_str(), 0), 0);
     ToolRun run;
     run.arguments = {"secret.bin"};
@@ -190,7 +220,8 @@ TEST_F(Limits, UnreadableFile) {
         GTEST_SKIP() << "the user nobody cannot run the binary here (status " << outcome.status
                      << ")";
     }
-    EXPECT_EQ(outcome.out, "Could not open secret.bin!\n\n");
+#endif
+    EXPECT_EQ(outcome.out, withLineEnds("Could not open secret.bin!\n\n"));
     EXPECT_EQ(outcome.err, "");
     EXPECT_EQ(outcome.status, 1);
 }
@@ -198,9 +229,9 @@ TEST_F(Limits, UnreadableFile) {
 TEST_F(Limits, LargestLengthOnASmallFileTouchesLittleMemory) {
     const std::vector<std::string> arguments{"-length", kLargestLength, "varied.bin"};
     const ToolOutcome outcome = run(arguments);
-    EXPECT_EQ(outcome.out, expectedReport(arguments, readFile(path("varied.bin"))));
+    EXPECT_EQ(outcome.out, withLineEnds(expectedReport(arguments, readFile(path("varied.bin")))));
     EXPECT_EQ(outcome.status, kLargestLengthFits ? 0 : 1);
-    if (kSanitized || underEmulator()) {
+    if (kSanitized || !measuresPeakMemory()) {
         GTEST_SKIP() << kNoPeakMemory;
     }
     // Both buffers are requested at full size but only what is used is touched.
@@ -211,33 +242,49 @@ TEST_F(Limits, LargestLengthOnASmallFileTouchesLittleMemory) {
 // what lies at the very end of them shows the walk's and the run's bounds.
 TEST_F(Limits, SparseFileBeyondTwoGibibytes) {
     const std::string big = path("big.bin");
+#ifdef _WIN32
+    // Here the file grows to its size first and a stream writes into it.
+    writeFile(big, "");
+    std::filesystem::resize_file(big, std::uintmax_t{3} << 30);
+    std::fstream file(big, std::ios::in | std::ios::out | std::ios::binary);
+    ASSERT_TRUE(file);
+    const auto put = [&file](std::int64_t offset, const std::string& bytes) {
+        return static_cast<bool>(file.seekp(offset).write(bytes.data(), std::ssize(bytes)));
+    };
+#else
     const int fd = ::open(big.c_str(), O_CREAT | O_WRONLY | O_TRUNC, 0600);
     ASSERT_GE(fd, 0);
     ASSERT_EQ(::ftruncate(fd, std::int64_t{3} << 30), 0);
     const auto put = [fd](std::int64_t offset, const std::string& bytes) {
         return ::pwrite(fd, bytes.data(), bytes.size(), offset) == std::ssize(bytes);
     };
+#endif
     ASSERT_TRUE(put(0x7fffffe0, std::string("\x2a\0\0\0", 4)));
     ASSERT_TRUE(put(0x7ffffff0, std::string("hello\0", 6)));
     // Open when the read ends: never reported.
     ASSERT_TRUE(put(0x7ffffff8, "ABCDEFGHIJKLMNOP"));
     // Beyond the bytes read.
     ASSERT_TRUE(put(0x80000010, std::string("\x07\0\0\0", 4)));
+#ifdef _WIN32
+    file.close();
+#else
     ::close(fd);
+#endif
 
     // Also where the whole length can't be had, such a file opens.
     const ToolOutcome start = run({"-string", "-length", "16", "big.bin"});
-    EXPECT_EQ(start.out, "\nProcessing big.bin:\n\nSTRINGS:\n");
-    const ToolOutcome outcome =
-        run({"-int", "-string", "-align", "4", "-max", "100", "-length", kLargestLength, "big.bin"});
-    ::unlink(big.c_str());
-    EXPECT_EQ(outcome.out,
-              kLargestLengthFits ? "\nProcessing big.bin:\n\nINT (4 bytes):\n7fffffe0: 42\n"
-                                   "\nSTRINGS:\n7ffffff0: hello\n"
-                                 : "Could not allocate buffers!\n\n");
+    EXPECT_EQ(start.out, withLineEnds("\nProcessing big.bin:\n\nSTRINGS:\n"));
+    const ToolOutcome outcome = run(
+        {"-int", "-string", "-align", "4", "-max", "100", "-length", kLargestLength, "big.bin"});
+    std::remove(big.c_str());
+    EXPECT_EQ(
+        outcome.out,
+        withLineEnds(kLargestLengthFits ? "\nProcessing big.bin:\n\nINT (4 bytes):\n7fffffe0: 42\n"
+                                          "\nSTRINGS:\n7ffffff0: hello\n"
+                                        : "Could not allocate buffers!\n\n"));
     EXPECT_EQ(outcome.err, "");
     EXPECT_EQ(outcome.status, kLargestLengthFits ? 0 : 1);
-    if (kSanitized || underEmulator()) {
+    if (kSanitized || !measuresPeakMemory()) {
         GTEST_SKIP() << kNoPeakMemory;
     }
     EXPECT_LT(outcome.peakKiB, (std::int64_t{2} << 20) + 16 * 1024);

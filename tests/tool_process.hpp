@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/line_ends.hpp"
+
 struct ToolRun {
     std::string binary = TOVRAKEL_BINARY;
     std::vector<std::string> arguments;
@@ -36,13 +38,21 @@ inline constexpr char kLargestLength[] = "2147483647";
 // then stand in the way of the tool's.
 bool underEmulator();
 
+// Whether runTool measures the tool's peak memory (peakKiB): where it runs
+// natively on a POSIX system.
+bool measuresPeakMemory();
+
+// A path on the build machine as the tool names it: Windows programs under
+// wine see the machine's root as the drive Z:.
+std::string toolPath(const std::string& path);
+
 // The argument vector as a shell would show it, for failure messages.
 std::string describe(const std::vector<std::string>& arguments);
 
 void writeFile(const std::string& path, const std::string& bytes);
 std::string readFile(const std::string& path);
 
-// A fresh directory under /tmp, removed with everything in it at exit of scope.
+// A fresh directory for temporary files, removed with everything in it at exit of scope.
 struct TempDirectory {
     TempDirectory();
     ~TempDirectory();

@@ -1,9 +1,11 @@
 # Cross build for 64-bit Windows with Debian's MinGW-w64 GCC; the tests run
-# under wine.
+# under wine. The compiler with the POSIX thread model, as MSYS2's is: the
+# other one has no std::mutex, which GoogleTest needs. The tool uses no
+# threads, and its runtime is linked in statically either way.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR AMD64)
-set(CMAKE_C_COMPILER x86_64-w64-mingw32-gcc)
-set(CMAKE_CXX_COMPILER x86_64-w64-mingw32-g++)
+set(CMAKE_C_COMPILER x86_64-w64-mingw32-gcc-posix)
+set(CMAKE_CXX_COMPILER x86_64-w64-mingw32-g++-posix)
 set(CMAKE_RC_COMPILER x86_64-w64-mingw32-windres)
 set(CMAKE_FIND_ROOT_PATH /usr/x86_64-w64-mingw32)
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)

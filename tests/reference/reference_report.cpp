@@ -1,5 +1,11 @@
 #include "tests/reference/reference_report.hpp"
 
+#ifdef _WIN32
+#include <process.h>
+
+#include <filesystem>
+#endif
+
 #include <cstdlib>
 #include <cstring>
 
@@ -94,6 +100,26 @@ void writeReferenceSections(std::FILE* out, const unsigned char* bytes, std::int
     }
 }
 
+#ifdef _WIN32
+// Windows has no memory stream: the text goes through a temporary file.
+std::string referenceSections(const unsigned char* bytes, std::int64_t n,
+                              const Settings& settings) {
+    const std::filesystem::path path =
+        std::filesystem::temp_directory_path() /
+        ("tovrakel-reference-" + std::to_string(::_getpid()) + ".txt");
+    std::FILE* out = std::fopen(path.string().c_str(), "w+b");
+    writeReferenceSections(out, bytes, n, settings);
+    std::rewind(out);
+    std::string result;
+    char chunk[65536];
+    for (std::size_t got; (got = std::fread(chunk, 1, sizeof chunk, out)) > 0;) {
+        result.append(chunk, got);
+    }
+    std::fclose(out);
+    std::filesystem::remove(path);
+    return result;
+}
+#else
 std::string referenceSections(const unsigned char* bytes, std::int64_t n,
                               const Settings& settings) {
     char* text = nullptr;
@@ -105,3 +131,4 @@ std::string referenceSections(const unsigned char* bytes, std::int64_t n,
     std::free(text);
     return result;
 }
+#endif
