@@ -31,8 +31,8 @@ inline unsigned groupsEnd(unsigned count) {
 }
 
 // The lines of the matches, whose records are ready in `texts`; End is where
-// each number's text ends in its record. Always inlined, so that the copies
-// are built with the instructions of the copy that formats the lines.
+// each number's text ends in its record. Always inlined, so that its copies
+// of 16 and 32 bytes are built for the copy of the scan that runs.
 template <unsigned End, typename Bits>
 [[gnu::always_inline]] inline bool putLines(Sink& out, const Matches<Bits>& matches,
                                             LineText (&texts)[kTexts]) {

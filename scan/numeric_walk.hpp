@@ -151,8 +151,9 @@ inline void inOffsetOrder(const Lanes (&loads)[4 / Step], Lanes (&ordered)[4 / S
 #endif
 
 // Lane i of the result is lane indices[i] of values (indices below 8).
+// Always inlined, as the line formatting (number_text.hpp) is.
 template <bool Avx2>
-inline Lanes permute(Lanes values, Lanes indices) {
+[[gnu::always_inline]] inline Lanes permute(Lanes values, Lanes indices) {
     Lanes result;
 #if TOVRAKEL_AVX2_COPY
     if constexpr (Avx2) {
