@@ -101,16 +101,28 @@ void snprintfLines(benchmark::State& state, const std::vector<Bits>& patterns, c
 
 // The line writers built as the scans build them, for each machine's vector unit, on
 // the path for numbers of any size (the slower one; the default bounds take the other).
-TOVRAKEL_VECTOR_CLONES void putFloatLines(Sink& out, const Matches<std::uint32_t>& batch) {
+void floatLines(Sink& out, const Matches<std::uint32_t>& batch) {
     putRealLines<false>(out, batch);
 }
 
-TOVRAKEL_VECTOR_CLONES void putDoubleLines(Sink& out, const Matches<std::uint64_t>& batch) {
+void doubleLines(Sink& out, const Matches<std::uint64_t>& batch) {
     putRealLines<false>(out, batch);
 }
 
-TOVRAKEL_VECTOR_CLONES void putIntegerLines(Sink& out, const Matches<std::uint32_t>& batch) {
+void integerLines(Sink& out, const Matches<std::uint32_t>& batch) {
     putIntLines<false>(out, batch);
+}
+
+void putFloatLines(Sink& out, const Matches<std::uint32_t>& batch) {
+    runVectorCopy<floatLines, floatLines>(out, batch);
+}
+
+void putDoubleLines(Sink& out, const Matches<std::uint64_t>& batch) {
+    runVectorCopy<doubleLines, doubleLines>(out, batch);
+}
+
+void putIntegerLines(Sink& out, const Matches<std::uint32_t>& batch) {
+    runVectorCopy<integerLines, integerLines>(out, batch);
 }
 
 void BM_FloatLine(benchmark::State& state) {

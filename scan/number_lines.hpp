@@ -31,9 +31,11 @@ inline unsigned groupsEnd(unsigned count) {
 }
 
 // The lines of the matches, whose records are ready in `texts`; End is where
-// each number's text ends in its record.
+// each number's text ends in its record. Always inlined, so that its copies
+// of 16 and 32 bytes are built for the copy of the scan that runs.
 template <unsigned End, typename Bits>
-bool putLines(Sink& out, const Matches<Bits>& matches, LineText (&texts)[kTexts]) {
+[[gnu::always_inline]] inline bool putLines(Sink& out, const Matches<Bits>& matches,
+                                            LineText (&texts)[kTexts]) {
     texts[groupsEnd(matches.count)] = LineText{};  // read past the last record, never printed
     LineCursor cursor = beginLines(out);
     if (!roomForLines(out, cursor, matches.count)) {

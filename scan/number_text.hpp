@@ -2,6 +2,10 @@
 // from the offset and the value to their digits is done in vector lanes, one
 // line a lane, and each line's pieces end up in a record of its own that the
 // line copies whole.
+//
+// Every function here is always inlined. The AVX2 copy of a scan must call
+// none of them built for the baseline: that one would run baseline code, and
+// it passes a 32-byte vector in other registers than an AVX2 caller expects.
 #pragma once
 
 #include <bit>
@@ -63,24 +67,24 @@ struct Parts {
 // (x + 1/2) / divisor lies at least 1/(2 divisor) from a whole number, and
 // the product with the rounded reciprocal is off by at most
 // x / divisor * 2^-52, which is less.
-inline I32x8 quotient(F64x8 x, double divisor) {
+[[gnu::always_inline]] inline I32x8 quotient(F64x8 x, double divisor) {
     return __builtin_convertvector((x + 0.5) * (1 / divisor), I32x8);
 }
 
-inline F64x8 wide(I32x8 x) {
+[[gnu::always_inline]] inline F64x8 wide(I32x8 x) {
     return __builtin_convertvector(x, F64x8);
 }
 
 // The whole number nearest to x, for |x| < 2^51, halfway cases to even:
 // adding 1.5 * 2^52 leaves no bits below the units, so the addition rounds.
-inline F64x8 nearestWhole(F64x8 x) {
+[[gnu::always_inline]] inline F64x8 nearestWhole(F64x8 x) {
     constexpr double shifter = 6755399441055744.0;
     return (x + shifter) - shifter;
 }
 
 // Eight signed 32-bit integers other than -2^31.
 template <bool EightDigits>
-inline Parts integerParts(const std::uint32_t* bits) {
+[[gnu::always_inline]] inline Parts integerParts(const std::uint32_t* bits) {
     I32x8 values;
     std::memcpy(&values, bits, sizeof values);
     Parts parts;
@@ -100,7 +104,7 @@ inline Parts integerParts(const std::uint32_t* bits) {
 // The parts of reals from units = round(|v| * 10^6), whole below 2^51:
 // every product and difference below is of whole numbers below 2^53, exact.
 template <bool EightDigits>
-inline Parts realParts(F64x8 units, I32x8 negative) {
+[[gnu::always_inline]] inline Parts realParts(F64x8 units, I32x8 negative) {
     Parts parts;
     parts.negative = negative;
     F64x8 rest = units;
@@ -119,7 +123,7 @@ inline Parts realParts(F64x8 units, I32x8 negative) {
 // float's significand times 10^6 has at most 44 bits, so the product in
 // doubles is exact, and nearestWhole rounds as the C library's %f does.
 template <bool EightDigits>
-inline Parts floatParts(const std::uint32_t* bits) {
+[[gnu::always_inline]] inline Parts floatParts(const std::uint32_t* bits) {
     I32x8 values;
     std::memcpy(&values, bits, sizeof values);
     const F64x8 magnitude = __builtin_convertvector((F32x8)(values & 0x7fffffff), F64x8);
@@ -130,7 +134,7 @@ inline Parts floatParts(const std::uint32_t* bits) {
 // the C library's %f rounds. The product is formed exactly as a sum of two
 // doubles and rounded from there. Four lanes fill one AVX register, which
 // keeps GCC's comparisons of doubles in vector instructions.
-inline F64x4 exactUnits(F64x4 v) {
+[[gnu::always_inline]] inline F64x4 exactUnits(F64x4 v) {
     // v = high + low, with 26 and 27 significant bits (Veltkamp's split);
     // times 10^6, whose odd part 15625 has 14 bits, both products are exact.
     const F64x4 spread = v * 134217729.0;  // 2^27 + 1
@@ -155,7 +159,7 @@ inline F64x4 exactUnits(F64x4 v) {
 
 // Eight doubles of magnitude below 2^31.
 template <bool EightDigits>
-inline Parts doubleParts(const std::uint64_t* bits) {
+[[gnu::always_inline]] inline Parts doubleParts(const std::uint64_t* bits) {
     I64x8 raw;
     std::memcpy(&raw, bits, sizeof raw);
     const F64x8 v = (F64x8)(raw & 0x7fffffffffffffff);
@@ -172,7 +176,7 @@ inline Parts doubleParts(const std::uint64_t* bits) {
 // significant in the lowest byte: split into hundreds, then tens, in place.
 // A quotient q and its remainder r = v - q d move to q + r 2^k in one step,
 // as (v << k) - q (d 2^k - 1).
-inline U32x8 fourDigits(I32x8 value) {
+[[gnu::always_inline]] inline U32x8 fourDigits(I32x8 value) {
     U32x8 v = (U32x8)value;
     const U32x8 hundreds = (v * 10486) >> 20;
     v = (v << 16) - hundreds * (100 * 65536 - 1);
@@ -182,7 +186,7 @@ inline U32x8 fourDigits(I32x8 value) {
 }
 
 // The two decimal digits of each lane (below 100) in bytes 0 and 1.
-inline U32x8 twoDigits(I32x8 value) {
+[[gnu::always_inline]] inline U32x8 twoDigits(I32x8 value) {
     const U32x8 v = (U32x8)value;
     const U32x8 tens = (v * 103) >> 10;
     return (v << 8) - tens * (10 * 256 - 1) + 0x3030;
@@ -190,7 +194,7 @@ inline U32x8 twoDigits(I32x8 value) {
 
 // Rows of 32-bit words, row j holding word j of the eight records, written
 // out as the eight records.
-inline void storeRecords(const U32x8 (&rows)[8], LineText* texts) {
+[[gnu::always_inline]] inline void storeRecords(const U32x8 (&rows)[8], LineText* texts) {
     U32x8 pairs[8];
     for (unsigned j = 0; j < 8; j += 2) {
         pairs[j] = shuffle<0, 8, 1, 9, 4, 12, 5, 13>(rows[j], rows[j + 1]);
@@ -217,7 +221,7 @@ inline void storeRecords(const U32x8 (&rows)[8], LineText* texts) {
 
 // The four hex digits of each lane (below 2^16) as ASCII, the most
 // significant in the lowest byte.
-inline U32x8 fourHexDigits(U32x8 x) {
+[[gnu::always_inline]] inline U32x8 fourHexDigits(U32x8 x) {
     const U32x8 bytes = (x >> 8) | ((x & 0xff) << 16);
     const U32x8 nibbles = ((bytes >> 4) & 0x000f000f) | ((bytes & 0x000f000f) << 8);
     using Bytes [[gnu::vector_size(32)]] = signed char;
@@ -227,7 +231,8 @@ inline U32x8 fourHexDigits(U32x8 x) {
 
 // Words 5 to 7 of the records: the offset's hex digits, ": ", and where the
 // offset's text and the number's start; and byte 0, the offset's length.
-inline void offsetRows(const std::uint32_t* offsets, I32x8 start, U32x8 (&rows)[8]) {
+[[gnu::always_inline]] inline void offsetRows(const std::uint32_t* offsets, I32x8 start,
+                                              U32x8 (&rows)[8]) {
     U32x8 offset;
     std::memcpy(&offset, offsets, sizeof offset);
     rows[5] = fourHexDigits(offset >> 16);
@@ -249,7 +254,7 @@ inline void offsetRows(const std::uint32_t* offsets, I32x8 start, U32x8 (&rows)[
 // 0, never part of the number, is given the offset's length afterwards).
 // Returns where the number's text starts.
 template <bool EightDigits>
-inline I32x8 integerRows(const Parts& parts, U32x8 (&rows)[8]) {
+[[gnu::always_inline]] inline I32x8 integerRows(const Parts& parts, U32x8 (&rows)[8]) {
     if constexpr (EightDigits) {
         rows[0] = U32x8{} + 0x30303030;
     } else {
@@ -278,7 +283,8 @@ inline I32x8 integerRows(const Parts& parts, U32x8 (&rows)[8]) {
 
 // The records of the lines of eight integers.
 template <bool EightDigits>
-inline void integerLines(const Parts& parts, const std::uint32_t* offsets, LineText* texts) {
+[[gnu::always_inline]] inline void integerLines(const Parts& parts, const std::uint32_t* offsets,
+                                                LineText* texts) {
     U32x8 rows[8] = {};
     const I32x8 start = integerRows<EightDigits>(parts, rows);
     rows[3] = U32x8{} + '\n';
@@ -288,7 +294,8 @@ inline void integerLines(const Parts& parts, const std::uint32_t* offsets, LineT
 
 // The records of the lines of eight reals.
 template <bool EightDigits>
-inline void realLines(const Parts& parts, const std::uint32_t* offsets, LineText* texts) {
+[[gnu::always_inline]] inline void realLines(const Parts& parts, const std::uint32_t* offsets,
+                                             LineText* texts) {
     U32x8 rows[8] = {};
     const I32x8 start = integerRows<EightDigits>(parts, rows);
     // ".dd" "dddd" "\n": the first two decimals, then the last four.

@@ -12,6 +12,11 @@
 #include "scan/number_lines.hpp"
 #include "scan/scan.hpp"
 #include "scan/vector_shuffle.hpp"
+#include "scan/vector_targets.hpp"
+
+#if TOVRAKEL_AVX2_COPY
+#include <immintrin.h>
+#endif
 
 // The value copy at `at`: copied out of the data, reversed when swap is set.
 template <typename Bits, bool Swap>
@@ -135,24 +140,42 @@ inline void inOffsetOrder(const Lanes (&loads)[4 / Step], Lanes (&ordered)[4 / S
     }
 }
 
+#if TOVRAKEL_AVX2_COPY
+// vpermd, which the AVX2 copy alone may run. A call between functions built
+// for different instructions must not pass 32-byte vectors by value, so they
+// pass by reference.
+[[TOVRAKEL_AVX2_TARGET]] inline void permuteAvx2(const Lanes& values, const Lanes& indices,
+                                                 Lanes& result) {
+    result = (Lanes)_mm256_permutevar8x32_epi32((__m256i)values, (__m256i)indices);
+}
+#endif
+
 // Lane i of the result is lane indices[i] of values (indices below 8).
-inline Lanes permute(Lanes values, Lanes indices) {
-#if defined(__clang__)
-    // Clang has no permutation by variable indices; its builds check, not race.
+// Always inlined, as the line formatting (number_text.hpp) is.
+template <bool Avx2>
+[[gnu::always_inline]] inline Lanes permute(Lanes values, Lanes indices) {
     Lanes result;
+#if TOVRAKEL_AVX2_COPY
+    if constexpr (Avx2) {
+        permuteAvx2(values, indices, result);
+        return result;
+    }
+#endif
+#if defined(__clang__)
+    // Clang has no permutation by variable indices for the baseline.
     for (unsigned i = 0; i < 8; ++i) {
         result[i] = values[indices[i] & 7];
     }
-    return result;
 #else
-    return __builtin_shuffle(values, indices);
+    result = __builtin_shuffle(values, indices);
 #endif
+    return result;
 }
 
 // Appends the 4-byte values of a block whose offsets' bits are set in
 // `mask`: eight offsets at a time, moved together by a permutation, with
 // no branch on the data.
-template <unsigned Step>
+template <bool Avx2, unsigned Step>
 inline void packMatches(const Lanes (&loads)[4 / Step], std::uint32_t mask, std::int64_t p,
                         Matches<std::uint32_t>& matches) {
     Lanes ordered[4 / Step];
@@ -162,7 +185,7 @@ inline void packMatches(const Lanes (&loads)[4 / Step], std::uint32_t mask, std:
         const unsigned eight = (mask >> (8 * v)) & 0xff;
         Lanes lanes;
         std::memcpy(&lanes, kPackIndices[eight].data(), sizeof lanes);
-        const Lanes packed = permute(ordered[v], lanes);
+        const Lanes packed = permute<Avx2>(ordered[v], lanes);
         const Lanes offsets = static_cast<std::uint32_t>(p) + Step * (8 * v + lanes);
         // Whole vectors are stored; the lanes beyond the matches are overwritten later or unused.
         std::memcpy(matches.bits + matches.count, &packed, sizeof packed);
@@ -175,7 +198,7 @@ inline void packMatches(const Lanes (&loads)[4 / Step], std::uint32_t mask, std:
 // lane by lane, 32 bits of the value at each of the block's offsets: the whole
 // of a 4-byte value, the top half of an 8-byte one, which then is checked
 // whole.
-template <typename Bits, bool Swap, unsigned Step, typename Flush>
+template <bool Avx2, typename Bits, bool Swap, unsigned Step, typename Flush>
 bool walkBlocks(const unsigned char* bytes, std::int64_t end, const BitRanges<Bits>& ranges,
                 Matches<Bits>& matches, Flush& flush) {
     static_assert(4 % Step == 0);
@@ -226,7 +249,7 @@ bool walkBlocks(const unsigned char* bytes, std::int64_t end, const BitRanges<Bi
         const auto mask = static_cast<std::uint32_t>(either | (either >> 32));
         if constexpr (!wide) {
             if (mask != 0) {
-                packMatches<Step>(loads, mask, p, matches);
+                packMatches<Avx2, Step>(loads, mask, p, matches);
             }
         } else {
             // The top halves passed; each value is confirmed whole.
@@ -246,16 +269,19 @@ bool walkBlocks(const unsigned char* bytes, std::int64_t end, const BitRanges<Bi
     return walkOneByOne<Bits, Swap>(bytes, p, end, Step, ranges, matches, flush);
 }
 
-template <typename Bits, bool Swap, typename Flush>
+template <bool Avx2, typename Bits, bool Swap, typename Flush>
 bool walk(const InputData& input, const PositionWalk& positions, const BitRanges<Bits>& ranges,
           Matches<Bits>& matches, Flush& flush) {
     switch (positions.step) {
         case 1:
-            return walkBlocks<Bits, Swap, 1>(input.bytes, positions.end, ranges, matches, flush);
+            return walkBlocks<Avx2, Bits, Swap, 1>(input.bytes, positions.end, ranges, matches,
+                                                   flush);
         case 2:
-            return walkBlocks<Bits, Swap, 2>(input.bytes, positions.end, ranges, matches, flush);
+            return walkBlocks<Avx2, Bits, Swap, 2>(input.bytes, positions.end, ranges, matches,
+                                                   flush);
         case 4:
-            return walkBlocks<Bits, Swap, 4>(input.bytes, positions.end, ranges, matches, flush);
+            return walkBlocks<Avx2, Bits, Swap, 4>(input.bytes, positions.end, ranges, matches,
+                                                   flush);
         default:
             return walkOneByOne<Bits, Swap>(input.bytes, 0, positions.end, positions.step, ranges,
                                             matches, flush);
@@ -266,7 +292,7 @@ bool walk(const InputData& input, const PositionWalk& positions, const BitRanges
 
 // flush(matches) prints a batch of the values that passed; it returns false
 // to end the walk early (the output went away).
-template <typename Bits, typename Flush>
+template <bool Avx2, typename Bits, typename Flush>
 void forEachBatch(const InputData& input, const Settings& settings, const BitRanges<Bits>& ranges,
                   Flush flush) {
     if (ranges.empty) {
@@ -274,10 +300,10 @@ void forEachBatch(const InputData& input, const Settings& settings, const BitRan
     }
     const PositionWalk positions = positionWalk(input.n, sizeof(Bits), settings.align);
     Matches<Bits> matches;
-    const bool more =
-        settings.swap
-            ? numeric_walk_detail::walk<Bits, true>(input, positions, ranges, matches, flush)
-            : numeric_walk_detail::walk<Bits, false>(input, positions, ranges, matches, flush);
+    const bool more = settings.swap ? numeric_walk_detail::walk<Avx2, Bits, true>(
+                                          input, positions, ranges, matches, flush)
+                                    : numeric_walk_detail::walk<Avx2, Bits, false>(
+                                          input, positions, ranges, matches, flush);
     if (more && matches.count > 0) {
         numeric_walk_detail::flushed(matches, flush);
     }

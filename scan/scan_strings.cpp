@@ -58,14 +58,12 @@ inline std::uint64_t printableWindows(std::uint64_t previous, std::uint64_t curr
     return current;
 }
 
-}  // namespace
-
 // Works through the data 64 bytes at a time: a mask of the printable bytes
 // gives every run's end (a non-printable byte after a printable one) and its
 // start (the byte after the last non-printable one before it). Ends not
 // preceded by a long enough printable stretch are dropped in bulk first.
-TOVRAKEL_VECTOR_CLONES void scanStrings(const InputData& input, const Settings& settings,
-                                        unsigned char* textRun, Sink& out) {
+void stringSection(const InputData& input, const Settings& settings, unsigned char* textRun,
+                   Sink& out) {
     writeText(out, "\nSTRINGS:\n");
     const unsigned char* bytes = input.bytes;
     // The last byte read is never examined, so it can close no run; treating
@@ -125,4 +123,11 @@ TOVRAKEL_VECTOR_CLONES void scanStrings(const InputData& input, const Settings& 
         previousWindows = windows;
     }
     endLines(out, cursor);
+}
+
+}  // namespace
+
+void scanStrings(const InputData& input, const Settings& settings, unsigned char* textRun,
+                 Sink& out) {
+    runVectorCopy<stringSection, stringSection>(input, settings, textRun, out);
 }

@@ -1,10 +1,72 @@
-// Hot scan loops are compiled twice on x86-64 with GCC, for AVX2 and for the
-// baseline, and the loader picks one by what the processor offers. Everything
-// they call from the same file is inlined into each copy.
+// The hot scans are compiled twice on x86-64, for AVX2 and for the baseline
+// (SSE2), from one body, and each call runs the copy that the processor can
+// run. Everything that a copy calls is inlined into it, so that it is all
+// compiled for that copy's instructions. Other targets get one copy.
+//
+// A body is a function template on `bool Avx2`, true in the AVX2 copy, for the
+// few steps that need an instruction of their own there; the rest is shared.
+// The choice is made by hand, as it works with every compiler and object
+// format (target_clones needs ifunc, which glibc alone has).
 #pragma once
 
-#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && defined(__gnu_linux__)
-#define TOVRAKEL_VECTOR_CLONES [[gnu::target_clones("arch=x86-64-v3", "default"), gnu::flatten]]
+#include <utility>
+
+#if defined(__x86_64__)
+#define TOVRAKEL_AVX2_COPY 1
+// What the functions of an AVX2 copy may use, in a form that GCC and clang take.
+#define TOVRAKEL_AVX2_TARGET gnu::target("avx2,bmi,bmi2,popcnt")
+
+// The compiler's run-time library tests the processor's flags and, for AVX,
+// that the system saves the vector registers (XCR0).
+inline bool hasAvx2Copy() {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
+           __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("popcnt");
+}
 #else
-#define TOVRAKEL_VECTOR_CLONES [[gnu::flatten]]
+#define TOVRAKEL_AVX2_COPY 0
 #endif
+
+namespace vector_targets_detail {
+
+template <auto Body, typename... Args>
+[[gnu::flatten]] auto baselineCopy(Args&&... args) {
+    return Body(std::forward<Args>(args)...);
+}
+
+#if TOVRAKEL_AVX2_COPY
+template <auto Body, typename... Args>
+[[TOVRAKEL_AVX2_TARGET, gnu::flatten]] auto avx2Copy(Args&&... args) {
+    return Body(std::forward<Args>(args)...);
+}
+#endif
+
+}  // namespace vector_targets_detail
+
+// Avx2(args...) built for AVX2 where the processor has it, else Baseline(args...).
+template <auto Baseline, auto Avx2, typename... Args>
+void runVectorCopy(Args&&... args) {
+#if TOVRAKEL_AVX2_COPY
+    if (hasAvx2Copy()) {
+        vector_targets_detail::avx2Copy<Avx2>(std::forward<Args>(args)...);
+        return;
+    }
+#endif
+    vector_targets_detail::baselineCopy<Baseline>(std::forward<Args>(args)...);
+}
+
+// Body(args...) as a function of its own in the copy that Avx2 names, for a
+// large step that a copy calls from many places. GCC's flatten inlines it
+// anyway; clang's inlines only a copy's direct calls and weighs the rest,
+// and a step it left out of line would run as baseline code.
+template <bool Avx2, auto Body, typename... Args>
+auto inVectorCopy(Args&&... args) {
+#if TOVRAKEL_AVX2_COPY
+    if constexpr (Avx2) {
+        return vector_targets_detail::avx2Copy<Body>(std::forward<Args>(args)...);
+    } else
+#endif
+    {
+        return vector_targets_detail::baselineCopy<Body>(std::forward<Args>(args)...);
+    }
+}

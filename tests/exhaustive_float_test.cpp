@@ -2,7 +2,8 @@
 // and by the C library's %f: every finite float of magnitude below 2^31
 // (about 2.65 billion), and about 800 million doubles at and next to a half
 // at the sixth decimal, where the rounding decides the last digit; each on
-// both paths, the eight-digit one taking the values below its bound.
+// both paths, the eight-digit one taking the values below its bound, in the
+// copy built for this processor's vector unit.
 // Opt-in (label "exhaustive"), spread over all cores.
 #include <gtest/gtest.h>
 
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "scan/number_lines.hpp"
+#include "scan/vector_targets.hpp"
 
 namespace {
 
@@ -49,7 +51,8 @@ std::uint64_t mismatchedBatches(std::uint64_t count, Pattern pattern, Bits& firs
                     batch.bits[k] = pattern(std::min(first + k, stop - 1));
                 }
                 ours.clear();
-                putRealLines<EightDigits>(out, batch);
+                runVectorCopy<putRealLines<EightDigits, Bits>, putRealLines<EightDigits, Bits>>(
+                    out, batch);
                 flushSink(out);
                 std::size_t at = 0;
                 for (const Bits bits : batch.bits) {

@@ -21,6 +21,7 @@
 
 #include "scan/number_lines.hpp"
 #include "tests/line_ends.hpp"
+#include "scan/vector_targets.hpp"
 
 namespace {
 
@@ -39,15 +40,17 @@ std::string expectedLine(std::uint32_t offset, const char* conversion, double re
 // Below this magnitude a number may take the eight-digit path.
 constexpr double kEightDigitBound = 99999999;
 
+// Built as the scans build it, so that the copy for this processor's vector
+// unit is the one tested.
 template <bool EightDigits, typename Bits>
 void putBatch(Sink& out, const Matches<Bits>& batch, bool real) {
     if constexpr (sizeof(Bits) == 4) {
         if (!real) {
-            putIntLines<EightDigits>(out, batch);
+            runVectorCopy<putIntLines<EightDigits>, putIntLines<EightDigits>>(out, batch);
             return;
         }
     }
-    putRealLines<EightDigits>(out, batch);
+    runVectorCopy<putRealLines<EightDigits, Bits>, putRealLines<EightDigits, Bits>>(out, batch);
 }
 
 // The lines of the patterns as a scan prints them, in full batches; offsets[i]
