@@ -7,6 +7,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <string_view>
 
 #include "scan/bit_ranges.hpp"
 #include "scan/number_lines.hpp"
@@ -307,4 +308,19 @@ void forEachBatch(const InputData& input, const Settings& settings, const BitRan
     if (more && matches.count > 0) {
         numeric_walk_detail::flushed(matches, flush);
     }
+}
+
+// A numeric section: its header, then a line for each value that `ranges`
+// pass, written by PutEightDigits where the bounds keep every number to eight
+// digits before the point, else by PutAnyDigits.
+template <bool Avx2, typename Bits, bool (*PutEightDigits)(Sink&, const Matches<Bits>&),
+          bool (*PutAnyDigits)(Sink&, const Matches<Bits>&)>
+void numericSection(const InputData& input, const Settings& settings, std::string_view header,
+                    const BitRanges<Bits>& ranges, Sink& out) {
+    writeText(out, header);
+    const bool eightDigits = eightDigitsAtMost(settings.min, settings.max);
+    forEachBatch<Avx2, Bits>(input, settings, ranges, [&](const Matches<Bits>& matches) {
+        return eightDigits ? inVectorCopy<Avx2, PutEightDigits>(out, matches)
+                           : inVectorCopy<Avx2, PutAnyDigits>(out, matches);
+    });
 }

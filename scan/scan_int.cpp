@@ -4,22 +4,10 @@
 
 namespace {
 
-template <bool Avx2, bool EightDigits>
-void printInts(const InputData& input, const Settings& settings, Sink& out) {
-    forEachBatch<Avx2, std::uint32_t>(
-        input, settings, intRanges(settings), [&](const Matches<std::uint32_t>& matches) {
-            return inVectorCopy<Avx2, putIntLines<EightDigits>>(out, matches);
-        });
-}
-
 template <bool Avx2>
 void intSection(const InputData& input, const Settings& settings, Sink& out) {
-    writeText(out, "\nINT (4 bytes):\n");
-    if (eightDigitsAtMost(settings.min, settings.max)) {
-        printInts<Avx2, true>(input, settings, out);
-    } else {
-        printInts<Avx2, false>(input, settings, out);
-    }
+    numericSection<Avx2, std::uint32_t, putIntLines<true>, putIntLines<false>>(
+        input, settings, "\nINT (4 bytes):\n", intRanges(settings), out);
 }
 
 }  // namespace

@@ -34,9 +34,19 @@ template <auto Body, typename... Args>
     return Body(std::forward<Args>(args)...);
 }
 
+template <auto Body, typename... Args>
+[[gnu::noinline, gnu::flatten]] auto baselineStep(Args&&... args) {
+    return Body(std::forward<Args>(args)...);
+}
+
 #if TOVRAKEL_AVX2_COPY
 template <auto Body, typename... Args>
 [[TOVRAKEL_AVX2_TARGET, gnu::flatten]] auto avx2Copy(Args&&... args) {
+    return Body(std::forward<Args>(args)...);
+}
+
+template <auto Body, typename... Args>
+[[TOVRAKEL_AVX2_TARGET, gnu::noinline, gnu::flatten]] auto avx2Step(Args&&... args) {
     return Body(std::forward<Args>(args)...);
 }
 #endif
@@ -56,17 +66,18 @@ void runVectorCopy(Args&&... args) {
 }
 
 // Body(args...) as a function of its own in the copy that Avx2 names, for a
-// large step that a copy calls from many places. GCC's flatten inlines it
-// anyway; clang's inlines only a copy's direct calls and weighs the rest,
-// and a step it left out of line would run as baseline code.
+// large step that a copy calls from many places: compiled once per copy, with
+// everything that it calls inlined, and called, never inlined, from each
+// place. A call per batch of lines costs nothing measurable; inlined into
+// every variant of the walk, the formatting would be compiled dozens of times.
 template <bool Avx2, auto Body, typename... Args>
 auto inVectorCopy(Args&&... args) {
 #if TOVRAKEL_AVX2_COPY
     if constexpr (Avx2) {
-        return vector_targets_detail::avx2Copy<Body>(std::forward<Args>(args)...);
+        return vector_targets_detail::avx2Step<Body>(std::forward<Args>(args)...);
     } else
 #endif
     {
-        return vector_targets_detail::baselineCopy<Body>(std::forward<Args>(args)...);
+        return vector_targets_detail::baselineStep<Body>(std::forward<Args>(args)...);
     }
 }
