@@ -32,12 +32,25 @@ BitRanges<Bits> combine(Interval<Bits> a, Interval<Bits> b) {
     return ranges;
 }
 
+// The next value of Real above v >= 0 (either zero) and the next below v > 0:
+// one step of the bit pattern, as the patterns of non-negative values follow
+// their order.
+template <typename Real, typename Bits>
+Real nextUp(Real v) {
+    constexpr Bits sign = Bits{1} << (8 * sizeof(Bits) - 1);
+    return std::bit_cast<Real>(static_cast<Bits>((std::bit_cast<Bits>(v) & ~sign) + 1));
+}
+
+template <typename Real, typename Bits>
+Real nextDown(Real v) {
+    return std::bit_cast<Real>(static_cast<Bits>(std::bit_cast<Bits>(v) - 1));
+}
+
 // The patterns of the non-negative (sign bit clear) values v of Real with
 // lo < v < hi; lo and hi are compared as the exact values they hold.
 template <typename Real, typename Bits>
 Interval<Bits> nonNegative(double lo, double hi) {
     constexpr double largest = std::numeric_limits<Real>::max();
-    constexpr Real infinity = std::numeric_limits<Real>::infinity();
     Interval<Bits> interval;
     if (!(lo < hi) || !(hi > 0) || lo >= largest) {
         return interval;  // also when either is a NaN
@@ -47,7 +60,7 @@ Interval<Bits> nonNegative(double lo, double hi) {
     if (lo >= 0) {
         low = static_cast<Real>(lo);
         if (static_cast<double>(low) <= lo) {
-            low = std::nextafter(low, infinity);
+            low = nextUp<Real, Bits>(low);
         }
     }
     // The largest value below hi.
@@ -55,7 +68,7 @@ Interval<Bits> nonNegative(double lo, double hi) {
     if (hi <= largest) {
         high = static_cast<Real>(hi);
         if (static_cast<double>(high) >= hi) {
-            high = std::nextafter(high, -infinity);
+            high = nextDown<Real, Bits>(high);
         }
     }
     interval.first = std::bit_cast<Bits>(low);
