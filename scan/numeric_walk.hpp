@@ -9,24 +9,10 @@
 #include <cstring>
 
 #include "scan/bit_ranges.hpp"
+#include "scan/byte_order.hpp"
 #include "scan/number_lines.hpp"
 #include "scan/scan.hpp"
 #include "scan/vector_shuffle.hpp"
-
-// The value copy at `at`: copied out of the data, reversed when swap is set.
-template <typename Bits, bool Swap>
-inline Bits valueCopy(const unsigned char* at) {
-    unsigned char copy[sizeof(Bits)];
-    std::memcpy(copy, at, sizeof copy);
-    if constexpr (Swap) {
-        if constexpr (sizeof(Bits) == 4) {
-            reverse4(copy);
-        } else {
-            reverse8(copy);
-        }
-    }
-    return readLittle<Bits>(copy);
-}
 
 namespace numeric_walk_detail {
 
@@ -37,19 +23,6 @@ constexpr unsigned kBlock = 32;
 
 using Lanes [[gnu::vector_size(32)]] = std::uint32_t;
 using SignedLanes [[gnu::vector_size(32)]] = std::int32_t;
-
-template <bool Swap>
-inline void loadLanes(const unsigned char* at, Lanes& lanes) {
-    std::memcpy(&lanes, at, sizeof lanes);
-    if constexpr (Swap) {
-        using Bytes [[gnu::vector_size(32)]] = unsigned char;
-        Bytes bytes;
-        std::memcpy(&bytes, &lanes, sizeof bytes);
-        bytes = shuffle<3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12, 19, 18, 17, 16, 23,
-                        22, 21, 20, 27, 26, 25, 24, 31, 30, 29, 28>(bytes, bytes);
-        std::memcpy(&lanes, &bytes, sizeof lanes);
-    }
-}
 
 // The ranges of the top 32 bits of the patterns in `ranges`. A 64-bit pattern
 // in a range has its top half in the matching one, so testing top halves
