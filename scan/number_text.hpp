@@ -4,15 +4,12 @@
 // line copies whole.
 #pragma once
 
-#include <bit>
 #include <cstdint>
 #include <cstring>
 
+#include "scan/byte_order.hpp"
+#include "scan/hex_offset.hpp"
 #include "scan/vector_shuffle.hpp"
-
-// The records' bytes are assembled in 32-bit lanes, in the byte order of a
-// little-endian machine.
-static_assert(std::endian::native == std::endian::little);
 
 namespace number_text {
 
@@ -215,31 +212,14 @@ inline void storeRecords(const U32x8 (&rows)[8], LineText* texts) {
     }
 }
 
-// The four hex digits of each lane (below 2^16) as ASCII, the most
-// significant in the lowest byte.
-inline U32x8 fourHexDigits(U32x8 x) {
-    const U32x8 bytes = (x >> 8) | ((x & 0xff) << 16);
-    const U32x8 nibbles = ((bytes >> 4) & 0x000f000f) | ((bytes & 0x000f000f) << 8);
-    using Bytes [[gnu::vector_size(32)]] = signed char;
-    const Bytes aboveNine = (Bytes)nibbles > 9;  // all ones in the bytes of a to f
-    return nibbles + 0x30303030 + (U32x8)(aboveNine & ('a' - '0' - 10));
-}
-
 // Words 5 to 7 of the records: the offset's hex digits, ": ", and where the
 // offset's text and the number's start; and byte 0, the offset's length.
 inline void offsetRows(const std::uint32_t* offsets, I32x8 start, U32x8 (&rows)[8]) {
     U32x8 offset;
     std::memcpy(&offset, offsets, sizeof offset);
-    rows[5] = fourHexDigits(offset >> 16);
-    rows[6] = fourHexDigits(offset & 0xffff);
-    // "%04x": four digits, and one more for each hex digit of the top half,
-    // (bit width + 3) / 4. As a float (exact below 2^24) the top half has the
-    // exponent field 126 + its bit width; 0 has the field 0, where the count
-    // comes out negative and is taken as 0.
-    const F32x8 top = __builtin_convertvector((I32x8)(offset >> 16), F32x8);
-    const I32x8 exponent = (I32x8)((U32x8)top >> 23);
-    const I32x8 beyond = (exponent - 123) >> 2;
-    const I32x8 hexStart = 24 - (beyond & (beyond > 0));
+    rows[5] = hex_offset::fourDigitLanes(offset >> 16);
+    rows[6] = hex_offset::fourDigitLanes(offset & 0xffff);
+    const I32x8 hexStart = 28 - hex_offset::digitCountLanes(offset);
     rows[7] = (U32x8)(':' | ' ' << 8 | start << 16 | hexStart << 24);
     rows[0] = (rows[0] & ~0xffu) | (U32x8)(kOffsetEnd - hexStart);
 }

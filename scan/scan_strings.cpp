@@ -3,7 +3,9 @@
 #include <cstring>
 #include <string_view>
 
+#include "scan/hex_offset.hpp"
 #include "scan/scan.hpp"
+#include "scan/text_line.hpp"
 #include "scan/vector_targets.hpp"
 
 #if defined(__SSE2__)
@@ -76,6 +78,7 @@ TOVRAKEL_VECTOR_CLONES void scanStrings(const InputData& input, const Settings& 
     std::uint64_t previousWindows = 0;
     const int window = static_cast<int>(std::clamp<std::int64_t>(settings.minstrlen, 1, 64));
     LineCursor cursor = beginLines(out);
+    hex_offset::HexBlock hex;
     for (std::int64_t base = 0; base < examined; base += kBlock) {
         std::uint64_t printable;
         if (base + kBlock <= input.n) {
@@ -112,7 +115,8 @@ TOVRAKEL_VECTOR_CLONES void scanStrings(const InputData& input, const Settings& 
                 }
                 textRun[length] = 0;
                 const std::string_view text(reinterpret_cast<const char*>(textRun), size);
-                if (!putTextLine(out, cursor, static_cast<std::uint32_t>(start), text, readable)) {
+                if (!putTextLine(out, cursor, hex, static_cast<std::uint32_t>(start), text,
+                                 readable)) {
                     endLines(out, cursor);
                     return;
                 }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "scan/number_lines.hpp"
+#include "scan/text_line.hpp"
 
 namespace {
 
