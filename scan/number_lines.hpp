@@ -39,16 +39,16 @@ bool putLines(Sink& out, const Matches<Bits>& matches, LineText (&texts)[kTexts]
     if (!roomForLines(out, cursor, matches.count)) {
         return false;
     }
-    // Each copy takes some bytes after its piece, which the next piece overwrites.
-    const char* record = reinterpret_cast<const char*>(texts);
-    const char* const end = record + sizeof(LineText) * matches.count;
+    // Each copy takes some bytes after its piece, which the next piece
+    // overwrites; the copies from a record run on into the next one.
+    const LineText* const end = texts + matches.count;
     char* at = cursor.at;
 #pragma GCC unroll 2
-    for (; record != end; record += sizeof(LineText)) {
-        const std::size_t offsetLength = static_cast<unsigned char>(record[0]);
-        const std::size_t start = static_cast<unsigned char>(record[30]);
-        const std::size_t hexStart = static_cast<unsigned char>(record[31]);
-        std::memcpy(at, record + hexStart, 16);
+    for (const LineText* text = texts; text != end; ++text) {
+        const char* const record = reinterpret_cast<const char*>(text);
+        const std::size_t offsetLength = text->offsetLength;
+        const std::size_t start = text->start;
+        std::memcpy(at, record + text->hexStart, 16);
         std::memcpy(at + offsetLength, record + start, End < 16 ? 16 : 32);
         at += offsetLength + End - start;
     }

@@ -4,6 +4,7 @@
 // line copies whole.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -41,9 +42,22 @@ struct LineText {
 };
 static_assert(sizeof(LineText) == 32);
 
+inline constexpr unsigned kUnitsDigit = 11;  // the byte of the integer part's last digit
 inline constexpr unsigned kIntegerEnd = 13;  // 12 digits and "\n"
 inline constexpr unsigned kRealEnd = 20;     // 12 digits and ".dddddd\n"
+inline constexpr unsigned kHexEnd = 28;      // after the eight hex digits
 inline constexpr unsigned kOffsetEnd = 30;   // after ": "
+
+// The records are built as rows of 32-bit words, row j holding word j of
+// eight records: words 0 to 2 the integer part, 3 and 4 what follows it,
+// then these.
+inline constexpr unsigned kHexHighWord = 5;  // the hex digits of the offset's top half
+inline constexpr unsigned kHexLowWord = 6;   // and of its bottom half, ending at kHexEnd
+inline constexpr unsigned kTailWord = 7;     // ": ", start, hexStart
+static_assert(4 * kHexHighWord + 8 == kHexEnd && kHexEnd + 2 == kOffsetEnd);
+static_assert(offsetof(LineText, offsetLength) == 0 &&
+              offsetof(LineText, start) == 4 * kTailWord + 2 &&
+              offsetof(LineText, hexStart) == 4 * kTailWord + 3);
 
 // A number as the parts of its text: magnitude = (top * 10^8 + low) + fraction / 10^6,
 // with top below 22, low below 10^8 and fraction below 10^6 (0 for an integer).
@@ -55,6 +69,12 @@ struct Parts {
     I32x8 fraction;
     I32x8 negative;  // all ones for a negative number
 };
+
+// Adding 1.5 * 2^52 to a double below 2^51 in magnitude leaves no bits
+// below the units, so the addition rounds it to a whole number, halfway
+// cases to even; subtracting it again gives that whole number exactly.
+inline constexpr double kRoundingShifter = 6755399441055744.0;
+static_assert(kRoundingShifter == 1.5 * 4503599627370496.0);
 
 // floor(x / divisor) for 0 <= x < 2^51, when the quotient is below 2^31:
 // (x + 1/2) / divisor lies at least 1/(2 divisor) from a whole number, and
@@ -68,11 +88,9 @@ inline F64x8 wide(I32x8 x) {
     return __builtin_convertvector(x, F64x8);
 }
 
-// The whole number nearest to x, for |x| < 2^51, halfway cases to even:
-// adding 1.5 * 2^52 leaves no bits below the units, so the addition rounds.
+// The whole number nearest to x, for |x| < 2^51, halfway cases to even.
 inline F64x8 nearestWhole(F64x8 x) {
-    constexpr double shifter = 6755399441055744.0;
-    return (x + shifter) - shifter;
+    return (x + kRoundingShifter) - kRoundingShifter;
 }
 
 // Eight signed 32-bit integers other than -2^31.
@@ -137,7 +155,7 @@ inline F64x4 exactUnits(F64x4 v) {
     // big + small = sum + error exactly, as big >= small.
     const F64x4 sum = big + small;
     const F64x4 error = small - (sum - big);
-    const F64x4 shifter = F64x4{} + 6755399441055744.0;  // as in nearestWhole
+    const F64x4 shifter = F64x4{} + kRoundingShifter;
     const F64x4 units = (sum + shifter) - shifter;
     // The product lies at offset + error from units, offset exact in
     // [-1/2, 1/2]. Near a half, offset -/+ 1/2 are exact too, and a rounded
@@ -165,15 +183,33 @@ inline Parts doubleParts(const std::uint64_t* bits) {
     return realParts<EightDigits>(units, __builtin_convertvector(raw >> 63, I32x8));
 }
 
+// Division by 100 and by 10 as a product and a shift: the reciprocals
+// 2^20 / 100 and 2^10 / 10, rounded up.
+inline constexpr std::uint32_t kHundredth = 10486;  // (x * it) >> 20 is x / 100 for x < 43699
+inline constexpr std::uint32_t kTenth = 103;        // (x * it) >> 10 is x / 10 for x < 179
+
+// Whether (x * reciprocal) >> shift is x / divisor for every x below `exact`, and not at it.
+constexpr bool exactBelow(std::uint32_t reciprocal, unsigned shift, std::uint32_t divisor,
+                          std::uint32_t exact) {
+    for (std::uint32_t x = 0; x < exact; ++x) {
+        if ((x * reciprocal) >> shift != x / divisor) {
+            return false;
+        }
+    }
+    return (exact * reciprocal) >> shift != exact / divisor;
+}
+static_assert(exactBelow(kHundredth, 20, 100, 43699) && exactBelow(kTenth, 10, 10, 179));
+
 // The four decimal digits of each lane (below 10^4) as ASCII, the most
 // significant in the lowest byte: split into hundreds, then tens, in place.
 // A quotient q and its remainder r = v - q d move to q + r 2^k in one step,
-// as (v << k) - q (d 2^k - 1).
+// as (v << k) - q (d 2^k - 1). The tens of both 16-bit halves (each below
+// 100) come from one product, which carries nothing from one half into the other.
 inline U32x8 fourDigits(I32x8 value) {
     U32x8 v = (U32x8)value;
-    const U32x8 hundreds = (v * 10486) >> 20;
+    const U32x8 hundreds = (v * kHundredth) >> 20;
     v = (v << 16) - hundreds * (100 * 65536 - 1);
-    const U32x8 tens = ((v * 103) >> 10) & 0x000f000f;
+    const U32x8 tens = ((v * kTenth) >> 10) & 0x000f000f;
     v = (v << 8) - tens * (10 * 256 - 1);
     return v + 0x30303030;
 }
@@ -181,7 +217,7 @@ inline U32x8 fourDigits(I32x8 value) {
 // The two decimal digits of each lane (below 100) in bytes 0 and 1.
 inline U32x8 twoDigits(I32x8 value) {
     const U32x8 v = (U32x8)value;
-    const U32x8 tens = (v * 103) >> 10;
+    const U32x8 tens = (v * kTenth) >> 10;
     return (v << 8) - tens * (10 * 256 - 1) + 0x3030;
 }
 
@@ -212,15 +248,15 @@ inline void storeRecords(const U32x8 (&rows)[8], LineText* texts) {
     }
 }
 
-// Words 5 to 7 of the records: the offset's hex digits, ": ", and where the
-// offset's text and the number's start; and byte 0, the offset's length.
+// The hex digits of the offsets, ": ", and where the offset's text and the
+// number's start; and byte 0, the offset's length.
 inline void offsetRows(const std::uint32_t* offsets, I32x8 start, U32x8 (&rows)[8]) {
     U32x8 offset;
     std::memcpy(&offset, offsets, sizeof offset);
-    rows[5] = hex_offset::fourDigitLanes(offset >> 16);
-    rows[6] = hex_offset::fourDigitLanes(offset & 0xffff);
-    const I32x8 hexStart = 28 - hex_offset::digitCountLanes(offset);
-    rows[7] = (U32x8)(':' | ' ' << 8 | start << 16 | hexStart << 24);
+    rows[kHexHighWord] = hex_offset::fourDigitLanes(offset >> 16);
+    rows[kHexLowWord] = hex_offset::fourDigitLanes(offset & 0xffff);
+    const I32x8 hexStart = kHexEnd - hex_offset::digitCountLanes(offset);
+    rows[kTailWord] = (U32x8)(':' | ' ' << 8 | start << 16 | hexStart << 24);
     rows[0] = (rows[0] & ~0xffu) | (U32x8)(kOffsetEnd - hexStart);
 }
 
@@ -247,9 +283,10 @@ inline I32x8 integerRows(const Parts& parts, U32x8 (&rows)[8]) {
         const I32x8 topPresent = parts.top != 0;
         beyond = (beyond & ~topPresent) | ((8 - (parts.top >= 10)) & topPresent);
     }
-    const I32x8 start = 11 - beyond + parts.negative;  // negative is -1 or 0
-    // '-' is '0' - 3, written over the zero before the digits.
-    const I32x8 sign = ((I32x8{} + 3) << ((start & 3) * 8)) & parts.negative;
+    // A negative number starts with its sign, over the zero before its digits.
+    const I32x8 start = kUnitsDigit - beyond + parts.negative;  // negative is -1 or 0
+    constexpr std::int32_t zeroToMinus = '0' - '-';
+    const I32x8 sign = ((I32x8{} + zeroToMinus) << ((start & 3) * 8)) & parts.negative;
     for (int word = 0; word < 3; ++word) {
         rows[word] -= (U32x8)(sign & ((start >> 2) == word));
     }
