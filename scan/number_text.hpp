@@ -84,7 +84,7 @@ inline I32x8 quotient(F64x8 x, double divisor) {
     return __builtin_convertvector((x + 0.5) * (1 / divisor), I32x8);
 }
 
-inline F64x8 wide(I32x8 x) {
+inline F64x8 toDoubles(I32x8 x) {
     return __builtin_convertvector(x, F64x8);
 }
 
@@ -105,7 +105,7 @@ inline Parts integerParts(const std::uint32_t* bits) {
         parts.top = I32x8{};
         parts.low = magnitude;
     } else {
-        parts.top = quotient(wide(magnitude), 1e8);
+        parts.top = quotient(toDoubles(magnitude), 1e8);
         parts.low = magnitude - parts.top * 100000000;
     }
     parts.fraction = I32x8{};
@@ -123,10 +123,10 @@ inline Parts realParts(F64x8 units, I32x8 negative) {
         parts.top = I32x8{};
     } else {
         parts.top = quotient(units, 1e14);
-        rest -= wide(parts.top) * 1e14;
+        rest -= toDoubles(parts.top) * 1e14;
     }
     parts.low = quotient(rest, 1e6);
-    parts.fraction = __builtin_convertvector(rest - wide(parts.low) * 1e6, I32x8);
+    parts.fraction = __builtin_convertvector(rest - toDoubles(parts.low) * 1e6, I32x8);
     return parts;
 }
 
@@ -271,7 +271,7 @@ inline I32x8 integerRows(const Parts& parts, U32x8 (&rows)[8]) {
     } else {
         rows[0] = twoDigits(parts.top) << 16 | 0x3030;
     }
-    const I32x8 high = quotient(wide(parts.low), 1e4);
+    const I32x8 high = quotient(toDoubles(parts.low), 1e4);
     const I32x8 low = parts.low - high * 10000;
     rows[1] = fourDigits(high);
     rows[2] = fourDigits(low);
@@ -309,7 +309,7 @@ inline void realLines(const Parts& parts, const std::uint32_t* offsets, LineText
     U32x8 rows[8] = {};
     const I32x8 start = integerRows<EightDigits>(parts, rows);
     // ".dd" "dddd" "\n": the first two decimals, then the last four.
-    const I32x8 high = quotient(wide(parts.fraction), 1e4);
+    const I32x8 high = quotient(toDoubles(parts.fraction), 1e4);
     const U32x8 last = fourDigits(parts.fraction - high * 10000);
     rows[3] = '.' | twoDigits(high) << 8 | last << 24;
     rows[4] = (last >> 8) | (std::uint32_t{'\n'} << 24);

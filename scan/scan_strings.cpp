@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr std::int64_t kBlock = 64;
+constexpr std::int64_t kBlockBytes = 64;
 
 // Bit i set when byte i of the 64 at `at` is printable (0x20 to 0x7e).
 inline std::uint64_t printableMask(const unsigned char* at) {
@@ -79,16 +79,16 @@ TOVRAKEL_VECTOR_CLONES void scanStrings(const InputData& input, const Settings& 
     const int window = static_cast<int>(std::clamp<std::int64_t>(settings.minstrlen, 1, 64));
     LineCursor cursor = beginLines(out);
     hex_offset::HexBlock hex;
-    for (std::int64_t base = 0; base < examined; base += kBlock) {
+    for (std::int64_t base = 0; base < examined; base += kBlockBytes) {
         std::uint64_t printable;
-        if (base + kBlock <= input.n) {
+        if (base + kBlockBytes <= input.n) {
             printable = printableMask(bytes + base);
         } else {
-            unsigned char tail[kBlock] = {};
+            unsigned char tail[kBlockBytes] = {};
             std::memcpy(tail, bytes + base, static_cast<std::size_t>(input.n - base));
             printable = printableMask(tail);
         }
-        if (examined - base < kBlock) {
+        if (examined - base < kBlockBytes) {
             printable |= ~std::uint64_t{0} << (examined - base);
         }
         const std::uint64_t nonPrintable = ~printable;
