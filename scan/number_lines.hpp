@@ -67,6 +67,11 @@ inline bool eightDigitsAtMost(std::int32_t min, std::int32_t max) {
     return min >= -bound && max <= bound;
 }
 
+// The last group of eight may take the bits past the batch's count, which
+// hold whatever the walk left there, NaNs and values too large for a line
+// among them. They are worked out like the others, lane by lane, and their
+// records are never printed.
+
 // "%04x: %d\n" for each match, whose value must not be -2^31. False once the
 // sink is no longer open.
 template <bool EightDigits>

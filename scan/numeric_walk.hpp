@@ -39,15 +39,9 @@ inline BitRanges<std::uint32_t> topHalves(const BitRanges<std::uint64_t>& ranges
     return top;
 }
 
-// Prints the batch and empties it; false once the output went away. The
-// lines are formatted eight at a time, so the values up to the next multiple
-// of eight are set to zero first: the packing leaves other bytes there, which
-// need not be numbers that a line can hold.
+// Prints the batch and empties it; false once the output went away.
 template <typename Bits, typename Flush>
 bool flushBatch(Matches<Bits>& matches, Flush& flush) {
-    for (unsigned k = matches.count; k % number_text::kGroup != 0; ++k) {
-        matches.bits[k] = 0;
-    }
     const bool more = flush(static_cast<const Matches<Bits>&>(matches));
     matches.count = 0;
     return more;
