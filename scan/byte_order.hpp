@@ -1,10 +1,18 @@
-// Byte-order operations on a numeric scan's value copy.
+// Byte order: the value copy of a numeric scan, one value at a time or eight
+// 4-byte values in vector lanes, reversed when the data is big-endian.
 #pragma once
 
 #include <bit>
 #include <cstdint>
 #include <cstring>
 #include <utility>
+
+#include "scan/vector_shuffle.hpp"
+
+// Values are read, and the report's text is assembled in wide registers and
+// stored whole, in the byte order of a little-endian machine; the build
+// refuses big-endian targets.
+static_assert(std::endian::native == std::endian::little);
 
 inline void reverse4(unsigned char* group) {
     std::swap(group[0], group[3]);
@@ -18,17 +26,34 @@ inline void reverse8(unsigned char* group) {
     std::swap(group[3], group[4]);
 }
 
-// The bytes taken as a little-endian number, whatever the host's byte order.
-template <typename Unsigned>
-Unsigned readLittle(const unsigned char* bytes) {
-    Unsigned value;
-    std::memcpy(&value, bytes, sizeof value);
-    if constexpr (std::endian::native == std::endian::big) {
-        Unsigned swapped = 0;
-        for (unsigned i = 0; i < sizeof value; ++i) {
-            swapped = static_cast<Unsigned>(swapped << 8) | ((value >> (8 * i)) & 0xff);
+// The value copy at `at`: copied out of the data, reversed when Swap is set.
+template <typename Bits, bool Swap>
+inline Bits valueCopy(const unsigned char* at) {
+    unsigned char copy[sizeof(Bits)];
+    std::memcpy(copy, at, sizeof copy);
+    if constexpr (Swap) {
+        if constexpr (sizeof(Bits) == 4) {
+            reverse4(copy);
+        } else {
+            reverse8(copy);
         }
-        value = swapped;
     }
-    return value;
+    Bits bits;
+    std::memcpy(&bits, copy, sizeof bits);
+    return bits;
+}
+
+// The value copies of the eight 4-byte values at at, at + 4, ..., at + 28.
+template <bool Swap, typename Lanes>
+inline void loadLanes(const unsigned char* at, Lanes& lanes) {
+    static_assert(sizeof(Lanes) == 32 && sizeof(lanes[0]) == 4);
+    std::memcpy(&lanes, at, sizeof lanes);
+    if constexpr (Swap) {
+        using Bytes [[gnu::vector_size(32)]] = unsigned char;
+        Bytes bytes;
+        std::memcpy(&bytes, &lanes, sizeof bytes);
+        bytes = shuffle<3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12, 19, 18, 17, 16, 23,
+                        22, 21, 20, 27, 26, 25, 24, 31, 30, 29, 28>(bytes, bytes);
+        std::memcpy(&lanes, &bytes, sizeof lanes);
+    }
 }

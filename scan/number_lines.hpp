@@ -41,16 +41,16 @@ template <unsigned End, typename Bits>
     if (!roomForLines(out, cursor, matches.count)) {
         return false;
     }
-    // Each copy takes some bytes after its piece, which the next piece overwrites.
-    const char* record = reinterpret_cast<const char*>(texts);
-    const char* const end = record + sizeof(LineText) * matches.count;
+    // Each copy takes some bytes after its piece, which the next piece
+    // overwrites; the copies from a record run on into the next one.
+    const LineText* const end = texts + matches.count;
     char* at = cursor.at;
 #pragma GCC unroll 2
-    for (; record != end; record += sizeof(LineText)) {
-        const std::size_t offsetLength = static_cast<unsigned char>(record[0]);
-        const std::size_t start = static_cast<unsigned char>(record[30]);
-        const std::size_t hexStart = static_cast<unsigned char>(record[31]);
-        std::memcpy(at, record + hexStart, 16);
+    for (const LineText* text = texts; text != end; ++text) {
+        const char* const record = reinterpret_cast<const char*>(text);
+        const std::size_t offsetLength = text->offsetLength;
+        const std::size_t start = text->start;
+        std::memcpy(at, record + text->hexStart, 16);
         std::memcpy(at + offsetLength, record + start, End < 16 ? 16 : 32);
         at += offsetLength + End - start;
     }
@@ -68,6 +68,11 @@ inline bool eightDigitsAtMost(std::int32_t min, std::int32_t max) {
     constexpr std::int32_t bound = 99999999;
     return min >= -bound && max <= bound;
 }
+
+// The last group of eight may take the bits past the batch's count, which
+// hold whatever the walk left there, NaNs and values too large for a line
+// among them. They are worked out like the others, lane by lane, and their
+// records are never printed.
 
 // "%04x: %d\n" for each match, whose value must not be -2^31. False once the
 // sink is no longer open.

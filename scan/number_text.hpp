@@ -8,15 +8,13 @@
 // it passes a 32-byte vector in other registers than an AVX2 caller expects.
 #pragma once
 
-#include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
+#include "scan/byte_order.hpp"
+#include "scan/hex_offset.hpp"
 #include "scan/vector_shuffle.hpp"
-
-// The records' bytes are assembled in 32-bit lanes, in the byte order of a
-// little-endian machine.
-static_assert(std::endian::native == std::endian::little);
 
 namespace number_text {
 
@@ -48,9 +46,22 @@ struct LineText {
 };
 static_assert(sizeof(LineText) == 32);
 
+inline constexpr unsigned kUnitsDigit = 11;  // the byte of the integer part's last digit
 inline constexpr unsigned kIntegerEnd = 13;  // 12 digits and "\n"
 inline constexpr unsigned kRealEnd = 20;     // 12 digits and ".dddddd\n"
+inline constexpr unsigned kHexEnd = 28;      // after the eight hex digits
 inline constexpr unsigned kOffsetEnd = 30;   // after ": "
+
+// The records are built as rows of 32-bit words, row j holding word j of
+// eight records: words 0 to 2 the integer part, 3 and 4 what follows it,
+// then these.
+inline constexpr unsigned kHexHighWord = 5;  // the hex digits of the offset's top half
+inline constexpr unsigned kHexLowWord = 6;   // and of its bottom half, ending at kHexEnd
+inline constexpr unsigned kTailWord = 7;     // ": ", start, hexStart
+static_assert(4 * kHexHighWord + 8 == kHexEnd && kHexEnd + 2 == kOffsetEnd);
+static_assert(offsetof(LineText, offsetLength) == 0 &&
+              offsetof(LineText, start) == 4 * kTailWord + 2 &&
+              offsetof(LineText, hexStart) == 4 * kTailWord + 3);
 
 // A number as the parts of its text: magnitude = (top * 10^8 + low) + fraction / 10^6,
 // with top below 22, low below 10^8 and fraction below 10^6 (0 for an integer).
@@ -63,6 +74,12 @@ struct Parts {
     I32x8 negative;  // all ones for a negative number
 };
 
+// Adding 1.5 * 2^52 to a double below 2^51 in magnitude leaves no bits
+// below the units, so the addition rounds it to a whole number, halfway
+// cases to even; subtracting it again gives that whole number exactly.
+inline constexpr double kRoundingShifter = 6755399441055744.0;
+static_assert(kRoundingShifter == 1.5 * 4503599627370496.0);
+
 // floor(x / divisor) for 0 <= x < 2^51, when the quotient is below 2^31:
 // (x + 1/2) / divisor lies at least 1/(2 divisor) from a whole number, and
 // the product with the rounded reciprocal is off by at most
@@ -71,15 +88,13 @@ struct Parts {
     return __builtin_convertvector((x + 0.5) * (1 / divisor), I32x8);
 }
 
-[[gnu::always_inline]] inline F64x8 wide(I32x8 x) {
+[[gnu::always_inline]] inline F64x8 toDoubles(I32x8 x) {
     return __builtin_convertvector(x, F64x8);
 }
 
-// The whole number nearest to x, for |x| < 2^51, halfway cases to even:
-// adding 1.5 * 2^52 leaves no bits below the units, so the addition rounds.
+// The whole number nearest to x, for |x| < 2^51, halfway cases to even.
 [[gnu::always_inline]] inline F64x8 nearestWhole(F64x8 x) {
-    constexpr double shifter = 6755399441055744.0;
-    return (x + shifter) - shifter;
+    return (x + kRoundingShifter) - kRoundingShifter;
 }
 
 // Eight signed 32-bit integers other than -2^31.
@@ -94,7 +109,7 @@ template <bool EightDigits>
         parts.top = I32x8{};
         parts.low = magnitude;
     } else {
-        parts.top = quotient(wide(magnitude), 1e8);
+        parts.top = quotient(toDoubles(magnitude), 1e8);
         parts.low = magnitude - parts.top * 100000000;
     }
     parts.fraction = I32x8{};
@@ -112,10 +127,10 @@ template <bool EightDigits>
         parts.top = I32x8{};
     } else {
         parts.top = quotient(units, 1e14);
-        rest -= wide(parts.top) * 1e14;
+        rest -= toDoubles(parts.top) * 1e14;
     }
     parts.low = quotient(rest, 1e6);
-    parts.fraction = __builtin_convertvector(rest - wide(parts.low) * 1e6, I32x8);
+    parts.fraction = __builtin_convertvector(rest - toDoubles(parts.low) * 1e6, I32x8);
     return parts;
 }
 
@@ -144,7 +159,7 @@ template <bool EightDigits>
     // big + small = sum + error exactly, as big >= small.
     const F64x4 sum = big + small;
     const F64x4 error = small - (sum - big);
-    const F64x4 shifter = F64x4{} + 6755399441055744.0;  // as in nearestWhole
+    const F64x4 shifter = F64x4{} + kRoundingShifter;
     const F64x4 units = (sum + shifter) - shifter;
     // The product lies at offset + error from units, offset exact in
     // [-1/2, 1/2]. Near a half, offset -/+ 1/2 are exact too, and a rounded
@@ -172,15 +187,33 @@ template <bool EightDigits>
     return realParts<EightDigits>(units, __builtin_convertvector(raw >> 63, I32x8));
 }
 
+// Division by 100 and by 10 as a product and a shift: the reciprocals
+// 2^20 / 100 and 2^10 / 10, rounded up.
+inline constexpr std::uint32_t kHundredth = 10486;  // (x * it) >> 20 is x / 100 for x < 43699
+inline constexpr std::uint32_t kTenth = 103;        // (x * it) >> 10 is x / 10 for x < 179
+
+// Whether (x * reciprocal) >> shift is x / divisor for every x below `exact`, and not at it.
+constexpr bool exactBelow(std::uint32_t reciprocal, unsigned shift, std::uint32_t divisor,
+                          std::uint32_t exact) {
+    for (std::uint32_t x = 0; x < exact; ++x) {
+        if ((x * reciprocal) >> shift != x / divisor) {
+            return false;
+        }
+    }
+    return (exact * reciprocal) >> shift != exact / divisor;
+}
+static_assert(exactBelow(kHundredth, 20, 100, 43699) && exactBelow(kTenth, 10, 10, 179));
+
 // The four decimal digits of each lane (below 10^4) as ASCII, the most
 // significant in the lowest byte: split into hundreds, then tens, in place.
 // A quotient q and its remainder r = v - q d move to q + r 2^k in one step,
-// as (v << k) - q (d 2^k - 1).
+// as (v << k) - q (d 2^k - 1). The tens of both 16-bit halves (each below
+// 100) come from one product, which carries nothing from one half into the other.
 [[gnu::always_inline]] inline U32x8 fourDigits(I32x8 value) {
     U32x8 v = (U32x8)value;
-    const U32x8 hundreds = (v * 10486) >> 20;
+    const U32x8 hundreds = (v * kHundredth) >> 20;
     v = (v << 16) - hundreds * (100 * 65536 - 1);
-    const U32x8 tens = ((v * 103) >> 10) & 0x000f000f;
+    const U32x8 tens = ((v * kTenth) >> 10) & 0x000f000f;
     v = (v << 8) - tens * (10 * 256 - 1);
     return v + 0x30303030;
 }
@@ -188,7 +221,7 @@ template <bool EightDigits>
 // The two decimal digits of each lane (below 100) in bytes 0 and 1.
 [[gnu::always_inline]] inline U32x8 twoDigits(I32x8 value) {
     const U32x8 v = (U32x8)value;
-    const U32x8 tens = (v * 103) >> 10;
+    const U32x8 tens = (v * kTenth) >> 10;
     return (v << 8) - tens * (10 * 256 - 1) + 0x3030;
 }
 
@@ -219,33 +252,15 @@ template <bool EightDigits>
     }
 }
 
-// The four hex digits of each lane (below 2^16) as ASCII, the most
-// significant in the lowest byte.
-[[gnu::always_inline]] inline U32x8 fourHexDigits(U32x8 x) {
-    const U32x8 bytes = (x >> 8) | ((x & 0xff) << 16);
-    const U32x8 nibbles = ((bytes >> 4) & 0x000f000f) | ((bytes & 0x000f000f) << 8);
-    using Bytes [[gnu::vector_size(32)]] = signed char;
-    const Bytes aboveNine = (Bytes)nibbles > 9;  // all ones in the bytes of a to f
-    return nibbles + 0x30303030 + (U32x8)(aboveNine & ('a' - '0' - 10));
-}
-
-// Words 5 to 7 of the records: the offset's hex digits, ": ", and where the
-// offset's text and the number's start; and byte 0, the offset's length.
-[[gnu::always_inline]] inline void offsetRows(const std::uint32_t* offsets, I32x8 start,
-                                              U32x8 (&rows)[8]) {
+// The hex digits of the offsets, ": ", and where the offset's text and the
+// number's start; and byte 0, the offset's length.
+[[gnu::always_inline]] inline void offsetRows(const std::uint32_t* offsets, I32x8 start, U32x8 (&rows)[8]) {
     U32x8 offset;
     std::memcpy(&offset, offsets, sizeof offset);
-    rows[5] = fourHexDigits(offset >> 16);
-    rows[6] = fourHexDigits(offset & 0xffff);
-    // "%04x": four digits, and one more for each hex digit of the top half,
-    // (bit width + 3) / 4. As a float (exact below 2^24) the top half has the
-    // exponent field 126 + its bit width; 0 has the field 0, where the count
-    // comes out negative and is taken as 0.
-    const F32x8 top = __builtin_convertvector((I32x8)(offset >> 16), F32x8);
-    const I32x8 exponent = (I32x8)((U32x8)top >> 23);
-    const I32x8 beyond = (exponent - 123) >> 2;
-    const I32x8 hexStart = 24 - (beyond & (beyond > 0));
-    rows[7] = (U32x8)(':' | ' ' << 8 | start << 16 | hexStart << 24);
+    rows[kHexHighWord] = hex_offset::fourDigitLanes(offset >> 16);
+    rows[kHexLowWord] = hex_offset::fourDigitLanes(offset & 0xffff);
+    const I32x8 hexStart = kHexEnd - hex_offset::digitCountLanes(offset);
+    rows[kTailWord] = (U32x8)(':' | ' ' << 8 | start << 16 | hexStart << 24);
     rows[0] = (rows[0] & ~0xffu) | (U32x8)(kOffsetEnd - hexStart);
 }
 
@@ -260,7 +275,7 @@ template <bool EightDigits>
     } else {
         rows[0] = twoDigits(parts.top) << 16 | 0x3030;
     }
-    const I32x8 high = quotient(wide(parts.low), 1e4);
+    const I32x8 high = quotient(toDoubles(parts.low), 1e4);
     const I32x8 low = parts.low - high * 10000;
     rows[1] = fourDigits(high);
     rows[2] = fourDigits(low);
@@ -272,9 +287,10 @@ template <bool EightDigits>
         const I32x8 topPresent = parts.top != 0;
         beyond = (beyond & ~topPresent) | ((8 - (parts.top >= 10)) & topPresent);
     }
-    const I32x8 start = 11 - beyond + parts.negative;  // negative is -1 or 0
-    // '-' is '0' - 3, written over the zero before the digits.
-    const I32x8 sign = ((I32x8{} + 3) << ((start & 3) * 8)) & parts.negative;
+    // A negative number starts with its sign, over the zero before its digits.
+    const I32x8 start = kUnitsDigit - beyond + parts.negative;  // negative is -1 or 0
+    constexpr std::int32_t zeroToMinus = '0' - '-';
+    const I32x8 sign = ((I32x8{} + zeroToMinus) << ((start & 3) * 8)) & parts.negative;
     for (int word = 0; word < 3; ++word) {
         rows[word] -= (U32x8)(sign & ((start >> 2) == word));
     }
@@ -299,7 +315,7 @@ template <bool EightDigits>
     U32x8 rows[8] = {};
     const I32x8 start = integerRows<EightDigits>(parts, rows);
     // ".dd" "dddd" "\n": the first two decimals, then the last four.
-    const I32x8 high = quotient(wide(parts.fraction), 1e4);
+    const I32x8 high = quotient(toDoubles(parts.fraction), 1e4);
     const U32x8 last = fourDigits(parts.fraction - high * 10000);
     rows[3] = '.' | twoDigits(high) << 8 | last << 24;
     rows[4] = (last >> 8) | (std::uint32_t{'\n'} << 24);

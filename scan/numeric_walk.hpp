@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "scan/bit_ranges.hpp"
+#include "scan/byte_order.hpp"
 #include "scan/number_lines.hpp"
 #include "scan/scan.hpp"
 #include "scan/vector_shuffle.hpp"
@@ -19,43 +20,15 @@
 #include <immintrin.h>
 #endif
 
-// The value copy at `at`: copied out of the data, reversed when swap is set.
-template <typename Bits, bool Swap>
-inline Bits valueCopy(const unsigned char* at) {
-    unsigned char copy[sizeof(Bits)];
-    std::memcpy(copy, at, sizeof copy);
-    if constexpr (Swap) {
-        if constexpr (sizeof(Bits) == 4) {
-            reverse4(copy);
-        } else {
-            reverse8(copy);
-        }
-    }
-    return readLittle<Bits>(copy);
-}
-
 namespace numeric_walk_detail {
 
 // A block tests the offsets among 32 consecutive ones at once, with a few
 // 32-byte loads of 32-bit lanes. Most blocks hold no match and cost a handful
 // of vector operations.
-constexpr unsigned kBlock = 32;
+constexpr unsigned kBlockOffsets = 32;
 
 using Lanes [[gnu::vector_size(32)]] = std::uint32_t;
 using SignedLanes [[gnu::vector_size(32)]] = std::int32_t;
-
-template <bool Swap>
-inline void loadLanes(const unsigned char* at, Lanes& lanes) {
-    std::memcpy(&lanes, at, sizeof lanes);
-    if constexpr (Swap) {
-        using Bytes [[gnu::vector_size(32)]] = unsigned char;
-        Bytes bytes;
-        std::memcpy(&bytes, &lanes, sizeof bytes);
-        bytes = shuffle<3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12, 19, 18, 17, 16, 23,
-                        22, 21, 20, 27, 26, 25, 24, 31, 30, 29, 28>(bytes, bytes);
-        std::memcpy(&lanes, &bytes, sizeof lanes);
-    }
-}
 
 // The ranges of the top 32 bits of the patterns in `ranges`. A 64-bit pattern
 // in a range has its top half in the matching one, so testing top halves
@@ -72,15 +45,9 @@ inline BitRanges<std::uint32_t> topHalves(const BitRanges<std::uint64_t>& ranges
     return top;
 }
 
-// Prints the batch and empties it; false once the output went away. The
-// lines are formatted eight at a time, so the values up to the next multiple
-// of eight are set to zero first: the packing leaves other bytes there, which
-// need not be numbers that a line can hold.
+// Prints the batch and empties it; false once the output went away.
 template <typename Bits, typename Flush>
-bool flushed(Matches<Bits>& matches, Flush& flush) {
-    for (unsigned k = matches.count; k % number_text::kGroup != 0; ++k) {
-        matches.bits[k] = 0;
-    }
+bool flushBatch(Matches<Bits>& matches, Flush& flush) {
     const bool more = flush(static_cast<const Matches<Bits>&>(matches));
     matches.count = 0;
     return more;
@@ -96,7 +63,7 @@ bool walkOneByOne(const unsigned char* bytes, std::int64_t p, std::int64_t end, 
         if (inRanges(bits, ranges)) {
             matches.offsets[matches.count] = static_cast<std::uint32_t>(p);
             matches.bits[matches.count] = bits;
-            if (++matches.count == Matches<Bits>::kCapacity && !flushed(matches, flush)) {
+            if (++matches.count == Matches<Bits>::kCapacity && !flushBatch(matches, flush)) {
                 return false;
             }
         }
@@ -203,11 +170,11 @@ template <bool Avx2, typename Bits, bool Swap, unsigned Step, typename Flush>
 bool walkBlocks(const unsigned char* bytes, std::int64_t end, const BitRanges<Bits>& ranges,
                 Matches<Bits>& matches, Flush& flush) {
     static_assert(4 % Step == 0);
-    constexpr bool wide = sizeof(Bits) == 8;
+    constexpr bool eightBytes = sizeof(Bits) == 8;
     // Where the top half of a value lies: the byte order of a swapped value is reversed.
-    constexpr unsigned probeAt = wide && !Swap ? 4 : 0;
+    constexpr unsigned probeAt = eightBytes && !Swap ? 4 : 0;
     BitRanges<std::uint32_t> probe;
-    if constexpr (wide) {
+    if constexpr (eightBytes) {
         probe = topHalves(ranges);
     } else {
         probe = ranges;
@@ -228,13 +195,13 @@ bool walkBlocks(const unsigned char* bytes, std::int64_t end, const BitRanges<Bi
     for (unsigned j = 0; j < 4 / Step; ++j) {
         for (unsigned i = 0; i < 8; ++i) {
             const unsigned distance = 4 * i + Step * j;
-            laneBits[j][i] = std::uint32_t{1} << (wide ? distance : distance / Step);
+            laneBits[j][i] = std::uint32_t{1} << (eightBytes ? distance : distance / Step);
         }
     }
     std::int64_t p = 0;
     // A block's last offset is p + 32 - Step; the loads reach byte
     // p + probeAt + 35 - Step, within the value at that offset.
-    for (; p + kBlock - Step < end; p += kBlock) {
+    for (; p + kBlockOffsets - Step < end; p += kBlockOffsets) {
         Lanes found{};
         Lanes loads[4 / Step];
 #pragma GCC unroll 4
@@ -248,7 +215,7 @@ bool walkBlocks(const unsigned char* bytes, std::int64_t end, const BitRanges<Bi
         std::memcpy(words, &found, sizeof words);
         const std::uint64_t either = words[0] | words[1] | words[2] | words[3];
         const auto mask = static_cast<std::uint32_t>(either | (either >> 32));
-        if constexpr (!wide) {
+        if constexpr (!eightBytes) {
             if (mask != 0) {
                 packMatches<Avx2, Step>(loads, mask, p, matches);
             }
@@ -262,8 +229,9 @@ bool walkBlocks(const unsigned char* bytes, std::int64_t end, const BitRanges<Bi
                 matches.count += inRanges(bits, ranges);
             }
         }
-        // Room for the next block's matches, which are at most kBlock.
-        if (matches.count > Matches<Bits>::kCapacity - kBlock && !flushed(matches, flush)) {
+        // Room for the next block's matches, which are at most kBlockOffsets.
+        if (matches.count > Matches<Bits>::kCapacity - kBlockOffsets &&
+            !flushBatch(matches, flush)) {
             return false;
         }
     }
@@ -306,7 +274,7 @@ void forEachBatch(const InputData& input, const Settings& settings, const BitRan
                                     : numeric_walk_detail::walk<Avx2, Bits, false>(
                                           input, positions, ranges, matches, flush);
     if (more && matches.count > 0) {
-        numeric_walk_detail::flushed(matches, flush);
+        numeric_walk_detail::flushBatch(matches, flush);
     }
 }
 

@@ -3,37 +3,15 @@
 #include <cstring>
 #include <string_view>
 
+#include "scan/hex_offset.hpp"
+#include "scan/printable_mask.hpp"
 #include "scan/scan.hpp"
+#include "scan/text_line.hpp"
 #include "scan/vector_targets.hpp"
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace {
 
-constexpr std::int64_t kBlock = 64;
-
-// Bit i set when byte i of the 64 at `at` is printable (0x20 to 0x7e).
-inline std::uint64_t printableMask(const unsigned char* at) {
-    std::uint64_t mask = 0;
-#if defined(__SSE2__)
-    const __m128i belowSpace = _mm_set1_epi8(0x1f);
-    const __m128i delete_ = _mm_set1_epi8(0x7f);
-    for (int i = 0; i < 4; ++i) {
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16 * i));
-        // As signed bytes, 0x80 to 0xff are negative and fail the lower bound.
-        const __m128i printable =
-            _mm_and_si128(_mm_cmpgt_epi8(bytes, belowSpace), _mm_cmplt_epi8(bytes, delete_));
-        mask |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(printable))} << (16 * i);
-    }
-#else
-    for (int i = 0; i < 64; ++i) {
-        mask |= std::uint64_t{at[i] >= 0x20 && at[i] <= 0x7e} << i;
-    }
-#endif
-    return mask;
-}
+constexpr std::int64_t kBlockBytes = 64;
 
 // The 128 bits previous:current shifted left by 1 to 32 bits, current's part.
 inline std::uint64_t shiftedInto(std::uint64_t previous, std::uint64_t current, int shift) {
@@ -74,16 +52,17 @@ void stringSection(const InputData& input, const Settings& settings, unsigned ch
     std::uint64_t previousWindows = 0;
     const int window = static_cast<int>(std::clamp<std::int64_t>(settings.minstrlen, 1, 64));
     LineCursor cursor = beginLines(out);
-    for (std::int64_t base = 0; base < examined; base += kBlock) {
+    hex_offset::HexBlock hex;
+    for (std::int64_t base = 0; base < examined; base += kBlockBytes) {
         std::uint64_t printable;
-        if (base + kBlock <= input.n) {
+        if (base + kBlockBytes <= input.n) {
             printable = printableMask(bytes + base);
         } else {
-            unsigned char tail[kBlock] = {};
+            unsigned char tail[kBlockBytes] = {};
             std::memcpy(tail, bytes + base, static_cast<std::size_t>(input.n - base));
             printable = printableMask(tail);
         }
-        if (examined - base < kBlock) {
+        if (examined - base < kBlockBytes) {
             printable |= ~std::uint64_t{0} << (examined - base);
         }
         const std::uint64_t nonPrintable = ~printable;
@@ -110,7 +89,8 @@ void stringSection(const InputData& input, const Settings& settings, unsigned ch
                 }
                 textRun[length] = 0;
                 const std::string_view text(reinterpret_cast<const char*>(textRun), size);
-                if (!putTextLine(out, cursor, static_cast<std::uint32_t>(start), text, readable)) {
+                if (!putTextLine(out, cursor, hex, static_cast<std::uint32_t>(start), text,
+                                 readable)) {
                     endLines(out, cursor);
                     return;
                 }

@@ -20,8 +20,9 @@
 #include <vector>
 
 #include "scan/number_lines.hpp"
-#include "tests/line_ends.hpp"
+#include "scan/text_line.hpp"
 #include "scan/vector_targets.hpp"
+#include "tests/line_ends.hpp"
 
 namespace {
 

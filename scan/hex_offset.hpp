@@ -1,0 +1,98 @@
+// The offset at the start of every report line, "%04x: ": the rule for its
+// count of digits, and its two encoders, one offset at a time for the lines
+// of text runs and eight offsets in vector lanes for the numeric lines.
+#pragma once
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstdint>
+#include <cstring>
+
+#include "scan/byte_order.hpp"
+
+namespace hex_offset {
+
+// "%04x": the offset's significant hex digits, never fewer than four.
+inline constexpr unsigned digitCount(std::uint32_t offset) {
+    return std::max(4u, (static_cast<unsigned>(std::bit_width(offset)) + 3) / 4);
+}
+
+// One offset at a time.
+
+inline constexpr auto kHexPairs = [] {
+    std::array<char, 512> pairs{};
+    constexpr char digits[] = "0123456789abcdef";
+    for (std::size_t i = 0; i < 256; ++i) {
+        pairs[2 * i] = digits[i >> 4];
+        pairs[2 * i + 1] = digits[i & 15];
+    }
+    return pairs;
+}();
+
+// The hex digits of the offsets that share all but their lowest byte with
+// `offset`, placed as they are printed, and their count; the last two are
+// each offset's own. Offsets come in ascending order, so one is computed for
+// each 256 offsets and reused.
+struct HexBlock {
+    std::uint32_t block = ~std::uint32_t{0};  // offset >> 8; none yet
+    std::uint64_t text = 0;                   // the digits, most significant in the lowest byte
+    std::size_t digits = 0;
+};
+
+inline HexBlock hexBlock(std::uint32_t offset) {
+    HexBlock hex;
+    hex.block = offset >> 8;
+    // One nibble a byte, least significant first, then to ASCII digits all at once.
+    std::uint64_t x = offset;
+    x = ((x & 0xffff0000) << 16) | (x & 0xffff);
+    x = ((x & 0x0000ff000000ff00) << 8) | (x & 0x000000ff000000ff);
+    x = ((x & 0x00f000f000f000f0) << 4) | (x & 0x000f000f000f000f);
+    const std::uint64_t aboveNine = ((x + 0x0606060606060606) >> 4) & 0x0101010101010101;
+    x += 0x3030303030303030 + aboveNine * ('a' - '0' - 10);
+    hex.digits = digitCount(offset);
+    // Most significant digit first, without the leading zeros beyond the width.
+    hex.text = __builtin_bswap64(x) >> (8 * (8 - hex.digits));
+    return hex;
+}
+
+// "%04x: " at `at`; returns the end of what it wrote. The digits are stored
+// as one 8-byte word, so with four or five digits the last 2 or 1 bytes of
+// that word lie past the end, which the caller's room for a line covers.
+inline char* putOffset(char* at, HexBlock& hex, std::uint32_t offset) {
+    if ((offset >> 8) != hex.block) {
+        hex = hexBlock(offset);
+    }
+    std::memcpy(at, &hex.text, 8);
+    std::memcpy(at + hex.digits - 2, kHexPairs.data() + 2 * (offset & 0xff), 2);
+    std::memcpy(at + hex.digits, ": ", 2);
+    return at + hex.digits + 2;
+}
+
+// Eight offsets at a time, one a lane.
+
+using U32x8 [[gnu::vector_size(32)]] = std::uint32_t;
+using I32x8 [[gnu::vector_size(32)]] = std::int32_t;
+using F32x8 [[gnu::vector_size(32)]] = float;
+
+// The four hex digits of each lane (below 2^16) as ASCII, the most
+// significant in the lowest byte.
+[[gnu::always_inline]] inline U32x8 fourDigitLanes(U32x8 x) {
+    const U32x8 bytes = (x >> 8) | ((x & 0xff) << 16);
+    const U32x8 nibbles = ((bytes >> 4) & 0x000f000f) | ((bytes & 0x000f000f) << 8);
+    using Bytes [[gnu::vector_size(32)]] = signed char;
+    const Bytes aboveNine = (Bytes)nibbles > 9;  // all ones in the bytes of a to f
+    return nibbles + 0x30303030 + (U32x8)(aboveNine & ('a' - '0' - 10));
+}
+
+// digitCount of each lane. The count is that of the significant digits of
+// offset | 0x8000, whose bit width is never below 16, so (bit width + 3) / 4
+// with no floor of four. As a float (exact below 2^24), (offset >> 15) | 1
+// has the exponent field 126 + that bit width - 15.
+[[gnu::always_inline]] inline I32x8 digitCountLanes(U32x8 offset) {
+    const F32x8 high = __builtin_convertvector((I32x8)((offset >> 15) | 1), F32x8);
+    const I32x8 exponent = (I32x8)((U32x8)high >> 23);
+    return (exponent - 126 + 15 + 3) >> 2;
+}
+
+}  // namespace hex_offset
