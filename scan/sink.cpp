@@ -79,7 +79,7 @@ void writeLines(Sink& out, const char* data, std::size_t size) {
 
 void drain(Sink& out, const char* data, std::size_t size) {
     if (out.capture != nullptr) {
-        out.capture->append(data, size);
+        out.capture(out.captureInto, data, size);
         return;
     }
 #ifdef _WIN32
@@ -98,12 +98,6 @@ Sink fdSink(int fd) {
 #endif
     Sink out;
     out.fd = fd;
-    return out;
-}
-
-Sink memorySink(std::string& capture) {
-    Sink out;
-    out.capture = &capture;
     return out;
 }
 

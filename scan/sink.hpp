@@ -16,7 +16,11 @@ enum class SinkState {
 
 struct Sink {
     int fd = -1;
-    std::string* capture = nullptr;
+    // Where the output goes instead, when tests capture it: appended to a
+    // string by code that only the programs that capture contain, so that the
+    // tool itself needs nothing of the C++ runtime's strings.
+    void (*capture)(void* into, const char* data, std::size_t size) = nullptr;
+    void* captureInto = nullptr;
     SinkState state = SinkState::open;
     int error = 0;
     std::size_t used = 0;
@@ -24,7 +28,15 @@ struct Sink {
 };
 
 Sink fdSink(int fd);
-Sink memorySink(std::string& capture);
+
+inline Sink memorySink(std::string& capture) {
+    Sink out;
+    out.capture = [](void* into, const char* data, std::size_t size) {
+        static_cast<std::string*>(into)->append(data, size);
+    };
+    out.captureInto = &capture;
+    return out;
+}
 
 // Once the sink is no longer open every write is dropped, so callers may stop early.
 inline bool sinkOpen(const Sink& out) {
