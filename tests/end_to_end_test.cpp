@@ -29,7 +29,7 @@ class EndToEnd : public ::testing::Test {
         ToolRun run;
         run.arguments = std::move(arguments);
         run.directory = fixtures->path;
-        return runTool(run);
+        return runBuiltTool(run);
     }
 
     static TempDirectory* fixtures;
@@ -137,7 +137,7 @@ TEST_F(EndToEnd, FullOutputDeviceIsAFailure) {
     run.arguments = {"mixed.bin"};
     run.directory = fixtures->path;
     run.stdoutPath = "/dev/full";
-    const ToolOutcome outcome = runTool(run);
+    const ToolOutcome outcome = runBuiltTool(run);
     EXPECT_EQ(outcome.err, "tovrakel: could not write standard output: No space left on device\n");
     EXPECT_FALSE(outcome.signaled);
     EXPECT_EQ(outcome.status, 1);
@@ -154,14 +154,14 @@ TEST_F(EndToEnd, ClosedPipe) {
 
 #ifndef _WIN32
     // Windows has no SIGPIPE: there every writer sees the failed write.
-    const ToolOutcome asAnyFilter = runTool(run);
+    const ToolOutcome asAnyFilter = runBuiltTool(run);
     EXPECT_TRUE(asAnyFilter.signaled);
     EXPECT_EQ(asAnyFilter.status, SIGPIPE);
     EXPECT_EQ(asAnyFilter.err, "");
 
     run.pipeSignal = SIG_IGN;
 #endif
-    const ToolOutcome quietly = runTool(run);
+    const ToolOutcome quietly = runBuiltTool(run);
     EXPECT_FALSE(quietly.signaled);
     EXPECT_EQ(quietly.status, 0);
     EXPECT_EQ(quietly.err, "");

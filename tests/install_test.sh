@@ -37,8 +37,14 @@ for file in bin/tovrakel share/man/man1/tovrakel.1.gz share/bash-completion/comp
 done
 [[ ! -e $prefix/share/lintian ]] || { echo "FAIL: lintian overrides outside a package"; exit 1; }
 
-cmp <("$prefix/bin/tovrakel" "$sample") <("$build/tovrakel" "$sample") ||
-    { echo "FAIL: the installed binary reports differently"; exit 1; }
+# Both must run and report: two runs that fail alike would compare equal.
+expected=$("$build/tovrakel" "$sample") ||
+    { echo "FAIL: the built binary does not run: $expected"; exit 1; }
+actual=$("$prefix/bin/tovrakel" "$sample") ||
+    { echo "FAIL: the installed binary does not run: $actual"; exit 1; }
+[[ $expected == *"Processing $sample:"* ]] ||
+    { echo "FAIL: the built binary prints no report: ${expected:0:300}"; exit 1; }
+[[ $actual == "$expected" ]] || { echo "FAIL: the installed binary reports differently"; exit 1; }
 if readelf -S -W "$prefix/bin/tovrakel" | grep -q '\.comment'; then
     echo "FAIL: the installed binary keeps its .comment section"
     exit 1

@@ -77,7 +77,7 @@ class Limits : public ::testing::Test {
         ToolRun run;
         run.arguments = arguments;
         run.directory = fixtures->path;
-        return runTool(run);
+        return runBuiltTool(run);
     }
 
     // Each row: the arguments, the last of which names a fixture file.
@@ -215,7 +215,7 @@ TEST_F(Limits, UnreadableFile) {
         ASSERT_EQ(::chmod(run.binary.c_str(), 0755), 0);
         run.unprivileged = true;
     }
-    const ToolOutcome outcome = runTool(run);
+    const ToolOutcome outcome = runBuiltTool(run);
     if (outcome.status == 126 || outcome.status == 127) {
         GTEST_SKIP() << "the user nobody cannot run the binary here (status " << outcome.status
                      << ")";

@@ -46,8 +46,14 @@ for file in usr/bin/tovrakel usr/share/man/man1/tovrakel.1.gz \
             usr/share/fish/vendor_completions.d/tovrakel.fish usr/share/lintian/overrides/tovrakel; do
     [[ -f $work/root/$file ]] || { echo "FAIL: the package has no /$file"; exit 1; }
 done
-cmp <("$work/root/usr/bin/tovrakel" "$sample") <("$build/tovrakel" "$sample") ||
-    { echo "FAIL: the packaged binary reports differently"; exit 1; }
+# Both must run and report: two runs that fail alike would compare equal.
+expected=$("$build/tovrakel" "$sample") ||
+    { echo "FAIL: the built binary does not run: $expected"; exit 1; }
+actual=$("$work/root/usr/bin/tovrakel" "$sample") ||
+    { echo "FAIL: the packaged binary does not run: $actual"; exit 1; }
+[[ $expected == *"Processing $sample:"* ]] ||
+    { echo "FAIL: the built binary prints no report: ${expected:0:300}"; exit 1; }
+[[ $actual == "$expected" ]] || { echo "FAIL: the packaged binary reports differently"; exit 1; }
 
 # Control-flow protection needs every object linked in to carry the x86 IBT and
 # SHSTK notes; Debian 12's C start-up files carry none, so no binary of its own

@@ -78,7 +78,7 @@ DWORD WINAPI readPipe(void* context) {
 
 }  // namespace
 
-ToolOutcome runTool(const ToolRun& run) {
+ToolOutcome runBuiltTool(const ToolRun& run) {
     ToolOutcome outcome;
     SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
     HANDLE outRead = nullptr;
@@ -206,7 +206,7 @@ namespace {
 
 }  // namespace
 
-ToolOutcome runTool(const ToolRun& run) {
+ToolOutcome runBuiltTool(const ToolRun& run) {
     ToolOutcome outcome;
     int outPipe[2];
     int errPipe[2];

@@ -26,7 +26,7 @@ struct ToolOutcome {
     long peakKiB = 0;
 };
 
-ToolOutcome runTool(const ToolRun& run);
+ToolOutcome runBuiltTool(const ToolRun& run);
 
 // Two buffers of the largest length, 2 GiB each, fill a 32-bit address
 // space, where the program itself needs room too: there the tool says that
@@ -38,7 +38,7 @@ inline constexpr char kLargestLength[] = "2147483647";
 // then stand in the way of the tool's.
 bool underEmulator();
 
-// Whether runTool measures the tool's peak memory (peakKiB): where it runs
+// Whether runBuiltTool measures the tool's peak memory (peakKiB): where it runs
 // natively on a POSIX system.
 bool measuresPeakMemory();
 
