@@ -96,11 +96,9 @@ inline void inOffsetOrder(const Lanes (&loads)[4 / Step], Lanes (&ordered)[4 / S
         ordered[1] = shuffle<4, 12, 5, 13, 6, 14, 7, 15>(loads[0], loads[1]);
     } else {
         const Lanes low01 = shuffle<0, 8, 1, 9, 2, 10, 3, 11>(loads[0], loads[1]);
-        const Lanes high01 =
-            shuffle<4, 12, 5, 13, 6, 14, 7, 15>(loads[0], loads[1]);
+        const Lanes high01 = shuffle<4, 12, 5, 13, 6, 14, 7, 15>(loads[0], loads[1]);
         const Lanes low23 = shuffle<0, 8, 1, 9, 2, 10, 3, 11>(loads[2], loads[3]);
-        const Lanes high23 =
-            shuffle<4, 12, 5, 13, 6, 14, 7, 15>(loads[2], loads[3]);
+        const Lanes high23 = shuffle<4, 12, 5, 13, 6, 14, 7, 15>(loads[2], loads[3]);
         ordered[0] = shuffle<0, 1, 8, 9, 2, 3, 10, 11>(low01, low23);
         ordered[1] = shuffle<4, 5, 12, 13, 6, 7, 14, 15>(low01, low23);
         ordered[2] = shuffle<0, 1, 8, 9, 2, 3, 10, 11>(high01, high23);
@@ -278,17 +276,29 @@ void forEachBatch(const InputData& input, const Settings& settings, const BitRan
     }
 }
 
-// A numeric section: its header, then a line for each value that `ranges`
-// pass, written by PutEightDigits where the bounds keep every number to eight
-// digits before the point, else by PutAnyDigits.
-template <bool Avx2, typename Bits, bool (*PutEightDigits)(Sink&, const Matches<Bits>&),
+// A numeric section: its header, then a line for each value that the
+// section's ranges pass, written by PutEightDigits where the bounds keep
+// every number to eight digits before the point, else by PutAnyDigits.
+template <bool Avx2, typename Bits, BitRanges<Bits> (*Ranges)(const Settings&),
+          bool (*PutEightDigits)(Sink&, const Matches<Bits>&),
           bool (*PutAnyDigits)(Sink&, const Matches<Bits>&)>
 void numericSection(const InputData& input, const Settings& settings, std::string_view header,
-                    const BitRanges<Bits>& ranges, Sink& out) {
+                    Sink& out) {
     writeText(out, header);
     const bool eightDigits = eightDigitsAtMost(settings.min, settings.max);
-    forEachBatch<Avx2, Bits>(input, settings, ranges, [&](const Matches<Bits>& matches) {
+    forEachBatch<Avx2, Bits>(input, settings, Ranges(settings), [&](const Matches<Bits>& matches) {
         return eightDigits ? inVectorCopy<Avx2, PutEightDigits>(out, matches)
                            : inVectorCopy<Avx2, PutAnyDigits>(out, matches);
     });
+}
+
+// The section in the AVX2 copy where the processor has AVX2, else in the baseline one.
+template <typename Bits, BitRanges<Bits> (*Ranges)(const Settings&),
+          bool (*PutEightDigits)(Sink&, const Matches<Bits>&),
+          bool (*PutAnyDigits)(Sink&, const Matches<Bits>&)>
+void scanNumericSection(const InputData& input, const Settings& settings, std::string_view header,
+                        Sink& out) {
+    runVectorCopy<numericSection<false, Bits, Ranges, PutEightDigits, PutAnyDigits>,
+                  numericSection<true, Bits, Ranges, PutEightDigits, PutAnyDigits>>(input, settings,
+                                                                                    header, out);
 }
