@@ -99,30 +99,18 @@ void snprintfLines(benchmark::State& state, const std::vector<Bits>& patterns, c
     state.SetItemsProcessed(state.iterations());
 }
 
-// The line writers built as the scans build them, for each machine's vector unit, on
+// The line writers as the scans call them, in the copy for each machine's vector unit, on
 // the path for numbers of any size (the slower one; the default bounds take the other).
-void floatLines(Sink& out, const Matches<std::uint32_t>& batch) {
-    putRealLines<false>(out, batch);
-}
-
-void doubleLines(Sink& out, const Matches<std::uint64_t>& batch) {
-    putRealLines<false>(out, batch);
-}
-
-void integerLines(Sink& out, const Matches<std::uint32_t>& batch) {
-    putIntLines<false>(out, batch);
-}
-
 void putFloatLines(Sink& out, const Matches<std::uint32_t>& batch) {
-    runVectorCopy<floatLines, floatLines>(out, batch);
+    putBatchHere<false>(out, batch, true);
 }
 
 void putDoubleLines(Sink& out, const Matches<std::uint64_t>& batch) {
-    runVectorCopy<doubleLines, doubleLines>(out, batch);
+    putBatchHere<false>(out, batch, true);
 }
 
 void putIntegerLines(Sink& out, const Matches<std::uint32_t>& batch) {
-    runVectorCopy<integerLines, integerLines>(out, batch);
+    putBatchHere<false>(out, batch, false);
 }
 
 void BM_FloatLine(benchmark::State& state) {

@@ -8,6 +8,7 @@
 
 #include "scan/number_text.hpp"
 #include "scan/sink.hpp"
+#include "scan/vector_targets.hpp"
 
 // Values of one section that passed its filter, in offset order, waiting to be printed.
 template <typename Bits>
@@ -106,4 +107,56 @@ inline bool putRealLines(Sink& out, const Matches<Bits>& matches) {
         }
     }
     return putLines<number_text::kRealEnd>(out, matches, texts);
+}
+
+// A batch's lines as a function of its own, built for the copy that Avx2
+// names, where everything that they take is inlined. Each is compiled once,
+// in the file of the section that prints such lines, and called from every
+// variant of that section's walk, and from the tests.
+template <bool Avx2, bool EightDigits>
+bool putIntBatch(Sink& out, const Matches<std::uint32_t>& matches) {
+    return inVectorCopy<Avx2, putIntLines<EightDigits>>(out, matches);
+}
+
+template <bool Avx2, bool EightDigits, typename Bits>
+bool putRealBatch(Sink& out, const Matches<Bits>& matches) {
+    return inVectorCopy<Avx2, putRealLines<EightDigits, Bits>>(out, matches);
+}
+
+// In scan_int.cpp, scan_float.cpp and scan_double.cpp.
+extern template bool putIntBatch<false, false>(Sink&, const Matches<std::uint32_t>&);
+extern template bool putIntBatch<false, true>(Sink&, const Matches<std::uint32_t>&);
+extern template bool putRealBatch<false, false>(Sink&, const Matches<std::uint32_t>&);
+extern template bool putRealBatch<false, true>(Sink&, const Matches<std::uint32_t>&);
+extern template bool putRealBatch<false, false>(Sink&, const Matches<std::uint64_t>&);
+extern template bool putRealBatch<false, true>(Sink&, const Matches<std::uint64_t>&);
+#if TOVRAKEL_AVX2_COPY
+extern template bool putIntBatch<true, false>(Sink&, const Matches<std::uint32_t>&);
+extern template bool putIntBatch<true, true>(Sink&, const Matches<std::uint32_t>&);
+extern template bool putRealBatch<true, false>(Sink&, const Matches<std::uint32_t>&);
+extern template bool putRealBatch<true, true>(Sink&, const Matches<std::uint32_t>&);
+extern template bool putRealBatch<true, false>(Sink&, const Matches<std::uint64_t>&);
+extern template bool putRealBatch<true, true>(Sink&, const Matches<std::uint64_t>&);
+#endif
+
+// The lines of a batch of integers (Real false) or reals, in the copy for
+// this processor, chosen at each call: for tests and benchmarks.
+template <bool EightDigits, typename Bits>
+bool putBatchHere(Sink& out, const Matches<Bits>& matches, bool real) {
+    if constexpr (kAvx2Copy) {
+        if (runsAvx2Copy()) {
+            if constexpr (sizeof(Bits) == 4) {
+                if (!real) {
+                    return putIntBatch<true, EightDigits>(out, matches);
+                }
+            }
+            return putRealBatch<true, EightDigits, Bits>(out, matches);
+        }
+    }
+    if constexpr (sizeof(Bits) == 4) {
+        if (!real) {
+            return putIntBatch<false, EightDigits>(out, matches);
+        }
+    }
+    return putRealBatch<false, EightDigits, Bits>(out, matches);
 }

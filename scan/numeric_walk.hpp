@@ -277,28 +277,33 @@ void forEachBatch(const InputData& input, const Settings& settings, const BitRan
 }
 
 // A numeric section: its header, then a line for each value that the
-// section's ranges pass, written by PutEightDigits where the bounds keep
-// every number to eight digits before the point, else by PutAnyDigits.
-template <bool Avx2, typename Bits, BitRanges<Bits> (*Ranges)(const Settings&),
-          bool (*PutEightDigits)(Sink&, const Matches<Bits>&),
-          bool (*PutAnyDigits)(Sink&, const Matches<Bits>&)>
+// section's ranges pass, integers or (Real) reals, by the eight-digit path
+// where the bounds keep every number to eight digits before the point.
+template <bool Avx2, typename Bits, BitRanges<Bits> (*Ranges)(const Settings&), bool Real>
 void numericSection(const InputData& input, const Settings& settings, std::string_view header,
                     Sink& out) {
     writeText(out, header);
     const bool eightDigits = eightDigitsAtMost(settings.min, settings.max);
     forEachBatch<Avx2, Bits>(input, settings, Ranges(settings), [&](const Matches<Bits>& matches) {
-        return eightDigits ? inVectorCopy<Avx2, PutEightDigits>(out, matches)
-                           : inVectorCopy<Avx2, PutAnyDigits>(out, matches);
+        if constexpr (Real) {
+            return eightDigits ? putRealBatch<Avx2, true, Bits>(out, matches)
+                               : putRealBatch<Avx2, false, Bits>(out, matches);
+        } else {
+            return eightDigits ? putIntBatch<Avx2, true>(out, matches)
+                               : putIntBatch<Avx2, false>(out, matches);
+        }
     });
 }
 
 // The section in the AVX2 copy where the processor has AVX2, else in the baseline one.
-template <typename Bits, BitRanges<Bits> (*Ranges)(const Settings&),
-          bool (*PutEightDigits)(Sink&, const Matches<Bits>&),
-          bool (*PutAnyDigits)(Sink&, const Matches<Bits>&)>
+template <typename Bits, BitRanges<Bits> (*Ranges)(const Settings&), bool Real>
 void scanNumericSection(const InputData& input, const Settings& settings, std::string_view header,
                         Sink& out) {
-    runVectorCopy<numericSection<false, Bits, Ranges, PutEightDigits, PutAnyDigits>,
-                  numericSection<true, Bits, Ranges, PutEightDigits, PutAnyDigits>>(input, settings,
-                                                                                    header, out);
+    if constexpr (kAvx2Copy) {
+        runVectorCopy<numericSection<false, Bits, Ranges, Real>,
+                      numericSection<true, Bits, Ranges, Real>>(input, settings, header, out);
+    } else {
+        runVectorCopy<numericSection<false, Bits, Ranges, Real>,
+                      numericSection<false, Bits, Ranges, Real>>(input, settings, header, out);
+    }
 }

@@ -27,6 +27,16 @@ inline bool hasAvx2Copy() {
 #define TOVRAKEL_AVX2_COPY 0
 #endif
 
+// Whether this target has an AVX2 copy, and whether this processor runs it.
+inline constexpr bool kAvx2Copy = TOVRAKEL_AVX2_COPY;
+inline bool runsAvx2Copy() {
+#if TOVRAKEL_AVX2_COPY
+    return hasAvx2Copy();
+#else
+    return false;
+#endif
+}
+
 namespace vector_targets_detail {
 
 template <auto Body, typename... Args>

@@ -51,8 +51,7 @@ std::uint64_t mismatchedBatches(std::uint64_t count, Pattern pattern, Bits& firs
                     batch.bits[k] = pattern(std::min(first + k, stop - 1));
                 }
                 ours.clear();
-                runVectorCopy<putRealLines<EightDigits, Bits>, putRealLines<EightDigits, Bits>>(
-                    out, batch);
+                putBatchHere<EightDigits>(out, batch, true);
                 flushSink(out);
                 std::size_t at = 0;
                 for (const Bits bits : batch.bits) {

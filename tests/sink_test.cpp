@@ -21,7 +21,6 @@
 
 #include "scan/number_lines.hpp"
 #include "scan/text_line.hpp"
-#include "scan/vector_targets.hpp"
 #include "tests/line_ends.hpp"
 
 namespace {
@@ -41,18 +40,6 @@ std::string expectedLine(std::uint32_t offset, const char* conversion, double re
 // Below this magnitude a number may take the eight-digit path.
 constexpr double kEightDigitBound = 99999999;
 
-// Built as the scans build it, so that the copy for this processor's vector
-// unit is the one tested.
-template <bool EightDigits, typename Bits>
-void putBatch(Sink& out, const Matches<Bits>& batch, bool real) {
-    if constexpr (sizeof(Bits) == 4) {
-        if (!real) {
-            runVectorCopy<putIntLines<EightDigits>, putIntLines<EightDigits>>(out, batch);
-            return;
-        }
-    }
-    runVectorCopy<putRealLines<EightDigits, Bits>, putRealLines<EightDigits, Bits>>(out, batch);
-}
 
 // The lines of the patterns as a scan prints them, in full batches; offsets[i]
 // goes with patterns[i].
@@ -70,9 +57,9 @@ std::string printedLines(const std::vector<std::uint32_t>& offsets,
             batch.bits[k] = patterns[first + k];
         }
         if (eightDigits) {
-            putBatch<true>(out, batch, real);
+            putBatchHere<true>(out, batch, real);
         } else {
-            putBatch<false>(out, batch, real);
+            putBatchHere<false>(out, batch, real);
         }
     }
     flushSink(out);
