@@ -177,14 +177,17 @@ bool walkBlocks(const unsigned char* bytes, std::int64_t end, const BitRanges<Bi
     } else {
         probe = ranges;
     }
-    // (x - first) <= span, unsigned, is (x - first) ^ 2^31 <= span ^ 2^31,
-    // signed: the one kind of compare that the vector unit has. The flip of
-    // the top bit folds into the subtraction.
+    // (x - first) <= span, unsigned, is (x - first) < span + 1, as a range
+    // holds values of one sign (span < 2^31), and that is
+    // (x - first) ^ 2^31 < (span + 1) ^ 2^31, signed: the one kind of compare
+    // that the vector unit has. The flip of the top bit folds into the
+    // subtraction. A match is then a compare's outcome, not its NOT (which
+    // the vector unit lacks too, and clang would apply to each compare).
     constexpr std::uint32_t top = 0x80000000;
     const Lanes first0 = Lanes{} + (probe.first[0] ^ top);
     const Lanes first1 = Lanes{} + (probe.first[1] ^ top);
-    const SignedLanes span0 = SignedLanes{} + static_cast<std::int32_t>(probe.span[0] ^ top);
-    const SignedLanes span1 = SignedLanes{} + static_cast<std::int32_t>(probe.span[1] ^ top);
+    const SignedLanes bound0 = SignedLanes{} + static_cast<std::int32_t>((probe.span[0] + 1) ^ top);
+    const SignedLanes bound1 = SignedLanes{} + static_cast<std::int32_t>((probe.span[1] + 1) ^ top);
     // Lane i of the load at p + Step * j stands for offset p + 4 * i + Step * j;
     // its mask bit is put at that offset's place among the block's offsets
     // (8-byte values: at its distance from p), so that one OR over the lanes
@@ -205,9 +208,9 @@ bool walkBlocks(const unsigned char* bytes, std::int64_t end, const BitRanges<Bi
 #pragma GCC unroll 4
         for (unsigned j = 0; j < 4 / Step; ++j) {
             loadLanes<Swap>(bytes + p + probeAt + Step * j, loads[j]);
-            const SignedLanes misses = ((SignedLanes)(loads[j] - first0) > span0) &
-                                       ((SignedLanes)(loads[j] - first1) > span1);
-            found |= ~(Lanes)misses & laneBits[j];
+            const SignedLanes hits = ((SignedLanes)(loads[j] - first0) < bound0) |
+                                     ((SignedLanes)(loads[j] - first1) < bound1);
+            found |= (Lanes)hits & laneBits[j];
         }
         std::uint64_t words[4];
         std::memcpy(words, &found, sizeof words);

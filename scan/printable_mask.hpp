@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -24,7 +25,8 @@ inline std::uint64_t printableMaskSse2(const unsigned char* at) {
     const __m128i belowSpace = _mm_set1_epi8(0x1f);
     const __m128i delete_ = _mm_set1_epi8(0x7f);
     for (int i = 0; i < 4; ++i) {
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16 * i));
+        __m128i bytes;
+        std::memcpy(&bytes, at + 16 * i, sizeof bytes);
         // As signed bytes, 0x80 to 0xff are negative and fail the lower bound.
         const __m128i printable =
             _mm_and_si128(_mm_cmpgt_epi8(bytes, belowSpace), _mm_cmplt_epi8(bytes, delete_));

@@ -12,15 +12,24 @@
 #include <utility>
 
 #if defined(__x86_64__)
+#include <cpuid.h>
+
 #define TOVRAKEL_AVX2_COPY 1
 // What the functions of an AVX2 copy may use, in a form that GCC and clang take.
-#define TOVRAKEL_AVX2_TARGET gnu::target("avx2,bmi,bmi2,popcnt")
+#define TOVRAKEL_AVX2_TARGET gnu::target("avx2,bmi,bmi2,popcnt,lzcnt")
 
 // The compiler's run-time library tests the processor's flags and, for AVX,
-// that the system saves the vector registers (XCR0).
+// that the system saves the vector registers (XCR0). Clang's has no name for
+// LZCNT, which CPUID tells directly.
 inline bool hasAvx2Copy() {
     __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
+    unsigned eax = 0;
+    unsigned ebx = 0;
+    unsigned ecx = 0;
+    unsigned edx = 0;
+    const bool lzcnt =
+        __get_cpuid(0x80000001, &eax, &ebx, &ecx, &edx) != 0 && (ecx & bit_LZCNT) != 0;
+    return lzcnt && __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
            __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("popcnt");
 }
 #else
