@@ -19,7 +19,7 @@ struct BitRanges {
 
 // Both comparisons are made, so that the outcome costs no branch.
 template <typename Bits>
-inline bool inRanges(Bits bits, const BitRanges<Bits>& ranges) {
+[[gnu::always_inline]] inline bool inRanges(Bits bits, const BitRanges<Bits>& ranges) {
     return (static_cast<Bits>(bits - ranges.first[0]) <= ranges.span[0]) |
            (static_cast<Bits>(bits - ranges.first[1]) <= ranges.span[1]);
 }

@@ -14,12 +14,12 @@
 // refuses big-endian targets.
 static_assert(std::endian::native == std::endian::little);
 
-inline void reverse4(unsigned char* group) {
+[[gnu::always_inline]] inline void reverse4(unsigned char* group) {
     std::swap(group[0], group[3]);
     std::swap(group[1], group[2]);
 }
 
-inline void reverse8(unsigned char* group) {
+[[gnu::always_inline]] inline void reverse8(unsigned char* group) {
     std::swap(group[0], group[7]);
     std::swap(group[1], group[6]);
     std::swap(group[2], group[5]);
@@ -28,7 +28,7 @@ inline void reverse8(unsigned char* group) {
 
 // The value copy at `at`: copied out of the data, reversed when Swap is set.
 template <typename Bits, bool Swap>
-inline Bits valueCopy(const unsigned char* at) {
+[[gnu::always_inline]] inline Bits valueCopy(const unsigned char* at) {
     unsigned char copy[sizeof(Bits)];
     std::memcpy(copy, at, sizeof copy);
     if constexpr (Swap) {
@@ -45,7 +45,7 @@ inline Bits valueCopy(const unsigned char* at) {
 
 // The value copies of the eight 4-byte values at at, at + 4, ..., at + 28.
 template <bool Swap, typename Lanes>
-inline void loadLanes(const unsigned char* at, Lanes& lanes) {
+[[gnu::always_inline]] inline void loadLanes(const unsigned char* at, Lanes& lanes) {
     static_assert(sizeof(Lanes) == 32 && sizeof(lanes[0]) == 4);
     std::memcpy(&lanes, at, sizeof lanes);
     if constexpr (Swap) {

@@ -40,7 +40,7 @@ struct HexBlock {
     std::size_t digits = 0;
 };
 
-inline HexBlock hexBlock(std::uint32_t offset) {
+[[gnu::always_inline]] inline HexBlock hexBlock(std::uint32_t offset) {
     HexBlock hex;
     hex.block = offset >> 8;
     // One nibble a byte, least significant first, then to ASCII digits all at once.
@@ -59,7 +59,7 @@ inline HexBlock hexBlock(std::uint32_t offset) {
 // "%04x: " at `at`; returns the end of what it wrote. The digits are stored
 // as one 8-byte word, so with four or five digits the last 2 or 1 bytes of
 // that word lie past the end, which the caller's room for a line covers.
-inline char* putOffset(char* at, HexBlock& hex, std::uint32_t offset) {
+[[gnu::always_inline]] inline char* putOffset(char* at, HexBlock& hex, std::uint32_t offset) {
     if ((offset >> 8) != hex.block) {
         hex = hexBlock(offset);
     }

@@ -47,7 +47,7 @@ inline BitRanges<std::uint32_t> topHalves(const BitRanges<std::uint64_t>& ranges
 
 // Prints the batch and empties it; false once the output went away.
 template <typename Bits, typename Flush>
-bool flushBatch(Matches<Bits>& matches, Flush& flush) {
+[[gnu::always_inline]] inline bool flushBatch(Matches<Bits>& matches, Flush& flush) {
     const bool more = flush(static_cast<const Matches<Bits>&>(matches));
     matches.count = 0;
     return more;
@@ -56,8 +56,10 @@ bool flushBatch(Matches<Bits>& matches, Flush& flush) {
 // Offsets p, p + step, ... below end; the walk's start, 0, is a multiple of
 // the step, and so is every block's first offset.
 template <typename Bits, bool Swap, typename Flush>
-bool walkOneByOne(const unsigned char* bytes, std::int64_t p, std::int64_t end, std::int64_t step,
-                  const BitRanges<Bits>& ranges, Matches<Bits>& matches, Flush& flush) {
+[[gnu::always_inline]] inline bool walkOneByOne(const unsigned char* bytes, std::int64_t p,
+                                                std::int64_t end, std::int64_t step,
+                                                const BitRanges<Bits>& ranges,
+                                                Matches<Bits>& matches, Flush& flush) {
     for (; p < end; p += step) {
         const Bits bits = valueCopy<Bits, Swap>(bytes + p);
         if (inRanges(bits, ranges)) {
@@ -88,7 +90,8 @@ alignas(32) inline constexpr auto kPackIndices = [] {
 // The 4-byte values of a block's loads (lane i of load j: offset 4i + Step j),
 // in offset order: lane k of vector v holds offset Step (8v + k).
 template <unsigned Step>
-inline void inOffsetOrder(const Lanes (&loads)[4 / Step], Lanes (&ordered)[4 / Step]) {
+[[gnu::always_inline]] inline void inOffsetOrder(const Lanes (&loads)[4 / Step],
+                                                 Lanes (&ordered)[4 / Step]) {
     if constexpr (Step == 4) {
         ordered[0] = loads[0];
     } else if constexpr (Step == 2) {
@@ -142,8 +145,8 @@ template <bool Avx2>
 // `mask`: eight offsets at a time, moved together by a permutation, with
 // no branch on the data.
 template <bool Avx2, unsigned Step>
-inline void packMatches(const Lanes (&loads)[4 / Step], std::uint32_t mask, std::int64_t p,
-                        Matches<std::uint32_t>& matches) {
+[[gnu::always_inline]] inline void packMatches(const Lanes (&loads)[4 / Step], std::uint32_t mask,
+                                               std::int64_t p, Matches<std::uint32_t>& matches) {
     Lanes ordered[4 / Step];
     inOffsetOrder<Step>(loads, ordered);
 #pragma GCC unroll 4
@@ -165,8 +168,9 @@ inline void packMatches(const Lanes (&loads)[4 / Step], std::uint32_t mask, std:
 // of a 4-byte value, the top half of an 8-byte one, which then is checked
 // whole.
 template <bool Avx2, typename Bits, bool Swap, unsigned Step, typename Flush>
-bool walkBlocks(const unsigned char* bytes, std::int64_t end, const BitRanges<Bits>& ranges,
-                Matches<Bits>& matches, Flush& flush) {
+[[gnu::always_inline]] inline bool walkBlocks(const unsigned char* bytes, std::int64_t end,
+                                              const BitRanges<Bits>& ranges, Matches<Bits>& matches,
+                                              Flush& flush) {
     static_assert(4 % Step == 0);
     constexpr bool eightBytes = sizeof(Bits) == 8;
     // Where the top half of a value lies: the byte order of a swapped value is reversed.
@@ -240,8 +244,9 @@ bool walkBlocks(const unsigned char* bytes, std::int64_t end, const BitRanges<Bi
 }
 
 template <bool Avx2, typename Bits, bool Swap, typename Flush>
-bool walk(const InputData& input, const PositionWalk& positions, const BitRanges<Bits>& ranges,
-          Matches<Bits>& matches, Flush& flush) {
+[[gnu::always_inline]] inline bool walk(const InputData& input, const PositionWalk& positions,
+                                        const BitRanges<Bits>& ranges, Matches<Bits>& matches,
+                                        Flush& flush) {
     switch (positions.step) {
         case 1:
             return walkBlocks<Avx2, Bits, Swap, 1>(input.bytes, positions.end, ranges, matches,
@@ -263,8 +268,8 @@ bool walk(const InputData& input, const PositionWalk& positions, const BitRanges
 // flush(matches) prints a batch of the values that passed; it returns false
 // to end the walk early (the output went away).
 template <bool Avx2, typename Bits, typename Flush>
-void forEachBatch(const InputData& input, const Settings& settings, const BitRanges<Bits>& ranges,
-                  Flush flush) {
+[[gnu::always_inline]] inline void forEachBatch(const InputData& input, const Settings& settings,
+                                                const BitRanges<Bits>& ranges, Flush flush) {
     if (ranges.empty) {
         return;
     }
@@ -283,19 +288,21 @@ void forEachBatch(const InputData& input, const Settings& settings, const BitRan
 // section's ranges pass, integers or (Real) reals, by the eight-digit path
 // where the bounds keep every number to eight digits before the point.
 template <bool Avx2, typename Bits, BitRanges<Bits> (*Ranges)(const Settings&), bool Real>
-void numericSection(const InputData& input, const Settings& settings, std::string_view header,
-                    Sink& out) {
+[[gnu::always_inline]] inline void numericSection(const InputData& input, const Settings& settings,
+                                                  std::string_view header, Sink& out) {
     writeText(out, header);
     const bool eightDigits = eightDigitsAtMost(settings.min, settings.max);
-    forEachBatch<Avx2, Bits>(input, settings, Ranges(settings), [&](const Matches<Bits>& matches) {
-        if constexpr (Real) {
-            return eightDigits ? putRealBatch<Avx2, true, Bits>(out, matches)
-                               : putRealBatch<Avx2, false, Bits>(out, matches);
-        } else {
-            return eightDigits ? putIntBatch<Avx2, true>(out, matches)
-                               : putIntBatch<Avx2, false>(out, matches);
-        }
-    });
+    forEachBatch<Avx2, Bits>(
+        input, settings,
+        Ranges(settings), [&](const Matches<Bits>& matches) __attribute__((always_inline)) {
+            if constexpr (Real) {
+                return eightDigits ? putRealBatch<Avx2, true, Bits>(out, matches)
+                                   : putRealBatch<Avx2, false, Bits>(out, matches);
+            } else {
+                return eightDigits ? putIntBatch<Avx2, true>(out, matches)
+                                   : putIntBatch<Avx2, false>(out, matches);
+            }
+        });
 }
 
 // The section in the AVX2 copy where the processor has AVX2, else in the baseline one.

@@ -11,7 +11,7 @@
 #endif
 
 // Bit i set when byte i of the 64 at `at` is printable.
-inline std::uint64_t printableMaskPlain(const unsigned char* at) {
+[[gnu::always_inline]] inline std::uint64_t printableMaskPlain(const unsigned char* at) {
     std::uint64_t mask = 0;
     for (int i = 0; i < 64; ++i) {
         mask |= std::uint64_t{at[i] >= 0x20 && at[i] <= 0x7e} << i;
@@ -20,7 +20,7 @@ inline std::uint64_t printableMaskPlain(const unsigned char* at) {
 }
 
 #if defined(__SSE2__)
-inline std::uint64_t printableMaskSse2(const unsigned char* at) {
+[[gnu::always_inline]] inline std::uint64_t printableMaskSse2(const unsigned char* at) {
     std::uint64_t mask = 0;
     const __m128i belowSpace = _mm_set1_epi8(0x1f);
     const __m128i delete_ = _mm_set1_epi8(0x7f);
@@ -36,7 +36,7 @@ inline std::uint64_t printableMaskSse2(const unsigned char* at) {
 }
 #endif
 
-inline std::uint64_t printableMask(const unsigned char* at) {
+[[gnu::always_inline]] inline std::uint64_t printableMask(const unsigned char* at) {
 #if defined(__SSE2__)
     return printableMaskSse2(at);
 #else

@@ -14,14 +14,16 @@ namespace {
 constexpr std::int64_t kBlockBytes = 64;
 
 // The 128 bits previous:current shifted left by 1 to 32 bits, current's part.
-inline std::uint64_t shiftedInto(std::uint64_t previous, std::uint64_t current, int shift) {
+[[gnu::always_inline]] inline std::uint64_t shiftedInto(std::uint64_t previous,
+                                                        std::uint64_t current, int shift) {
     return (current << shift) | (previous >> (64 - shift));
 }
 
 // Bit i set when the `window` bytes that end at byte i of the current block
 // are all printable; the previous block supplies the bytes before it.
 // 1 <= window <= 64. The window grows by doubling, so each shift is at most 32.
-inline std::uint64_t printableWindows(std::uint64_t previous, std::uint64_t current, int window) {
+[[gnu::always_inline]] inline std::uint64_t printableWindows(std::uint64_t previous,
+                                                             std::uint64_t current, int window) {
     int covered = 1;
     const auto widen = [&](int shift) {
         current &= shiftedInto(previous, current, shift);

@@ -17,8 +17,9 @@ inline constexpr std::size_t kShortText = 32;
 // "%04x: %s\n" with the text taken as it stands, whatever bytes it holds;
 // `readable` bytes (at least the text's) can be read at text.data(). `hex`
 // keeps the digits of the offsets near the last one, for the next line.
-inline bool putTextLine(Sink& out, LineCursor& cursor, hex_offset::HexBlock& hex,
-                        std::uint32_t offset, std::string_view text, std::size_t readable) {
+[[gnu::always_inline]] inline bool putTextLine(Sink& out, LineCursor& cursor,
+                                               hex_offset::HexBlock& hex, std::uint32_t offset,
+                                               std::string_view text, std::size_t readable) {
     if (!roomForLines(out, cursor)) {
         return false;
     }
