@@ -101,20 +101,8 @@ void snprintfLines(benchmark::State& state, const std::vector<Bits>& patterns, c
 
 // The line writers as the scans call them, in the copy for each machine's vector unit, on
 // the path for numbers of any size (the slower one; the default bounds take the other).
-void putFloatLines(Sink& out, const Matches<std::uint32_t>& batch) {
-    putBatchHere<false>(out, batch, true);
-}
-
-void putDoubleLines(Sink& out, const Matches<std::uint64_t>& batch) {
-    putBatchHere<false>(out, batch, true);
-}
-
-void putIntegerLines(Sink& out, const Matches<std::uint32_t>& batch) {
-    putBatchHere<false>(out, batch, false);
-}
-
 void BM_FloatLine(benchmark::State& state) {
-    toolLines(state, sampleFloats(), putFloatLines);
+    toolLines(state, sampleFloats(), batchWriterHere<false, std::uint32_t>(true));
 }
 BENCHMARK(BM_FloatLine);
 
@@ -124,7 +112,7 @@ void BM_FloatLineSnprintf(benchmark::State& state) {
 BENCHMARK(BM_FloatLineSnprintf);
 
 void BM_DoubleLine(benchmark::State& state) {
-    toolLines(state, sampleDoubles(), putDoubleLines);
+    toolLines(state, sampleDoubles(), batchWriterHere<false, std::uint64_t>(true));
 }
 BENCHMARK(BM_DoubleLine);
 
@@ -134,7 +122,7 @@ void BM_DoubleLineSnprintf(benchmark::State& state) {
 BENCHMARK(BM_DoubleLineSnprintf);
 
 void BM_IntLine(benchmark::State& state) {
-    toolLines(state, sampleInts(), putIntegerLines);
+    toolLines(state, sampleInts(), batchWriterHere<false, std::uint32_t>(false));
 }
 BENCHMARK(BM_IntLine);
 

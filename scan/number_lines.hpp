@@ -139,24 +139,34 @@ extern template bool putRealBatch<true, false>(Sink&, const Matches<std::uint64_
 extern template bool putRealBatch<true, true>(Sink&, const Matches<std::uint64_t>&);
 #endif
 
-// The lines of a batch of integers (Real false) or reals, in the copy for
-// this processor, chosen at each call: for tests and benchmarks.
+template <typename Bits>
+using BatchWriter = bool (*)(Sink&, const Matches<Bits>&);
+
+// The writer of the lines of integers (real false) or reals in the copy for
+// this processor: for tests and benchmarks, which pick it once (the choice
+// asks the processor, which may cost a microsecond in a virtual machine).
 template <bool EightDigits, typename Bits>
-bool putBatchHere(Sink& out, const Matches<Bits>& matches, bool real) {
+BatchWriter<Bits> batchWriterHere(bool real) {
     if constexpr (kAvx2Copy) {
         if (runsAvx2Copy()) {
             if constexpr (sizeof(Bits) == 4) {
                 if (!real) {
-                    return putIntBatch<true, EightDigits>(out, matches);
+                    return &putIntBatch<true, EightDigits>;
                 }
             }
-            return putRealBatch<true, EightDigits, Bits>(out, matches);
+            return &putRealBatch<true, EightDigits, Bits>;
         }
     }
     if constexpr (sizeof(Bits) == 4) {
         if (!real) {
-            return putIntBatch<false, EightDigits>(out, matches);
+            return &putIntBatch<false, EightDigits>;
         }
     }
-    return putRealBatch<false, EightDigits, Bits>(out, matches);
+    return &putRealBatch<false, EightDigits, Bits>;
+}
+
+// The same, picked at each call.
+template <bool EightDigits, typename Bits>
+bool putBatchHere(Sink& out, const Matches<Bits>& matches, bool real) {
+    return batchWriterHere<EightDigits, Bits>(real)(out, matches);
 }

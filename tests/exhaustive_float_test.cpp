@@ -34,6 +34,7 @@ std::uint64_t mismatchedBatches(std::uint64_t count, Pattern pattern, Bits& firs
     std::atomic<std::uint64_t> next{0};
     std::atomic<std::uint64_t> mismatches{0};
     std::atomic<Bits> bad{0};
+    const BatchWriter<Bits> putBatch = batchWriterHere<EightDigits, Bits>(true);
     const auto work = [&] {
         std::string ours;
         Sink out = memorySink(ours);
@@ -51,7 +52,7 @@ std::uint64_t mismatchedBatches(std::uint64_t count, Pattern pattern, Bits& firs
                     batch.bits[k] = pattern(std::min(first + k, stop - 1));
                 }
                 ours.clear();
-                putBatchHere<EightDigits>(out, batch, true);
+                putBatch(out, batch);
                 flushSink(out);
                 std::size_t at = 0;
                 for (const Bits bits : batch.bits) {
