@@ -109,60 +109,57 @@ inline bool putRealLines(Sink& out, const Matches<Bits>& matches) {
     return putLines<number_text::kRealEnd>(out, matches, texts);
 }
 
-// A batch's lines as a function of its own, built for the copy that Avx2
-// names, where everything that they take is inlined. Each is compiled once,
-// in the file of the section that prints such lines, and called from every
-// variant of that section's walk, and from the tests.
-template <bool Avx2, bool EightDigits>
-bool putIntBatch(Sink& out, const Matches<std::uint32_t>& matches) {
-    return inVectorCopy<Avx2, putIntLines<EightDigits>>(out, matches);
-}
-
-template <bool Avx2, bool EightDigits, typename Bits>
-bool putRealBatch(Sink& out, const Matches<Bits>& matches) {
-    return inVectorCopy<Avx2, putRealLines<EightDigits, Bits>>(out, matches);
-}
-
-// In scan_int.cpp, scan_float.cpp and scan_double.cpp.
-extern template bool putIntBatch<false, false>(Sink&, const Matches<std::uint32_t>&);
-extern template bool putIntBatch<false, true>(Sink&, const Matches<std::uint32_t>&);
-extern template bool putRealBatch<false, false>(Sink&, const Matches<std::uint32_t>&);
-extern template bool putRealBatch<false, true>(Sink&, const Matches<std::uint32_t>&);
-extern template bool putRealBatch<false, false>(Sink&, const Matches<std::uint64_t>&);
-extern template bool putRealBatch<false, true>(Sink&, const Matches<std::uint64_t>&);
-#if TOVRAKEL_AVX2_COPY
-extern template bool putIntBatch<true, false>(Sink&, const Matches<std::uint32_t>&);
-extern template bool putIntBatch<true, true>(Sink&, const Matches<std::uint32_t>&);
-extern template bool putRealBatch<true, false>(Sink&, const Matches<std::uint32_t>&);
-extern template bool putRealBatch<true, true>(Sink&, const Matches<std::uint32_t>&);
-extern template bool putRealBatch<true, false>(Sink&, const Matches<std::uint64_t>&);
-extern template bool putRealBatch<true, true>(Sink&, const Matches<std::uint64_t>&);
-#endif
-
 template <typename Bits>
 using BatchWriter = bool (*)(Sink&, const Matches<Bits>&);
+
+// A batch's lines, integers or (Real) reals, as a function of its own built
+// for the copy that Avx2 names, with everything that it takes inlined.
+template <bool Avx2, bool EightDigits, typename Bits, bool Real>
+bool putBatch(Sink& out, const Matches<Bits>& matches) {
+    if constexpr (Real) {
+        return inVectorCopy<Avx2, putRealLines<EightDigits, Bits>>(out, matches);
+    } else {
+        return inVectorCopy<Avx2, putIntLines<EightDigits>>(out, matches);
+    }
+}
+
+// The writers of one section's batches, by copy and by digit path (index 1:
+// at most eight digits before the point).
+template <typename Bits>
+struct BatchWriters {
+    BatchWriter<Bits> baseline[2];
+    BatchWriter<Bits> avx2[2];  // none where the target has no AVX2 copy
+};
+
+// Compiled once, in the file of the section that prints such lines
+// (scan_int.cpp, scan_float.cpp, scan_double.cpp), whose walk and the tests
+// call them.
+template <typename Bits, bool Real>
+BatchWriters<Bits> batchWriters() {
+    BatchWriters<Bits> writers{
+        {&putBatch<false, false, Bits, Real>, &putBatch<false, true, Bits, Real>}, {}};
+    if constexpr (kAvx2Copy) {
+        writers.avx2[0] = &putBatch<true, false, Bits, Real>;
+        writers.avx2[1] = &putBatch<true, true, Bits, Real>;
+    }
+    return writers;
+}
+extern template BatchWriters<std::uint32_t> batchWriters<std::uint32_t, false>();
+extern template BatchWriters<std::uint32_t> batchWriters<std::uint32_t, true>();
+extern template BatchWriters<std::uint64_t> batchWriters<std::uint64_t, true>();
 
 // The writer of the lines of integers (real false) or reals in the copy for
 // this processor: for tests and benchmarks, which pick it once (the choice
 // asks the processor, which may cost a microsecond in a virtual machine).
 template <bool EightDigits, typename Bits>
 BatchWriter<Bits> batchWriterHere(bool real) {
-    if constexpr (kAvx2Copy) {
-        if (runsAvx2Copy()) {
-            if constexpr (sizeof(Bits) == 4) {
-                if (!real) {
-                    return &putIntBatch<true, EightDigits>;
-                }
-            }
-            return &putRealBatch<true, EightDigits, Bits>;
-        }
-    }
+    BatchWriters<Bits> writers;
     if constexpr (sizeof(Bits) == 4) {
-        if (!real) {
-            return &putIntBatch<false, EightDigits>;
-        }
+        writers = real ? batchWriters<Bits, true>() : batchWriters<Bits, false>();
+    } else {
+        writers = batchWriters<Bits, true>();
     }
-    return &putRealBatch<false, EightDigits, Bits>;
+    return runsAvx2Copy() ? writers.avx2[EightDigits] : writers.baseline[EightDigits];
 }
 
 // The same, picked at each call.

@@ -291,17 +291,13 @@ template <bool Avx2, typename Bits, BitRanges<Bits> (*Ranges)(const Settings&), 
 [[gnu::always_inline]] inline void numericSection(const InputData& input, const Settings& settings,
                                                   std::string_view header, Sink& out) {
     writeText(out, header);
+    const BatchWriters<Bits> writers = batchWriters<Bits, Real>();
     const bool eightDigits = eightDigitsAtMost(settings.min, settings.max);
+    const BatchWriter<Bits> put = Avx2 ? writers.avx2[eightDigits] : writers.baseline[eightDigits];
     forEachBatch<Avx2, Bits>(
         input, settings,
         Ranges(settings), [&](const Matches<Bits>& matches) __attribute__((always_inline)) {
-            if constexpr (Real) {
-                return eightDigits ? putRealBatch<Avx2, true, Bits>(out, matches)
-                                   : putRealBatch<Avx2, false, Bits>(out, matches);
-            } else {
-                return eightDigits ? putIntBatch<Avx2, true>(out, matches)
-                                   : putIntBatch<Avx2, false>(out, matches);
-            }
+            return put(out, matches);
         });
 }
 

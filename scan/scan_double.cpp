@@ -6,9 +6,4 @@ void scanDouble(const InputData& input, const Settings& settings, Sink& out) {
                                                           out);
 }
 
-template bool putRealBatch<false, false>(Sink&, const Matches<std::uint64_t>&);
-template bool putRealBatch<false, true>(Sink&, const Matches<std::uint64_t>&);
-#if TOVRAKEL_AVX2_COPY
-template bool putRealBatch<true, false>(Sink&, const Matches<std::uint64_t>&);
-template bool putRealBatch<true, true>(Sink&, const Matches<std::uint64_t>&);
-#endif
+template BatchWriters<std::uint64_t> batchWriters<std::uint64_t, true>();
