@@ -1,7 +1,9 @@
 // The hot scans are compiled twice on x86-64, for AVX2 and for the baseline
 // (SSE2), from one body, and each call runs the copy that the processor can
-// run. Everything that a copy calls is inlined into it, so that it is all
-// compiled for that copy's instructions. Other targets get one copy.
+// run. Everything that a copy calls is inlined into it (always_inline: clang
+// flattens one level only), or is a step compiled for the same copy
+// (inVectorCopy), so that it all runs that copy's instructions. Other targets
+// get one copy.
 //
 // A body is a function template on `bool Avx2`, true in the AVX2 copy, for the
 // few steps that need an instruction of their own there; the rest is shared.
