@@ -27,6 +27,10 @@ using number_text::LineText;
 
 inline constexpr unsigned kTexts = Matches<std::uint32_t>::kCapacity + 1;  // and a spare
 
+// The matches are worked out in groups of eight, so the last group may take
+// the bits past the batch's count, which hold whatever the walk left there,
+// NaNs and values too large for a line among them. They are worked out like
+// the others, lane by lane, and their records are never printed.
 inline unsigned groupsEnd(unsigned count) {
     return (count + kGroup - 1) / kGroup * kGroup;
 }
@@ -69,11 +73,6 @@ inline bool eightDigitsAtMost(std::int32_t min, std::int32_t max) {
     constexpr std::int32_t bound = 99999999;
     return min >= -bound && max <= bound;
 }
-
-// The last group of eight may take the bits past the batch's count, which
-// hold whatever the walk left there, NaNs and values too large for a line
-// among them. They are worked out like the others, lane by lane, and their
-// records are never printed.
 
 // "%04x: %d\n" for each match, whose value must not be -2^31. False once the
 // sink is no longer open.

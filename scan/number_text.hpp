@@ -93,7 +93,8 @@ static_assert(kRoundingShifter == 1.5 * 4503599627370496.0);
 }
 
 // The whole number nearest to x, for |x| < 2^51, halfway cases to even.
-[[gnu::always_inline]] inline F64x8 nearestWhole(F64x8 x) {
+template <typename Doubles>
+[[gnu::always_inline]] inline Doubles nearestWhole(Doubles x) {
     return (x + kRoundingShifter) - kRoundingShifter;
 }
 
@@ -159,8 +160,7 @@ template <bool EightDigits>
     // big + small = sum + error exactly, as big >= small.
     const F64x4 sum = big + small;
     const F64x4 error = small - (sum - big);
-    const F64x4 shifter = F64x4{} + kRoundingShifter;
-    const F64x4 units = (sum + shifter) - shifter;
+    const F64x4 units = nearestWhole(sum);
     // The product lies at offset + error from units, offset exact in
     // [-1/2, 1/2]. Near a half, offset -/+ 1/2 are exact too, and a rounded
     // sum has the sign of the exact one. A product exactly halfway is a
@@ -236,8 +236,7 @@ static_assert(exactBelow(kHundredth, 20, 100, 43699) && exactBelow(kTenth, 10, 1
     U32x8 quads[8];
     for (unsigned j = 0; j < 8; j += 4) {
         for (unsigned h = 0; h < 2; ++h) {
-            quads[j + 2 * h] =
-                shuffle<0, 1, 8, 9, 4, 5, 12, 13>(pairs[j + h], pairs[j + h + 2]);
+            quads[j + 2 * h] = shuffle<0, 1, 8, 9, 4, 5, 12, 13>(pairs[j + h], pairs[j + h + 2]);
             quads[j + 2 * h + 1] =
                 shuffle<2, 3, 10, 11, 6, 7, 14, 15>(pairs[j + h], pairs[j + h + 2]);
         }
@@ -245,8 +244,7 @@ static_assert(exactBelow(kHundredth, 20, 100, 43699) && exactBelow(kTenth, 10, 1
     // quads[k] holds words 0-3 (k < 4) or 4-7 (k >= 4) of records k % 4 and k % 4 + 4.
     for (unsigned k = 0; k < 4; ++k) {
         const U32x8 low = shuffle<0, 1, 2, 3, 8, 9, 10, 11>(quads[k], quads[k + 4]);
-        const U32x8 high =
-            shuffle<4, 5, 6, 7, 12, 13, 14, 15>(quads[k], quads[k + 4]);
+        const U32x8 high = shuffle<4, 5, 6, 7, 12, 13, 14, 15>(quads[k], quads[k + 4]);
         std::memcpy(&texts[k], &low, sizeof low);
         std::memcpy(&texts[k + 4], &high, sizeof high);
     }
@@ -254,7 +252,8 @@ static_assert(exactBelow(kHundredth, 20, 100, 43699) && exactBelow(kTenth, 10, 1
 
 // The hex digits of the offsets, ": ", and where the offset's text and the
 // number's start; and byte 0, the offset's length.
-[[gnu::always_inline]] inline void offsetRows(const std::uint32_t* offsets, I32x8 start, U32x8 (&rows)[8]) {
+[[gnu::always_inline]] inline void offsetRows(const std::uint32_t* offsets, I32x8 start,
+                                              U32x8 (&rows)[8]) {
     U32x8 offset;
     std::memcpy(&offset, offsets, sizeof offset);
     rows[kHexHighWord] = hex_offset::fourDigitLanes(offset >> 16);

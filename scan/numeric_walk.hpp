@@ -301,15 +301,11 @@ template <bool Avx2, typename Bits, BitRanges<Bits> (*Ranges)(const Settings&), 
         });
 }
 
-// The section in the AVX2 copy where the processor has AVX2, else in the baseline one.
+// The section in the AVX2 copy where the processor has AVX2, else in the
+// baseline one (the only one where the target has no AVX2 copy).
 template <typename Bits, BitRanges<Bits> (*Ranges)(const Settings&), bool Real>
 void scanNumericSection(const InputData& input, const Settings& settings, std::string_view header,
                         Sink& out) {
-    if constexpr (kAvx2Copy) {
-        runVectorCopy<numericSection<false, Bits, Ranges, Real>,
-                      numericSection<true, Bits, Ranges, Real>>(input, settings, header, out);
-    } else {
-        runVectorCopy<numericSection<false, Bits, Ranges, Real>,
-                      numericSection<false, Bits, Ranges, Real>>(input, settings, header, out);
-    }
+    runVectorCopy<numericSection<false, Bits, Ranges, Real>,
+                  numericSection<kAvx2Copy, Bits, Ranges, Real>>(input, settings, header, out);
 }
