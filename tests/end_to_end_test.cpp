@@ -70,13 +70,6 @@ struct Case {
     int status;
 };
 
-#ifdef _WIN32
-// Windows opens no directory as a file.
-const char kDirectoryReport[] = "Could not open .!\n\n";
-#else
-const char kDirectoryReport[] = "No data read!\n\n";
-#endif
-
 TEST_F(EndToEnd, ArgumentVectors) {
     const Case cases[] = {
         {{}, kUsage, 1},
@@ -92,7 +85,7 @@ TEST_F(EndToEnd, ArgumentVectors) {
         {{"-length", "0", "one.bin"}, "No data read!\n\n", 1},
         {{"-length", "0", "missing.bin"}, "Could not open missing.bin!\n\n", 1},
         {{"empty.bin"}, "No data read!\n\n", 1},
-        {{"."}, kDirectoryReport, 1},
+        {{"."}, kCurrentDirectoryReport, 1},
         {{"one.bin"}, std::string("\nProcessing one.bin:\n") + kAllHeaders, 0},
         {{"-string", "-int", "one.bin"},
          "\nProcessing one.bin:\n\nINT (4 bytes):\n\nSTRINGS:\n",

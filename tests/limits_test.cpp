@@ -141,18 +141,15 @@ TEST_F(Limits, ShortestTextRun) {
 
 TEST_F(Limits, FilesThatAreNotPlainData) {
 #ifdef _WIN32
-    // Windows opens no directory as a file.
-    const char* const directory = "Could not open .!\n\n";
     const std::string nullDevice = "NUL";
 #else
-    const char* const directory = "No data read!\n\n";
     const std::string nullDevice = "/dev/null";
 #endif
     const struct {
         std::vector<std::string> arguments;
         const char* out;
     } cases[] = {
-        {{"."}, directory},
+        {{"."}, kCurrentDirectoryReport},
         {{nullDevice}, "No data read!\n\n"},
         {{"-length", kLargestLength, nullDevice},
          kLargestLengthFits ? "No data read!\n\n" : "Could not allocate buffers!\n\n"},

@@ -34,6 +34,14 @@ ToolOutcome runBuiltTool(const ToolRun& run);
 inline constexpr bool kLargestLengthFits = sizeof(void*) >= 8;
 inline constexpr char kLargestLength[] = "2147483647";
 
+// What the tool prints for the input file ".": Windows opens no directory as
+// a file, elsewhere it opens and reads nothing.
+#ifdef _WIN32
+inline constexpr char kCurrentDirectoryReport[] = "Could not open .!\n\n";
+#else
+inline constexpr char kCurrentDirectoryReport[] = "No data read!\n\n";
+#endif
+
 // Whether the tool runs under an emulator, whose own memory and signals
 // then stand in the way of the tool's.
 bool underEmulator();
