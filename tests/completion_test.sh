@@ -6,14 +6,8 @@ set -u
 export LC_ALL=C
 shell=$1
 script=$(realpath "$2")
-if ! command -v "$shell" >/dev/null; then
-    if [[ -n ${TOVRAKEL_REQUIRE_TOOLS:-} ]]; then
-        echo "FAIL: $shell is not installed"
-        exit 1
-    fi
-    echo "$shell is not installed: skipping its completion check"
-    exit 77
-fi
+source "$(dirname "$0")/shell_checks.sh"
+needs_tools "its completion check" "$shell"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir "$work/files"

@@ -6,14 +6,8 @@
 set -eu
 build=$1
 sample=$2
-# After "sudo cmake --install" the build's install records belong to root, and
-# installing again as anyone else cannot write them.
-for record in "$build/install_manifest.txt" "$build/uninstall_manifest.txt"; do
-    if [[ -e $record && ! -w $record ]]; then
-        echo "$record is not writable (installed with sudo?): skipping"
-        exit 77
-    fi
-done
+source "$(dirname "$0")/shell_checks.sh"
+needs_writable_install_records "$build"
 prefix=$(mktemp -d)
 saved=$(mktemp -d)
 # The uninstall record belongs to the build's own install, if it had one.
@@ -37,14 +31,7 @@ for file in bin/tovrakel share/man/man1/tovrakel.1.gz share/bash-completion/comp
 done
 [[ ! -e $prefix/share/lintian ]] || { echo "FAIL: lintian overrides outside a package"; exit 1; }
 
-# Both must run and report: two runs that fail alike would compare equal.
-expected=$("$build/tovrakel" "$sample") ||
-    { echo "FAIL: the built binary does not run: $expected"; exit 1; }
-actual=$("$prefix/bin/tovrakel" "$sample") ||
-    { echo "FAIL: the installed binary does not run: $actual"; exit 1; }
-[[ $expected == *"Processing $sample:"* ]] ||
-    { echo "FAIL: the built binary prints no report: ${expected:0:300}"; exit 1; }
-[[ $actual == "$expected" ]] || { echo "FAIL: the installed binary reports differently"; exit 1; }
+expect_same_report "$build" "$prefix/bin/tovrakel" "$sample" installed
 if readelf -S -W "$prefix/bin/tovrakel" | grep -q '\.comment'; then
     echo "FAIL: the installed binary keeps its .comment section"
     exit 1

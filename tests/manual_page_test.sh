@@ -16,16 +16,8 @@ fail() {  # each fault once, at the first width that shows it
     failures=$((failures + 1))
 }
 
-for tool in mandoc man; do
-    if ! command -v "$tool" >/dev/null; then
-        if [[ -n ${TOVRAKEL_REQUIRE_TOOLS:-} ]]; then
-            echo "FAIL: $tool is not installed"
-            exit 1
-        fi
-        echo "$tool is not installed: skipping the manual page check"
-        exit 77
-    fi
-done
+source "$(dirname "$0")/shell_checks.sh"
+needs_tools "the manual page check" mandoc man
 
 warnings=$(groff -man -ww -z "$page" 2>&1)
 [[ -z $warnings ]] || fail "groff warns: $warnings"

@@ -5,29 +5,12 @@
 set -eu
 build=$1
 sample=$2
-# After "sudo cmake --install" the build's install records belong to root, and
-# installing again as anyone else cannot write them.
-for record in "$build/install_manifest.txt" "$build/uninstall_manifest.txt"; do
-    if [[ -e $record && ! -w $record ]]; then
-        echo "$record is not writable (installed with sudo?): skipping"
-        exit 77
-    fi
-done
+source "$(dirname "$0")/shell_checks.sh"
+needs_writable_install_records "$build"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-missing=()
-for tool in lintian hardening-check; do
-    command -v "$tool" >/dev/null || missing+=("$tool")
-done
-if ((${#missing[@]} > 0)); then
-    if [[ -n ${TOVRAKEL_REQUIRE_TOOLS:-} ]]; then
-        echo "FAIL: ${missing[*]} not installed"
-        exit 1
-    fi
-    echo "${missing[*]} not installed: skipping the package check"
-    exit 77
-fi
+needs_tools "the package check" lintian hardening-check
 
 cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work" >/dev/null
 package=$(ls "$work"/tovrakel_*.deb)
@@ -46,14 +29,7 @@ for file in usr/bin/tovrakel usr/share/man/man1/tovrakel.1.gz \
             usr/share/fish/vendor_completions.d/tovrakel.fish usr/share/lintian/overrides/tovrakel; do
     [[ -f $work/root/$file ]] || { echo "FAIL: the package has no /$file"; exit 1; }
 done
-# Both must run and report: two runs that fail alike would compare equal.
-expected=$("$build/tovrakel" "$sample") ||
-    { echo "FAIL: the built binary does not run: $expected"; exit 1; }
-actual=$("$work/root/usr/bin/tovrakel" "$sample") ||
-    { echo "FAIL: the packaged binary does not run: $actual"; exit 1; }
-[[ $expected == *"Processing $sample:"* ]] ||
-    { echo "FAIL: the built binary prints no report: ${expected:0:300}"; exit 1; }
-[[ $actual == "$expected" ]] || { echo "FAIL: the packaged binary reports differently"; exit 1; }
+expect_same_report "$build" "$work/root/usr/bin/tovrakel" "$sample" packaged
 
 # Control-flow protection needs every object linked in to carry the x86 IBT and
 # SHSTK notes; Debian 12's C start-up files carry none, so no binary of its own
