@@ -1,0 +1,520 @@
+// The page: the settings form, the scan in a worker, the report a page at a
+// time, its download, and the bytes of a find.
+import { commandLine, realText, settingsOf, SECTION_OPTIONS } from './options.js';
+import { hexRows, valueRows } from './bytes.js';
+
+const SECTION_NAMES = ['INT', 'FLOAT', 'DOUBLE', 'STRINGS'];
+const FIND_LENGTHS = [4, 4, 8];
+const LINES_PER_PAGE = 256;  // the worker's marks are this far apart
+const HEX_CONTEXT = 48;      // bytes shown before and after a find
+const RESCAN_DELAY_MS = 250;
+
+const $ = (id) => document.getElementById(id);
+const form = $('settings');
+const linesBox = $('lines');
+
+const state = {
+  file: null,
+  worker: null,
+  result: null,   // {blob, lines, marks, starts, counts, name, text}
+  page: 0,
+  selected: -1,   // line number of the selected line
+  rescan: 0,
+  scanning: false,
+};
+
+function formValues() {
+  const values = {};
+  for (const name of [...SECTION_OPTIONS, 'all', 'swap', 'whole']) {
+    values[name] = form.elements[name].checked;
+  }
+  for (const name of ['align', 'length', 'min', 'max', 'smallfloat', 'minstrlen']) {
+    values[name] = form.elements[name].value;
+  }
+  return values;
+}
+
+function currentSettings() {
+  return settingsOf(formValues(), state.file ? state.file.size : 0);
+}
+
+function showSettings() {
+  const values = formValues();
+  const settings = currentSettings();
+  for (const name of ['align', 'min', 'max', 'minstrlen']) {
+    $(`${name}-used`).textContent = `value used: ${settings[name]}`;
+  }
+  $('smallfloat-used').textContent = `value used: ${realText(settings.smallfloat)}`;
+  form.elements.length.disabled = values.whole;
+  $('length-used').textContent = values.whole
+    ? (state.file ? `value used: ${settings.length} (the file's size)` : 'value used: the file\'s size')
+    : `value used: ${settings.length}`;
+  const sections = SECTION_NAMES.filter((_, i) => settings[SECTION_OPTIONS[i]]);
+  const chosen = SECTION_OPTIONS.some((name) => values[name]) || values.all;
+  $('sections-used').textContent =
+    `Sections: ${sections.join(', ')}${chosen ? '' : ' (none chosen: all four)'}`;
+  $('command').textContent = commandLine(settings, state.file ? state.file.name : 'FILE');
+  return settings;
+}
+
+function setBusy(busy) {
+  state.scanning = busy;
+  $('report').setAttribute('aria-busy', busy ? 'true' : 'false');
+  $('cancel').disabled = !busy;
+}
+
+function showMessage(text) {
+  $('message').textContent = text;
+}
+
+function showCounts(counts) {
+  const list = $('counts');
+  list.replaceChildren();
+  counts.forEach((count, section) => {
+    if (count === null || count === undefined) {
+      return;
+    }
+    const item = document.createElement('li');
+    item.dataset.section = SECTION_NAMES[section];
+    if (state.result && state.result.starts) {
+      const jump = document.createElement('button');
+      jump.type = 'button';
+      jump.textContent = `${SECTION_NAMES[section]}: ${count.toLocaleString('en')}`;
+      jump.title = `Go to the ${SECTION_NAMES[section]} section`;
+      jump.addEventListener('click', () => {
+        const line = state.result.starts[section];
+        showPage(Math.floor(line / LINES_PER_PAGE), line + 1);
+      });
+      item.append(jump);
+    } else {
+      item.textContent = `${SECTION_NAMES[section]}: ${Math.max(count, 0).toLocaleString('en')}`;
+    }
+    list.append(item);
+  });
+}
+
+function clearReport() {
+  state.result = null;
+  state.selected = -1;
+  linesBox.replaceChildren();
+  $('counts').replaceChildren();
+  $('download').disabled = true;
+  $('hex').hidden = true;
+  showMessage('');
+  updatePager();
+}
+
+function stopWorker() {
+  if (state.worker) {
+    state.worker.terminate();
+    state.worker = null;
+  }
+}
+
+// The output for a run that ends before the scans, as the tool prints it.
+function earlyOutput(settings) {
+  if (settings.length < 0) {
+    return 'Could not allocate buffers!\n\n';
+  }
+  if (settings.length === 0 || state.file.size === 0) {
+    return 'No data read!\n\n';
+  }
+  return null;
+}
+
+function showOutputText(text) {
+  const blob = new Blob([text], { type: 'text/plain' });
+  const lines = text.split('\n').length - 1;
+  state.result = { blob, lines, marks: new Float64Array(0), starts: null, counts: [], name: state.file.name };
+  showMessage(text.trim());
+  $('download').disabled = false;
+  showPage(0);
+}
+
+function startScan() {
+  clearTimeout(state.rescan);
+  stopWorker();
+  clearReport();
+  if (!state.file) {
+    return;
+  }
+  const settings = showSettings();
+  const early = earlyOutput(settings);
+  if (early !== null) {
+    setBusy(false);
+    $('progress').value = 0;
+    $('status').textContent = '';
+    showOutputText(early);
+    return;
+  }
+  const file = state.file;
+  const n = Math.min(settings.length, file.size);
+  const worker = new Worker('worker.js');
+  state.worker = worker;
+  setBusy(true);
+  $('progress').value = 0;
+  $('status').textContent = `Scanning ${file.name}…`;
+  worker.onmessage = (event) => {
+    if (state.worker !== worker) {
+      return;
+    }
+    onWorkerMessage(event.data, file);
+  };
+  worker.onerror = (event) => {
+    event.preventDefault();
+    finishWithError(`The scan stopped: ${event.message || 'the worker failed'}.`);
+  };
+  worker.postMessage({ type: 'scan', file, name: file.name, settings, n });
+}
+
+function finishWithError(text) {
+  stopWorker();
+  setBusy(false);
+  $('status').textContent = '';
+  showMessage(text);
+}
+
+function onWorkerMessage(message, file) {
+  switch (message.type) {
+    case 'progress':
+      $('progress').value = message.phase === 'read' ? 0.05 * message.fraction : 0.05 + 0.95 * message.fraction;
+      if (message.counts) {
+        showCounts(message.counts);
+      }
+      break;
+    case 'output':
+      stopWorker();
+      setBusy(false);
+      $('status').textContent = '';
+      showOutputText(message.text);
+      break;
+    case 'report':
+      stopWorker();
+      state.result = {
+        blob: message.blob, lines: message.lines, marks: message.marks, starts: message.starts,
+        counts: message.counts, name: file.name,
+      };
+      $('progress').value = 1;
+      showCounts(message.counts);
+      $('download').disabled = false;
+      $('status').textContent =
+        `Scanned ${message.read.toLocaleString('en')} bytes of ${file.name} in ${(message.elapsed / 1000).toFixed(2)} s.`;
+      showPage(0).then(() => setBusy(false));
+      break;
+    case 'failed':
+      if (message.reason === 'memory') {
+        finishWithError(`${file.name} is too large for this browser's memory: its first ` +
+          `${message.n.toLocaleString('en')} bytes and the report do not fit. Choose a smaller length.`);
+      } else if (message.reason === 'read') {
+        finishWithError(`${file.name} could not be read (${message.message}). Choose it again.`);
+      } else {
+        finishWithError(`The scan stopped: ${message.message}.`);
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+function cancelScan() {
+  if (!state.scanning) {
+    return;
+  }
+  stopWorker();
+  setBusy(false);
+  $('status').textContent = 'Cancelled.';
+}
+
+function pageCount() {
+  return state.result ? Math.max(1, Math.ceil(state.result.lines / LINES_PER_PAGE)) : 0;
+}
+
+function updatePager() {
+  const pages = pageCount();
+  const page = state.page;
+  $('pages').textContent = `of ${pages.toLocaleString('en')}`;
+  $('page').max = String(Math.max(pages, 1));
+  $('page').value = String(page + 1);
+  $('page').disabled = pages <= 1;
+  $('first').disabled = $('previous').disabled = page <= 0;
+  $('next').disabled = $('last').disabled = page >= pages - 1;
+}
+
+// The byte range of page p of the report: the worker marked the start of
+// every LINES_PER_PAGE-th line.
+function pageRange(page) {
+  const { marks, blob } = state.result;
+  const start = page === 0 ? 0 : marks[page - 1];
+  const end = page < marks.length ? marks[page] : blob.size;
+  return [start, end];
+}
+
+// The section of report line `line`, or -1 for the lines before the first.
+function sectionOfLine(line) {
+  const starts = state.result.starts;
+  let section = -1;
+  if (starts) {
+    starts.forEach((start, s) => {
+      if (start !== null && line >= start) {
+        section = s;
+      }
+    });
+  }
+  return section;
+}
+
+// The find on a line: {offset, length, section}, or null for a header or blank line.
+function findOnLine(text, line) {
+  const match = /^([0-9a-f]{4,}): (.*)$/s.exec(text);
+  const section = sectionOfLine(line);
+  if (!match || section < 0) {
+    return null;
+  }
+  const length = section === 3 ? new TextEncoder().encode(match[2]).length : FIND_LENGTHS[section];
+  return { offset: parseInt(match[1], 16), length, section };
+}
+
+async function showPage(page, focusLine) {
+  if (!state.result) {
+    return;
+  }
+  const pages = pageCount();
+  state.page = Math.max(0, Math.min(page, pages - 1));
+  updatePager();
+  const [start, end] = pageRange(state.page);
+  const text = await state.result.blob.slice(start, end).text();
+  const rows = text.split('\n');
+  if (rows.length > 0 && rows[rows.length - 1] === '') {
+    rows.pop();
+  }
+  const first = state.page * LINES_PER_PAGE;
+  const fragment = document.createDocumentFragment();
+  rows.forEach((row, i) => {
+    const line = first + i;
+    const element = document.createElement('div');
+    element.className = 'line';
+    element.id = `line-${line}`;
+    element.setAttribute('role', 'option');
+    element.dataset.line = String(line);
+    element.textContent = row;
+    const find = findOnLine(row, line);
+    if (find) {
+      element.classList.add('find');
+      element.dataset.offset = String(find.offset);
+      element.dataset.length = String(find.length);
+      element.dataset.section = SECTION_NAMES[find.section];
+    }
+    element.setAttribute('aria-selected', line === state.selected ? 'true' : 'false');
+    fragment.append(element);
+  });
+  linesBox.replaceChildren(fragment);
+  if (focusLine !== undefined) {
+    selectLine(focusLine, false);
+  }
+}
+
+function selectLine(line, open) {
+  const element = document.getElementById(`line-${line}`);
+  if (!element) {
+    return;
+  }
+  const previous = document.getElementById(`line-${state.selected}`);
+  if (previous) {
+    previous.setAttribute('aria-selected', 'false');
+  }
+  state.selected = line;
+  element.setAttribute('aria-selected', 'true');
+  linesBox.setAttribute('aria-activedescendant', element.id);
+  element.scrollIntoView({ block: 'nearest' });
+  if (open && element.classList.contains('find')) {
+    showBytes(Number(element.dataset.offset), Number(element.dataset.length), element.dataset.section);
+  }
+}
+
+async function moveSelection(line) {
+  const target = Math.max(0, Math.min(line, state.result.lines - 1));
+  const page = Math.floor(target / LINES_PER_PAGE);
+  if (page !== state.page) {
+    await showPage(page);
+  }
+  selectLine(target, false);
+}
+
+async function showBytes(offset, length, section) {
+  const file = state.file;
+  const from = Math.max(0, Math.floor((offset - HEX_CONTEXT) / 16) * 16);
+  const to = Math.min(file.size, Math.ceil((offset + length + HEX_CONTEXT) / 16) * 16);
+  let bytes;
+  try {
+    bytes = new Uint8Array(await file.slice(from, Math.max(to, offset + 8)).arrayBuffer());
+  } catch (error) {
+    showMessage(`${file.name} could not be read (${error.message}). Choose it again.`);
+    return;
+  }
+  const hex = $('hex');
+  $('hex-title').textContent =
+    `${section} find at offset 0x${offset.toString(16)} (${offset.toLocaleString('en')}), ${length} byte${length === 1 ? '' : 's'}`;
+  const rows = hexRows(bytes.subarray(0, to - from), from, offset, length);
+  const box = $('hex-rows');
+  box.replaceChildren();
+  for (const row of rows) {
+    const line = document.createElement('div');
+    line.className = 'hex-row';
+    for (const piece of row) {
+      if (piece.find) {
+        const mark = document.createElement('mark');
+        mark.textContent = piece.text;
+        line.append(mark);
+      } else {
+        line.append(piece.text);
+      }
+    }
+    box.append(line);
+  }
+  const body = $('hex-values').tBodies[0];
+  body.replaceChildren();
+  for (const value of valueRows(bytes.subarray(offset - from, offset - from + 8))) {
+    const row = body.insertRow();
+    const head = document.createElement('th');
+    head.scope = 'row';
+    head.textContent = value.type;
+    row.append(head);
+    row.insertCell().textContent = value.little;
+    row.insertCell().textContent = value.big;
+  }
+  hex.hidden = false;
+}
+
+async function download() {
+  const result = state.result;
+  if (!result) {
+    return;
+  }
+  const name = `${result.name}.txt`;
+  if (typeof window.showSaveFilePicker === 'function') {
+    let handle;
+    try {
+      handle = await window.showSaveFilePicker({
+        suggestedName: name,
+        types: [{ description: 'Text report', accept: { 'text/plain': ['.txt'] } }],
+      });
+    } catch (error) {
+      if (error && error.name === 'AbortError') {
+        return;
+      }
+      handle = null;  // refused here: an ordinary download instead
+    }
+    if (handle) {
+      try {
+        const writable = await handle.createWritable();
+        await result.blob.stream().pipeTo(writable);
+        $('status').textContent = `Saved ${name}.`;
+      } catch (error) {
+        showMessage(`The report could not be saved (${error.message}).`);
+      }
+      return;
+    }
+  }
+  // Streams from the Blob: the report is never one string.
+  const url = URL.createObjectURL(result.blob);
+  const link = document.createElement('a');
+  link.href = url;
+  link.download = name;
+  document.body.append(link);
+  link.click();
+  link.remove();
+  setTimeout(() => URL.revokeObjectURL(url), 60000);
+}
+
+function chooseFile(file) {
+  state.file = file || null;
+  showSettings();
+  startScan();
+}
+
+function settingsChanged() {
+  showSettings();
+  if (state.file) {
+    clearTimeout(state.rescan);
+    state.rescan = setTimeout(startScan, RESCAN_DELAY_MS);
+  }
+}
+
+form.addEventListener('submit', (event) => event.preventDefault());
+form.addEventListener('input', (event) => {
+  if (event.target.name !== 'file') {
+    settingsChanged();
+  }
+});
+$('file').addEventListener('change', () => chooseFile($('file').files[0]));
+const drop = $('drop');
+for (const type of ['dragenter', 'dragover']) {
+  document.addEventListener(type, (event) => {
+    event.preventDefault();
+    drop.classList.add('over');
+  });
+}
+document.addEventListener('dragleave', (event) => {
+  if (event.relatedTarget === null) {
+    drop.classList.remove('over');
+  }
+});
+document.addEventListener('drop', (event) => {
+  event.preventDefault();
+  drop.classList.remove('over');
+  const file = event.dataTransfer && event.dataTransfer.files[0];
+  if (file) {
+    chooseFile(file);
+  }
+});
+$('cancel').addEventListener('click', cancelScan);
+$('download').addEventListener('click', () => {
+  download().catch((error) => showMessage(`The report could not be saved (${error.message}).`));
+});
+$('copy').addEventListener('click', async () => {
+  const text = $('command').textContent;
+  try {
+    await navigator.clipboard.writeText(text);
+    $('copied').textContent = 'Copied.';
+  } catch {
+    const range = document.createRange();
+    range.selectNodeContents($('command'));
+    const selection = window.getSelection();
+    selection.removeAllRanges();
+    selection.addRange(range);
+    $('copied').textContent = 'Selected: press Ctrl+C to copy.';
+  }
+});
+$('first').addEventListener('click', () => showPage(0));
+$('previous').addEventListener('click', () => showPage(state.page - 1));
+$('next').addEventListener('click', () => showPage(state.page + 1));
+$('last').addEventListener('click', () => showPage(pageCount() - 1));
+$('page').addEventListener('change', () => showPage(Number($('page').value) - 1));
+linesBox.addEventListener('click', (event) => {
+  const element = event.target.closest('.line');
+  if (element) {
+    selectLine(Number(element.dataset.line), true);
+  }
+});
+linesBox.addEventListener('keydown', (event) => {
+  if (!state.result) {
+    return;
+  }
+  const current = state.selected < 0 ? state.page * LINES_PER_PAGE - 1 : state.selected;
+  const steps = { ArrowDown: 1, ArrowUp: -1, PageDown: 20, PageUp: -20 };
+  if (event.key in steps) {
+    event.preventDefault();
+    moveSelection(current + steps[event.key]);
+  } else if (event.key === 'Home' || event.key === 'End') {
+    event.preventDefault();
+    moveSelection(event.key === 'Home' ? 0 : state.result.lines - 1);
+  } else if ((event.key === 'Enter' || event.key === ' ') && state.selected >= 0) {
+    event.preventDefault();
+    selectLine(state.selected, true);
+  }
+});
+window.addEventListener('unhandledrejection', (event) => {
+  event.preventDefault();
+  showMessage(`Something went wrong: ${event.reason && event.reason.message}`);
+});
+showSettings();

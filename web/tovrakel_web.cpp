@@ -1,0 +1,247 @@
+// The entry points of the WebAssembly module that the page's worker calls: the
+// report of a buffer in the module's memory, handed to JavaScript in large
+// chunks, each with its count of line ends and the line starts that the page
+// pages by; and the finds, packed as records, for the tests.
+#include <emscripten/emscripten.h>
+#include <wasm_simd128.h>
+#include <tovrakel/tovrakel.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+// Calls Module.onChunk(bytes, count, section, lineEnds, marks, markCount,
+// lastOffset); a nonzero answer stops the report.
+EM_JS(int, webEmit,
+      (const char* bytes, std::size_t count, int section, double lineEnds, const double* marks,
+       int markCount, double lastOffset),
+      { return Module["onChunk"](bytes, count, section, lineEnds, marks, markCount, lastOffset); });
+
+namespace {
+
+constexpr std::size_t kChunkSize = std::size_t{1} << 20;
+// Every kMarkEvery-th line start is handed over as a mark, so that the page can
+// find any line of the report by reading from the mark before it.
+constexpr std::uint32_t kMarkEvery = 256;
+constexpr int kMaxMarks = static_cast<int>(kChunkSize / 2 / kMarkEvery) + 2;
+constexpr std::size_t kFindHeader = 24;
+
+struct Chunks {
+    char* bytes;
+    std::size_t used;
+    int section;
+    double lineEnds;  // of the output so far
+    double written;   // bytes of the output so far, this chunk excluded
+    double marks[kMaxMarks];
+};
+
+// Counts the line ends of a chunk into chunks.lineEnds, and records where each
+// line whose number is a multiple of kMarkEvery starts, sixteen bytes at a time.
+int countLines(Chunks& chunks) {
+    const char* const bytes = chunks.bytes;
+    const std::size_t count = chunks.used;
+    auto ends = static_cast<std::uint64_t>(chunks.lineEnds);
+    int markCount = 0;
+    const auto mark = [&](std::size_t after) {
+        if (++ends % kMarkEvery == 0 && markCount < kMaxMarks) {
+            chunks.marks[markCount++] = chunks.written + static_cast<double>(after);
+        }
+    };
+    const v128_t feed = wasm_i8x16_splat('\n');
+    std::size_t i = 0;
+    for (; i + 16 <= count; i += 16) {
+        auto found = static_cast<std::uint32_t>(
+            wasm_i8x16_bitmask(wasm_i8x16_eq(wasm_v128_load(bytes + i), feed)));
+        const auto here = static_cast<std::uint32_t>(__builtin_popcount(found));
+        if (ends % kMarkEvery + here < kMarkEvery) {
+            ends += here;
+            continue;
+        }
+        for (; found != 0; found &= found - 1) {
+            mark(i + static_cast<std::size_t>(__builtin_ctz(found)) + 1);
+        }
+    }
+    for (; i < count; ++i) {
+        if (bytes[i] == '\n') {
+            mark(i + 1);
+        }
+    }
+    chunks.lineEnds = static_cast<double>(ends);
+    return markCount;
+}
+
+// The offset at the front of the last whole line of the chunk, or -1 when that
+// line holds none (a header, a blank line).
+double lastOffset(const char* bytes, std::size_t count) {
+    std::size_t end = count;
+    while (end > 0 && bytes[end - 1] != '\n') {
+        --end;
+    }
+    if (end == 0) {
+        return -1;
+    }
+    std::size_t start = end - 1;
+    while (start > 0 && bytes[start - 1] != '\n') {
+        --start;
+    }
+    double offset = 0;
+    std::size_t i = start;
+    for (; i < end; ++i) {
+        const char c = bytes[i];
+        if (c >= '0' && c <= '9') {
+            offset = offset * 16 + (c - '0');
+        } else if (c >= 'a' && c <= 'f') {
+            offset = offset * 16 + (c - 'a' + 10);
+        } else {
+            break;
+        }
+    }
+    return i > start && bytes[i] == ':' ? offset : -1;
+}
+
+int flushChunk(Chunks& chunks) {
+    if (chunks.used == 0) {
+        return 0;
+    }
+    const int markCount = countLines(chunks);
+    const int stop = webEmit(chunks.bytes, chunks.used, chunks.section, chunks.lineEnds,
+                             chunks.marks, markCount, lastOffset(chunks.bytes, chunks.used));
+    chunks.written += static_cast<double>(chunks.used);
+    chunks.used = 0;
+    return stop;
+}
+
+int collect(void* context, const char* bytes, std::size_t count) {
+    Chunks& chunks = *static_cast<Chunks*>(context);
+    while (count > 0) {
+        std::size_t room = kChunkSize - chunks.used;
+        if (room == 0) {
+            if (const int stop = flushChunk(chunks)) {
+                return stop;
+            }
+            room = kChunkSize;
+        }
+        const std::size_t piece = count < room ? count : room;
+        std::memcpy(chunks.bytes + chunks.used, bytes, piece);
+        chunks.used += piece;
+        bytes += piece;
+        count -= piece;
+    }
+    return 0;
+}
+
+Chunks* openChunks() {
+    auto* chunks = static_cast<Chunks*>(std::malloc(sizeof(Chunks)));
+    char* bytes = static_cast<char*>(std::malloc(kChunkSize));
+    if (chunks == nullptr || bytes == nullptr) {
+        std::free(chunks);
+        std::free(bytes);
+        return nullptr;
+    }
+    chunks->bytes = bytes;
+    chunks->used = 0;
+    chunks->section = -1;
+    chunks->lineEnds = 0;
+    chunks->written = 0;
+    return chunks;
+}
+
+void closeChunks(Chunks* chunks) {
+    if (chunks != nullptr) {
+        std::free(chunks->bytes);
+        std::free(chunks);
+    }
+}
+
+tovrakel_settings settingsOf(int sections, int swap, std::int32_t align, std::int32_t min,
+                             std::int32_t max, std::int32_t minstrlen, double smallfloat) {
+    tovrakel_settings settings;
+    tovrakel_settings_init(&settings);
+    settings.searchint = sections & 1;
+    settings.searchfloat = (sections >> 1) & 1;
+    settings.searchdouble = (sections >> 2) & 1;
+    settings.searchstring = (sections >> 3) & 1;
+    settings.swap = swap;
+    settings.align = align;
+    settings.min = min;
+    settings.max = max;
+    settings.minstrlen = minstrlen;
+    settings.smallfloat = smallfloat;
+    return settings;
+}
+
+int packFind(void* context, const tovrakel_find* find) {
+    unsigned char header[kFindHeader];
+    const std::int32_t fields[] = {find->section, static_cast<std::int32_t>(find->offset),
+                                   static_cast<std::int32_t>(find->length), find->int_value};
+    std::memcpy(header, fields, sizeof fields);
+    std::memcpy(header + sizeof fields, &find->real_value, sizeof find->real_value);
+    if (const int stop = collect(context, reinterpret_cast<const char*>(header), kFindHeader)) {
+        return stop;
+    }
+    return find->section == TOVRAKEL_STRING ? collect(context, find->text, find->length) : 0;
+}
+
+}  // namespace
+
+extern "C" {
+
+// Room for the n bytes to scan (at least 1), or null when memory runs out.
+EMSCRIPTEN_KEEPALIVE unsigned char* web_buffer(std::size_t n) {
+    return static_cast<unsigned char*>(std::malloc(n == 0 ? 1 : n));
+}
+
+EMSCRIPTEN_KEEPALIVE void web_release(void* buffer) {
+    std::free(buffer);
+}
+
+// The report of the selected sections (bits 1 INT, 2 FLOAT, 4 DOUBLE, 8
+// STRINGS), one section at a time so that each chunk belongs to one. 0 when
+// done, -1 without memory, else the nonzero answer that stopped it.
+// The report follows `bytesBefore` bytes that hold `linesBefore` line ends,
+// which the marks count in.
+EMSCRIPTEN_KEEPALIVE int web_report(const unsigned char* data, std::size_t n, int sections,
+                                    int swap, std::int32_t align, std::int32_t min,
+                                    std::int32_t max, std::int32_t minstrlen, double smallfloat,
+                                    double bytesBefore, double linesBefore) {
+    Chunks* chunks = openChunks();
+    int status = chunks == nullptr ? -1 : 0;
+    if (status == 0) {
+        chunks->written = bytesBefore;
+        chunks->lineEnds = linesBefore;
+    }
+    for (int section = 0; section < 4 && status == 0; ++section) {
+        if ((sections & (1 << section)) == 0) {
+            continue;
+        }
+        chunks->section = section;
+        const tovrakel_settings settings =
+            settingsOf(1 << section, swap, align, min, max, minstrlen, smallfloat);
+        status = tovrakel_report(data, n, &settings, collect, chunks);
+        if (status == 0) {
+            status = flushChunk(*chunks);
+        }
+    }
+    closeChunks(chunks);
+    return status;
+}
+
+// The finds, as records of section, offset, length and int value (each a
+// little-endian int32), the real value (float64) and, for a text run, its bytes.
+EMSCRIPTEN_KEEPALIVE int web_finds(const unsigned char* data, std::size_t n, int sections, int swap,
+                                   std::int32_t align, std::int32_t min, std::int32_t max,
+                                   std::int32_t minstrlen, double smallfloat) {
+    Chunks* chunks = openChunks();
+    int status = chunks == nullptr ? -1 : 0;
+    if (status == 0) {
+        const tovrakel_settings settings =
+            settingsOf(sections, swap, align, min, max, minstrlen, smallfloat);
+        status = tovrakel_find_all(data, n, &settings, packFind, chunks);
+        if (status == 0) {
+            status = flushChunk(*chunks);
+        }
+    }
+    closeChunks(chunks);
+    return status;
+}
+}
