@@ -12,6 +12,8 @@ const RESCAN_DELAY_MS = 250;
 const $ = (id) => document.getElementById(id);
 const form = $('settings');
 const linesBox = $('lines');
+// By name: form.elements.length is the count of the form's controls.
+const field = (name) => form.elements.namedItem(name);
 
 const state = {
   file: null,
@@ -26,10 +28,10 @@ const state = {
 function formValues() {
   const values = {};
   for (const name of [...SECTION_OPTIONS, 'all', 'swap', 'whole']) {
-    values[name] = form.elements[name].checked;
+    values[name] = field(name).checked;
   }
   for (const name of ['align', 'length', 'min', 'max', 'smallfloat', 'minstrlen']) {
-    values[name] = form.elements[name].value;
+    values[name] = field(name).value;
   }
   return values;
 }
@@ -45,7 +47,7 @@ function showSettings() {
     $(`${name}-used`).textContent = `value used: ${settings[name]}`;
   }
   $('smallfloat-used').textContent = `value used: ${realText(settings.smallfloat)}`;
-  form.elements.length.disabled = values.whole;
+  field("length").disabled = values.whole;
   $('length-used').textContent = values.whole
     ? (state.file ? `value used: ${settings.length} (the file's size)` : 'value used: the file\'s size')
     : `value used: ${settings.length}`;
