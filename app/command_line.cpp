@@ -1,8 +1,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "app/output.hpp"
 #include "app/settings.hpp"
-#include "scan/sink.hpp"
 
 namespace {
 
@@ -131,22 +131,22 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
     return result;
 }
 
-void printUsage(Sink& out) {
-    writeText(out,
-              "This program searchs for numbers and strings in a binary file.\n\n"
-              "USAGE: tovrakel [-all] [-int] [-float] [-double] [-string]\n"
-              "                [-swap] [-align n] [-length m] [-min a] [-max b]\n"
-              "                [-smallfloat s] [-minstrlen c] <inputfile>\n\n"
-              "-int        Search for 4-byte integer values\n"
-              "-float      Search for 4-byte float values\n"
-              "-double     Search for 8-byte double values\n"
-              "-string     Search for strings\n"
-              "-all        All of the above (Default)\n"
-              "-swap       Byte-swap numeric values\n"
-              "-align      Only look for numeric values on n-byte boundaries (default=1)\n"
-              "-length     Look at first m bytes of file only (default=1024)\n"
-              "-min        Only report numeric values greater than this value (Default=-10^7)\n"
-              "-max        Only report numeric values less than this value (Default = 10^7)\n"
-              "-smallfloat Don't report float/double values smaller than +/- s (Default=10^-8)\n"
-              "-minstrlen  Don't report strings less than c characters long (Default=3)\n");
+void printUsage(Output& out) {
+    writeOutput(out,
+                "This program searchs for numbers and strings in a binary file.\n\n"
+                "USAGE: tovrakel [-all] [-int] [-float] [-double] [-string]\n"
+                "                [-swap] [-align n] [-length m] [-min a] [-max b]\n"
+                "                [-smallfloat s] [-minstrlen c] <inputfile>\n\n"
+                "-int        Search for 4-byte integer values\n"
+                "-float      Search for 4-byte float values\n"
+                "-double     Search for 8-byte double values\n"
+                "-string     Search for strings\n"
+                "-all        All of the above (Default)\n"
+                "-swap       Byte-swap numeric values\n"
+                "-align      Only look for numeric values on n-byte boundaries (default=1)\n"
+                "-length     Look at first m bytes of file only (default=1024)\n"
+                "-min        Only report numeric values greater than this value (Default=-10^7)\n"
+                "-max        Only report numeric values less than this value (Default = 10^7)\n"
+                "-smallfloat Don't report float/double values smaller than +/- s (Default=10^-8)\n"
+                "-minstrlen  Don't report strings less than c characters long (Default=3)\n");
 }

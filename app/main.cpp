@@ -1,9 +1,9 @@
 #include <unistd.h>
 
+#include "app/output.hpp"
 #include "app/settings.hpp"
-#include "scan/sink.hpp"
 
 int main(int argc, char** argv) {
-    Sink out = fdSink(STDOUT_FILENO);
+    Output out = fdOutput(STDOUT_FILENO);
     return runTool(argc, argv, out);
 }

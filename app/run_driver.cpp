@@ -7,10 +7,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <tovrakel/tovrakel.hpp>
 
+#include "app/output.hpp"
 #include "app/settings.hpp"
-#include "scan/scan.hpp"
-#include "scan/sink.hpp"
 
 namespace {
 
@@ -54,29 +54,44 @@ Buffer requestDataBuffer(std::int32_t length) {
 }
 #endif
 
-void writeNamed(Sink& out, std::string_view before, const char* name, std::string_view after) {
-    writeText(out, before);
-    writeText(out, name);
-    writeText(out, after);
+void writeNamed(Output& out, std::string_view before, const char* name, std::string_view after) {
+    writeOutput(out, before);
+    writeOutput(out, name);
+    writeOutput(out, after);
 }
 
-void reportOutputFailure(const Sink& out) {
+void reportOutputFailure(const Output& out) {
     // Nothing more can be done if standard error fails too.
-    Sink err = fdSink(STDERR_FILENO);
-    writeText(err, "tovrakel: could not write standard output: ");
-    writeText(err, std::strerror(out.error));
-    writeText(err, "\n");
-    flushSink(err);
+    Output err = fdOutput(STDERR_FILENO);
+    writeOutput(err, "tovrakel: could not write standard output: ");
+    writeOutput(err, std::strerror(out.error));
+    writeOutput(err, "\n");
+    flushOutput(err);
 }
 
 }  // namespace
 
-int runScan(const Settings& settings, Sink& out) {
+tovrakel::Settings scanSettings(const Settings& settings) {
+    tovrakel::Settings scan;
+    scan.searchint = settings.searchint;
+    scan.searchfloat = settings.searchfloat;
+    scan.searchdouble = settings.searchdouble;
+    scan.searchstring = settings.searchstring;
+    scan.swap = settings.swap;
+    scan.align = settings.align;
+    scan.min = settings.min;
+    scan.max = settings.max;
+    scan.minstrlen = settings.minstrlen;
+    scan.smallfloat = settings.smallfloat;
+    return scan;
+}
+
+int runScan(const Settings& settings, Output& out) {
     // Both requests are made before either is tested.
     const Buffer data = requestDataBuffer(settings.length);
     const Buffer textRun = requestBuffer(settings.length);
     if (!data || !textRun) {
-        writeText(out, "Could not allocate buffers!\n\n");
+        writeOutput(out, "Could not allocate buffers!\n\n");
         return 1;
     }
     std::FILE* file = std::fopen(settings.inputfile, "rb");
@@ -88,28 +103,33 @@ int runScan(const Settings& settings, Sink& out) {
         std::fread(data.get(), 1, static_cast<std::size_t>(settings.length), file);
     std::fclose(file);
     if (count == 0) {
-        writeText(out, "No data read!\n\n");
+        writeOutput(out, "No data read!\n\n");
         return 1;
     }
-    const InputData input{data.get(), static_cast<std::int32_t>(count)};
     writeNamed(out, "\nProcessing ", settings.inputfile, ":\n");
-    scanSections(input, settings, textRun.get(), out);
+    // Both buffers are requested on every run, so a length that memory cannot
+    // hold twice ends it above; the scan itself writes each run from where it
+    // stands in the data.
+    tovrakel::report({data.get(), count}, scanSettings(settings), [&](std::string_view piece) {
+        writeOutput(out, piece);
+        return outputOpen(out) ? 0 : 1;
+    });
     return 0;
 }
 
-int runTool(int argc, const char* const* argv, Sink& out) {
+int runTool(int argc, const char* const* argv, Output& out) {
     const CommandLine commandLine = parseCommandLine(argc, argv);
     int status = 1;
     switch (commandLine.outcome) {
         case CommandLineOutcome::usage: printUsage(out); break;
-        case CommandLineOutcome::noInputFile: writeText(out, "No input file!\n\n"); break;
+        case CommandLineOutcome::noInputFile: writeOutput(out, "No input file!\n\n"); break;
         case CommandLineOutcome::missingValue:
             writeNamed(out, "Missing value for ", commandLine.optionWithoutValue, "!\n\n");
             break;
         case CommandLineOutcome::run: status = runScan(commandLine.settings, out); break;
     }
-    flushSink(out);
-    if (out.state == SinkState::failed) {
+    flushOutput(out);
+    if (out.state == OutputState::failed) {
         reportOutputFailure(out);
         return 1;
     }

@@ -3,8 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <tovrakel/tovrakel.hpp>
 
-struct Sink;
+struct Output;
 
 struct Settings {
     bool searchint = false;
@@ -20,12 +21,6 @@ struct Settings {
     std::int32_t minstrlen = 3;
     // Points into the argument vector, exactly as typed; null when none was given.
     const char* inputfile = nullptr;
-};
-
-// The first n bytes of the input file; 1 <= n <= length whenever a scan sees it.
-struct InputData {
-    const unsigned char* bytes = nullptr;
-    std::int32_t n = 0;
 };
 
 enum class CommandLineOutcome {
@@ -48,10 +43,13 @@ std::int32_t readInteger(const char* text);
 // C library atof.
 double readReal(const char* text);
 
-void printUsage(Sink& out);
+void printUsage(Output& out);
+
+// The settings that the library's scans read.
+tovrakel::Settings scanSettings(const Settings& settings);
 
 // Loads the input, prints the report and returns the exit status (0 or 1).
-int runScan(const Settings& settings, Sink& out);
+int runScan(const Settings& settings, Output& out);
 
 // Everything between the argument vector and the exit status, output failures included.
-int runTool(int argc, const char* const* argv, Sink& out);
+int runTool(int argc, const char* const* argv, Output& out);

@@ -59,7 +59,11 @@ const std::vector<std::uint32_t>& sampleInts() {
 
 struct NullSink {
     int fd = ::open("/dev/null", O_WRONLY);
-    Sink sink = fdSink(fd);
+    Sink sink = callbackSink(
+        [](void* fd, const char* data, std::size_t size) {
+            return ::write(*static_cast<int*>(fd), data, size) < 0 ? 1 : 0;
+        },
+        &fd);
     ~NullSink() {
         flushSink(sink);
         ::close(fd);
@@ -150,8 +154,7 @@ enum Scan { kInt, kFloat, kDouble, kStrings };
 void BM_Scan(benchmark::State& state) {
     const std::vector<unsigned char>& data = randomData();
     const InputData input{data.data(), static_cast<std::int32_t>(data.size())};
-    std::vector<unsigned char> textRun(data.size());
-    Settings settings;
+    tovrakel::Settings settings;
     if (state.range(1) == 1) {
         settings.min = 99;
         settings.max = 101;
@@ -163,7 +166,7 @@ void BM_Scan(benchmark::State& state) {
             case kInt: scanInt(input, settings, out.sink); break;
             case kFloat: scanFloat(input, settings, out.sink); break;
             case kDouble: scanDouble(input, settings, out.sink); break;
-            case kStrings: scanStrings(input, settings, textRun.data(), out.sink); break;
+            case kStrings: scanStrings(input, settings, out.sink); break;
         }
     }
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(data.size()));

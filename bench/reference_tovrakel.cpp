@@ -26,6 +26,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::printf("\nProcessing %s:\n", settings.inputfile);
-    writeReferenceSections(stdout, bytes.data(), static_cast<std::int64_t>(n), settings);
+    writeReferenceSections(stdout, bytes.data(), static_cast<std::int64_t>(n),
+                           scanSettings(settings));
     return 0;
 }

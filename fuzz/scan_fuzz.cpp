@@ -25,7 +25,7 @@ T take(const std::uint8_t*& data, std::size_t& size) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    Settings settings;
+    tovrakel::Settings settings;
     const auto flags = take<std::uint8_t>(data, size);
     settings.searchint = (flags & 1) != 0;
     settings.searchfloat = (flags & 2) != 0;
@@ -40,17 +40,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size == 0) {
         return 0;
     }
-    // Exactly n bytes of data and n - 1 of text-run buffer, so that any access
-    // beyond what a scan may touch is caught.
+    // Exactly n bytes of data, so that any access beyond them is caught.
     const auto n = static_cast<std::int32_t>(size);
     auto* bytes = static_cast<unsigned char*>(std::malloc(size));
-    auto* textRun = static_cast<unsigned char*>(std::malloc(size - 1));
     std::memcpy(bytes, data, size);
     const InputData input{bytes, n};
 
     std::string actual;
     Sink out = memorySink(actual);
-    scanSections(input, settings, textRun, out);
+    scanSections(input, settings, out);
     flushSink(out);
     const std::string expected = referenceSections(bytes, n, settings);
     if (actual != expected) {
@@ -63,7 +61,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                      expected.c_str() + at);
         std::abort();
     }
-    std::free(textRun);
     std::free(bytes);
     return 0;
 }

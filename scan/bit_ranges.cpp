@@ -77,7 +77,7 @@ Interval<Bits> nonNegative(double lo, double hi) {
 }
 
 template <typename Real, typename Bits>
-BitRanges<Bits> realRanges(const Settings& settings) {
+BitRanges<Bits> realRanges(const tovrakel::Settings& settings) {
     const double s = settings.smallfloat;
     const double min = settings.min;
     const double max = settings.max;
@@ -96,7 +96,7 @@ BitRanges<Bits> realRanges(const Settings& settings) {
 
 }  // namespace
 
-BitRanges<std::uint32_t> intRanges(const Settings& settings) {
+BitRanges<std::uint32_t> intRanges(const tovrakel::Settings& settings) {
     const std::int64_t lo = std::int64_t{settings.min} + 1;
     const std::int64_t hi = std::int64_t{settings.max} - 1;
     Interval<std::uint32_t> negative;
@@ -119,10 +119,10 @@ BitRanges<std::uint32_t> intRanges(const Settings& settings) {
     return ranges;
 }
 
-BitRanges<std::uint32_t> floatRanges(const Settings& settings) {
+BitRanges<std::uint32_t> floatRanges(const tovrakel::Settings& settings) {
     return realRanges<float, std::uint32_t>(settings);
 }
 
-BitRanges<std::uint64_t> doubleRanges(const Settings& settings) {
+BitRanges<std::uint64_t> doubleRanges(const tovrakel::Settings& settings) {
     return realRanges<double, std::uint64_t>(settings);
 }

@@ -6,8 +6,7 @@
 #pragma once
 
 #include <cstdint>
-
-#include "app/settings.hpp"
+#include <tovrakel/tovrakel.hpp>
 
 template <typename Bits>
 struct BitRanges {
@@ -25,7 +24,7 @@ template <typename Bits>
 }
 
 // Not zero and strictly between min and max.
-BitRanges<std::uint32_t> intRanges(const Settings& settings);
+BitRanges<std::uint32_t> intRanges(const tovrakel::Settings& settings);
 // Magnitude above smallfloat and strictly between min and max, compared exactly.
-BitRanges<std::uint32_t> floatRanges(const Settings& settings);
-BitRanges<std::uint64_t> doubleRanges(const Settings& settings);
+BitRanges<std::uint32_t> floatRanges(const tovrakel::Settings& settings);
+BitRanges<std::uint64_t> doubleRanges(const tovrakel::Settings& settings);

@@ -268,7 +268,8 @@ template <bool Avx2, typename Bits, bool Swap, typename Flush>
 // flush(matches) prints a batch of the values that passed; it returns false
 // to end the walk early (the output went away).
 template <bool Avx2, typename Bits, typename Flush>
-[[gnu::always_inline]] inline void forEachBatch(const InputData& input, const Settings& settings,
+[[gnu::always_inline]] inline void forEachBatch(const InputData& input,
+                                                const tovrakel::Settings& settings,
                                                 const BitRanges<Bits>& ranges, Flush flush) {
     if (ranges.empty) {
         return;
@@ -287,8 +288,9 @@ template <bool Avx2, typename Bits, typename Flush>
 // A numeric section: its header, then a line for each value that the
 // section's ranges pass, integers or (Real) reals, by the eight-digit path
 // where the bounds keep every number to eight digits before the point.
-template <bool Avx2, typename Bits, BitRanges<Bits> (*Ranges)(const Settings&), bool Real>
-[[gnu::always_inline]] inline void numericSection(const InputData& input, const Settings& settings,
+template <bool Avx2, typename Bits, BitRanges<Bits> (*Ranges)(const tovrakel::Settings&), bool Real>
+[[gnu::always_inline]] inline void numericSection(const InputData& input,
+                                                  const tovrakel::Settings& settings,
                                                   std::string_view header, Sink& out) {
     writeText(out, header);
     const BatchWriters<Bits> writers = batchWriters<Bits, Real>();
@@ -303,9 +305,9 @@ template <bool Avx2, typename Bits, BitRanges<Bits> (*Ranges)(const Settings&), 
 
 // The section in the AVX2 copy where the processor has AVX2, else in the
 // baseline one (the only one where the target has no AVX2 copy).
-template <typename Bits, BitRanges<Bits> (*Ranges)(const Settings&), bool Real>
-void scanNumericSection(const InputData& input, const Settings& settings, std::string_view header,
-                        Sink& out) {
+template <typename Bits, BitRanges<Bits> (*Ranges)(const tovrakel::Settings&), bool Real>
+void scanNumericSection(const InputData& input, const tovrakel::Settings& settings,
+                        std::string_view header, Sink& out) {
     runVectorCopy<numericSection<false, Bits, Ranges, Real>,
                   numericSection<kAvx2Copy, Bits, Ranges, Real>>(input, settings, header, out);
 }

@@ -1,11 +1,18 @@
-// The position walk and the four scans of the report.
+// The position walk and the four scans of the report, and the finds that the
+// report's lines stand for.
 #pragma once
 
 #include <cstdint>
+#include <tovrakel/tovrakel.hpp>
 
-#include "app/settings.hpp"
 #include "scan/byte_order.hpp"
 #include "scan/sink.hpp"
+
+// The first n bytes of the data; 0 <= n. The bytes from offset n on are never read.
+struct InputData {
+    const unsigned char* bytes = nullptr;
+    std::int32_t n = 0;
+};
 
 // The offsets 0, step, 2*step, ... below end at which a value of one width is read.
 struct PositionWalk {
@@ -15,13 +22,22 @@ struct PositionWalk {
 
 PositionWalk positionWalk(std::int32_t n, int width, std::int32_t align);
 
-void scanInt(const InputData& input, const Settings& settings, Sink& out);
-void scanFloat(const InputData& input, const Settings& settings, Sink& out);
-void scanDouble(const InputData& input, const Settings& settings, Sink& out);
-// textRun: at least input.n writable bytes, in which each reported run is assembled.
-void scanStrings(const InputData& input, const Settings& settings, unsigned char* textRun,
-                 Sink& out);
+void scanInt(const InputData& input, const tovrakel::Settings& settings, Sink& out);
+void scanFloat(const InputData& input, const tovrakel::Settings& settings, Sink& out);
+void scanDouble(const InputData& input, const tovrakel::Settings& settings, Sink& out);
+void scanStrings(const InputData& input, const tovrakel::Settings& settings, Sink& out);
 
 // The selected sections, always in the order INT, FLOAT, DOUBLE, STRINGS.
-void scanSections(const InputData& input, const Settings& settings, unsigned char* textRun,
-                  Sink& out);
+void scanSections(const InputData& input, const tovrakel::Settings& settings, Sink& out);
+
+// Where the finds go: each is handed to `receive` until it returns nonzero,
+// which is then kept in `status`.
+struct FindReceiver {
+    tovrakel_find_fn receive = nullptr;
+    void* context = nullptr;
+    int status = 0;
+};
+
+// The finds of the selected sections, in the order of the report's lines.
+void findSections(const InputData& input, const tovrakel::Settings& settings,
+                  FindReceiver& receiver);

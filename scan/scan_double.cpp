@@ -1,7 +1,7 @@
 #include "scan/numeric_walk.hpp"
 #include "scan/scan.hpp"
 
-void scanDouble(const InputData& input, const Settings& settings, Sink& out) {
+void scanDouble(const InputData& input, const tovrakel::Settings& settings, Sink& out) {
     scanNumericSection<std::uint64_t, doubleRanges, true>(input, settings, "\nDOUBLE (8 bytes):\n",
                                                           out);
 }

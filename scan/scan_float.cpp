@@ -1,7 +1,7 @@
 #include "scan/numeric_walk.hpp"
 #include "scan/scan.hpp"
 
-void scanFloat(const InputData& input, const Settings& settings, Sink& out) {
+void scanFloat(const InputData& input, const tovrakel::Settings& settings, Sink& out) {
     scanNumericSection<std::uint32_t, floatRanges, true>(input, settings, "\nFLOAT (4 bytes):\n",
                                                          out);
 }

@@ -1,7 +1,6 @@
 #include "scan/scan.hpp"
 
-void scanSections(const InputData& input, const Settings& settings, unsigned char* textRun,
-                  Sink& out) {
+void scanSections(const InputData& input, const tovrakel::Settings& settings, Sink& out) {
     if (settings.searchint) {
         scanInt(input, settings, out);
     }
@@ -12,6 +11,6 @@ void scanSections(const InputData& input, const Settings& settings, unsigned cha
         scanDouble(input, settings, out);
     }
     if (settings.searchstring) {
-        scanStrings(input, settings, textRun, out);
+        scanStrings(input, settings, out);
     }
 }

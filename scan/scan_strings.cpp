@@ -1,115 +1,32 @@
-#include <algorithm>
-#include <bit>
 #include <cstring>
 #include <string_view>
 
 #include "scan/hex_offset.hpp"
-#include "scan/printable_mask.hpp"
 #include "scan/scan.hpp"
+#include "scan/string_runs.hpp"
 #include "scan/text_line.hpp"
 #include "scan/vector_targets.hpp"
 
 namespace {
 
-constexpr std::int64_t kBlockBytes = 64;
-
-// The 128 bits previous:current shifted left by 1 to 32 bits, current's part.
-[[gnu::always_inline]] inline std::uint64_t shiftedInto(std::uint64_t previous,
-                                                        std::uint64_t current, int shift) {
-    return (current << shift) | (previous >> (64 - shift));
-}
-
-// Bit i set when the `window` bytes that end at byte i of the current block
-// are all printable; the previous block supplies the bytes before it.
-// 1 <= window <= 64. The window grows by doubling, so each shift is at most 32.
-[[gnu::always_inline]] inline std::uint64_t printableWindows(std::uint64_t previous,
-                                                             std::uint64_t current, int window) {
-    int covered = 1;
-    const auto widen = [&](int shift) {
-        current &= shiftedInto(previous, current, shift);
-        previous &= previous << shift;
-    };
-    for (; covered * 2 <= window; covered *= 2) {
-        widen(covered);
-    }
-    if (covered < window) {
-        widen(window - covered);
-    }
-    return current;
-}
-
-// Works through the data 64 bytes at a time: a mask of the printable bytes
-// gives every run's end (a non-printable byte after a printable one) and its
-// start (the byte after the last non-printable one before it). Ends not
-// preceded by a long enough printable stretch are dropped in bulk first.
-void stringSection(const InputData& input, const Settings& settings, unsigned char* textRun,
-                   Sink& out) {
+// Each run is written from where it stands in the data.
+void stringSection(const InputData& input, const tovrakel::Settings& settings, Sink& out) {
     writeText(out, "\nSTRINGS:\n");
-    const unsigned char* bytes = input.bytes;
-    // The last byte read is never examined, so it can close no run; treating
-    // it and everything after it as printable leaves a final run open.
-    const std::int64_t examined = std::int64_t{input.n} - 1;
-    std::int64_t lastNonPrintable = -1;
-    std::uint64_t previousPrintable = 0;  // before the data: nothing printable
-    std::uint64_t previousWindows = 0;
-    const int window = static_cast<int>(std::clamp<std::int64_t>(settings.minstrlen, 1, 64));
     LineCursor cursor = beginLines(out);
     hex_offset::HexBlock hex;
-    for (std::int64_t base = 0; base < examined; base += kBlockBytes) {
-        std::uint64_t printable;
-        if (base + kBlockBytes <= input.n) {
-            printable = printableMask(bytes + base);
-        } else {
-            unsigned char tail[kBlockBytes] = {};
-            std::memcpy(tail, bytes + base, static_cast<std::size_t>(input.n - base));
-            printable = printableMask(tail);
-        }
-        if (examined - base < kBlockBytes) {
-            printable |= ~std::uint64_t{0} << (examined - base);
-        }
-        const std::uint64_t nonPrintable = ~printable;
-        const std::uint64_t windows = printableWindows(previousPrintable, printable, window);
-        // An end at byte i closes a long enough run only if the window ending
-        // at byte i - 1 is all printable.
-        std::uint64_t ends = nonPrintable & ((windows << 1) | (previousWindows >> 63));
-        for (; ends != 0; ends &= ends - 1) {
-            const int end = std::countr_zero(ends);
-            const std::uint64_t before = nonPrintable & ((std::uint64_t{1} << end) - 1);
-            const std::int64_t start =
-                before != 0 ? base + 64 - std::countl_zero(before) : lastNonPrintable + 1;
-            const std::int64_t length = base + end - start;
-            if (length >= settings.minstrlen) {
-                // A short run is copied in one fixed-size piece where the data and
-                // the first n - 1 bytes of the buffer hold that many bytes.
-                const auto size = static_cast<std::size_t>(length);
-                std::size_t readable = size;
-                if (size < kShortText && start + std::int64_t{kShortText} < input.n) {
-                    std::memcpy(textRun, bytes + start, kShortText);
-                    readable = kShortText;
-                } else {
-                    std::memcpy(textRun, bytes + start, size);
-                }
-                textRun[length] = 0;
-                const std::string_view text(reinterpret_cast<const char*>(textRun), size);
-                if (!putTextLine(out, cursor, hex, static_cast<std::uint32_t>(start), text,
-                                 readable)) {
-                    endLines(out, cursor);
-                    return;
-                }
-            }
-        }
-        if (nonPrintable != 0) {
-            lastNonPrintable = base + 63 - std::countl_zero(nonPrintable);
-        }
-        previousPrintable = printable;
-        previousWindows = windows;
-    }
+    forEachRun(input, settings.minstrlen, [&](std::int64_t start, std::int64_t length) {
+        const auto size = static_cast<std::size_t>(length);
+        // A short run is copied in one fixed-size piece where the data holds that many bytes.
+        const std::size_t readable =
+            start + std::int64_t{kShortText} <= input.n ? std::max(size, kShortText) : size;
+        const std::string_view text(reinterpret_cast<const char*>(input.bytes + start), size);
+        return putTextLine(out, cursor, hex, static_cast<std::uint32_t>(start), text, readable);
+    });
     endLines(out, cursor);
 }
 
 }  // namespace
 
-void scanStrings(const InputData& input, const Settings& settings, unsigned char* textRun,
-                 Sink& out) {
-    runVectorCopy<stringSection, stringSection>(input, settings, textRun, out);
+void scanStrings(const InputData& input, const tovrakel::Settings& settings, Sink& out) {
+    runVectorCopy<stringSection, stringSection>(input, settings, out);
 }

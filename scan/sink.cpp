@@ -1,105 +1,15 @@
 #include "scan/sink.hpp"
 
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
-
-#ifdef _WIN32
-#include <fcntl.h>
-#include <io.h>
-#include <winerror.h>
-
 #include <algorithm>
-#include <climits>
-#include <cstdlib>
-#endif
+#include <cstring>
 
 namespace {
 
-// Whether the write that just failed met a pipe whose reader went away.
-bool readerLeft() {
-#ifdef _WIN32
-    // The C runtime reports a pipe being closed (ERROR_NO_DATA) as EINVAL.
-    return errno == EPIPE || _doserrno == ERROR_NO_DATA;
-#else
-    return errno == EPIPE;
-#endif
-}
-
-void writeAll(Sink& out, const char* data, std::size_t size) {
-    while (size > 0) {
-#ifdef _WIN32
-        // Here write counts in an unsigned int and answers in an int.
-        const int written =
-            ::_write(out.fd, data, static_cast<unsigned>(std::min<std::size_t>(size, INT_MAX)));
-#else
-        const ssize_t written = ::write(out.fd, data, size);
-#endif
-        if (written < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            out.error = errno;
-            out.state = readerLeft() ? SinkState::closed : SinkState::failed;
-            return;
-        }
-        data += written;
-        size -= static_cast<std::size_t>(written);
-    }
-}
-
-#ifdef _WIN32
-// Each "\n" written as "\r\n", the platform's line end, a piece at a time:
-// one write per 32 KiB, where the C runtime's text mode would write a few
-// kilobytes at a time, and take up to twice as long.
-void writeLines(Sink& out, const char* data, std::size_t size) {
-    constexpr std::size_t kPiece = std::size_t{1} << 15;
-    char lines[2 * kPiece];
-    while (size > 0 && sinkOpen(out)) {
-        const char* const end = data + std::min(size, kPiece);
-        size -= static_cast<std::size_t>(end - data);
-        char* at = lines;
-        while (data < end) {
-            const void* feed = std::memchr(data, '\n', static_cast<std::size_t>(end - data));
-            const char* const stop = feed == nullptr ? end : static_cast<const char*>(feed);
-            std::memcpy(at, data, static_cast<std::size_t>(stop - data));
-            at += stop - data;
-            data = stop;
-            if (data < end) {
-                *at++ = '\r';
-                *at++ = '\n';
-                ++data;
-            }
-        }
-        writeAll(out, lines, static_cast<std::size_t>(at - lines));
-    }
-}
-#endif
-
 void drain(Sink& out, const char* data, std::size_t size) {
-    if (out.capture != nullptr) {
-        out.capture(out.captureInto, data, size);
-        return;
-    }
-#ifdef _WIN32
-    writeLines(out, data, size);
-#else
-    writeAll(out, data, size);
-#endif
+    out.status = out.drain(out.context, data, size);
 }
 
 }  // namespace
-
-Sink fdSink(int fd) {
-#ifdef _WIN32
-    // The line ends are written as they are: the descriptor must not change them.
-    ::_setmode(fd, _O_BINARY);
-#endif
-    Sink out;
-    out.fd = fd;
-    return out;
-}
 
 void flushSink(Sink& out) {
     if (out.used > 0 && sinkOpen(out)) {
@@ -112,8 +22,9 @@ void writeText(Sink& out, std::string_view text) {
     if (text.size() > kSinkCapacity - out.used) {
         flushSink(out);
         if (text.size() >= kSinkCapacity) {
-            if (sinkOpen(out)) {
-                drain(out, text.data(), text.size());
+            // Passed on as it stands, in pieces no larger than the buffer.
+            for (std::size_t at = 0; at < text.size() && sinkOpen(out); at += kSinkCapacity) {
+                drain(out, text.data() + at, std::min(kSinkCapacity, text.size() - at));
             }
             return;
         }

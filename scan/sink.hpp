@@ -1,5 +1,5 @@
-// The one output path of the tool: a fixed buffer drained into a file
-// descriptor, or into a string when tests capture the output.
+// The one output path of the engine: a fixed buffer drained into a callback,
+// which may stop the output.
 #pragma once
 
 #include <cstddef>
@@ -8,39 +8,36 @@
 
 inline constexpr std::size_t kSinkCapacity = std::size_t{1} << 16;
 
-enum class SinkState {
-    open,
-    failed,  // a write failed; `error` holds its errno
-    closed,  // the reader went away (EPIPE); the rest of the output is unwanted
-};
+// Takes the next `size` bytes; a nonzero result stops the output.
+using DrainFn = int (*)(void* context, const char* data, std::size_t size);
 
 struct Sink {
-    int fd = -1;
-    // Where the output goes instead, when tests capture it: appended to a
-    // string by code that only the programs that capture contain, so that the
-    // tool itself needs nothing of the C++ runtime's strings.
-    void (*capture)(void* into, const char* data, std::size_t size) = nullptr;
-    void* captureInto = nullptr;
-    SinkState state = SinkState::open;
-    int error = 0;
+    DrainFn drain = nullptr;
+    void* context = nullptr;
+    int status = 0;  // once nonzero, what drain returned when it stopped the output
     std::size_t used = 0;
     char buffer[kSinkCapacity];
 };
 
-Sink fdSink(int fd);
-
-inline Sink memorySink(std::string& capture) {
+inline Sink callbackSink(DrainFn drain, void* context) {
     Sink out;
-    out.capture = [](void* into, const char* data, std::size_t size) {
-        static_cast<std::string*>(into)->append(data, size);
-    };
-    out.captureInto = &capture;
+    out.drain = drain;
+    out.context = context;
     return out;
 }
 
-// Once the sink is no longer open every write is dropped, so callers may stop early.
+inline Sink memorySink(std::string& capture) {
+    return callbackSink(
+        [](void* into, const char* data, std::size_t size) {
+            static_cast<std::string*>(into)->append(data, size);
+            return 0;
+        },
+        &capture);
+}
+
+// Once the output is stopped every write is dropped, so callers may stop early.
 inline bool sinkOpen(const Sink& out) {
-    return out.state == SinkState::open;
+    return out.status == 0;
 }
 
 void flushSink(Sink& out);

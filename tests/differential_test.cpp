@@ -14,6 +14,8 @@
 #include "scan/scan.hpp"
 #include "tests/reference/reference_report.hpp"
 
+using tovrakel::Settings;
+
 namespace {
 
 template <typename T, std::size_t N>
@@ -68,10 +70,9 @@ TEST(Differential, ScansMatchTheReference) {
         const std::vector<unsigned char> bytes = randomBytes(random);
         const Settings settings = randomSettings(random);
         const InputData input{bytes.data(), static_cast<std::int32_t>(bytes.size())};
-        std::vector<unsigned char> textRun(bytes.size());
         std::string actual;
         Sink out = memorySink(actual);
-        scanSections(input, settings, textRun.data(), out);
+        scanSections(input, settings, out);
         flushSink(out);
         const std::string expected = referenceSections(bytes.data(), input.n, settings);
         ASSERT_EQ(actual, expected)

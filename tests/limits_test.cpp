@@ -50,7 +50,8 @@ std::string expectedReport(const std::vector<std::string>& arguments, const std:
         return "No data read!\n\n";
     }
     return std::string("\nProcessing ") + settings.inputfile + ":\n" +
-           referenceSections(reinterpret_cast<const unsigned char*>(bytes.data()), n, settings);
+           referenceSections(reinterpret_cast<const unsigned char*>(bytes.data()), n,
+                             scanSettings(settings));
 }
 
 class Limits : public ::testing::Test {

@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
+
+using tovrakel::Settings;
 
 namespace {
 
@@ -26,12 +30,11 @@ std::string scan(Section section, const Bytes& bytes, const Settings& settings) 
     std::string captured;
     Sink out = memorySink(captured);
     const InputData input{bytes.data(), static_cast<std::int32_t>(bytes.size())};
-    std::vector<unsigned char> textRun(bytes.size());
     switch (section) {
         case Section::integers: scanInt(input, settings, out); break;
         case Section::floats: scanFloat(input, settings, out); break;
         case Section::doubles: scanDouble(input, settings, out); break;
-        case Section::strings: scanStrings(input, settings, textRun.data(), out); break;
+        case Section::strings: scanStrings(input, settings, out); break;
     }
     flushSink(out);
     return captured;
@@ -372,28 +375,18 @@ TEST(ScanStrings, RunLongerThanTheOutputBuffer) {
     EXPECT_EQ(scan(Section::strings, bytes, settings), expected);
 }
 
-TEST(ScanStrings, WritesOnlyTheFirstNMinusOneBytesOfTheTextRunBuffer) {
-    const Bytes bytes{'a', 'b', 'c', 'd', 0, 0};
-    const InputData input{bytes.data(), static_cast<std::int32_t>(bytes.size())};
-    Bytes textRun(bytes.size() + 4, 0xee);
-    std::string captured;
-    Sink out = memorySink(captured);
-    scanStrings(input, Settings{}, textRun.data(), out);
-    EXPECT_EQ(textRun, (Bytes{'a', 'b', 'c', 'd', 0, 0xee, 0xee, 0xee, 0xee, 0xee}));
-    flushSink(out);
-    // Short runs are copied in fixed-size pieces, which must end before byte n - 1 too.
-    for (const std::size_t n : {31u, 32u, 33u, 34u, 40u, 64u}) {
+// Short runs are copied in fixed-size pieces, which must stay inside the
+// data (the address sanitizer build sees each read past an allocation of
+// exactly n bytes).
+TEST(ScanStrings, ReadsNothingPastTheData) {
+    for (const std::size_t n : {6u, 31u, 32u, 33u, 34u, 35u, 36u, 37u, 40u, 64u, 65u}) {
         Bytes data(n, 0);
-        std::copy_n("abcd", 4, data.begin());
-        Bytes buffer(n + 64, 0xee);
-        captured.clear();
-        scanStrings(InputData{data.data(), static_cast<std::int32_t>(n)}, Settings{}, buffer.data(),
-                    out);
-        flushSink(out);
-        EXPECT_EQ(captured, "\nSTRINGS:\n0000: abcd\n") << n;
-        EXPECT_EQ(
-            std::count(buffer.begin() + static_cast<std::ptrdiff_t>(n) - 1, buffer.end(), 0xee), 65)
-            << n;
+        std::memcpy(data.data() + (n - 6), "abcd", 4);
+        data.shrink_to_fit();
+        char offset[8];
+        std::snprintf(offset, sizeof offset, "%04zx", n - 6);
+        const std::string expected = "\nSTRINGS:\n" + std::string(offset) + ": abcd\n";
+        EXPECT_EQ(scan(Section::strings, data, Settings{}), expected) << n;
     }
 }
 

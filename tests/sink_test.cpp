@@ -1,27 +1,16 @@
 #include "scan/sink.hpp"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
-
-#ifdef _WIN32
-#include <io.h>
-#endif
 
 #include <bit>
-#include <cerrno>
 #include <cmath>
-#include <csignal>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "scan/number_lines.hpp"
 #include "scan/text_line.hpp"
-#include "tests/line_ends.hpp"
 
 namespace {
 
@@ -39,7 +28,6 @@ std::string expectedLine(std::uint32_t offset, const char* conversion, double re
 
 // Below this magnitude a number may take the eight-digit path.
 constexpr double kEightDigitBound = 99999999;
-
 
 // The lines of the patterns as a scan prints them, in full batches; offsets[i]
 // goes with patterns[i].
@@ -235,74 +223,6 @@ TEST(Sink, TextLongerThanTheBufferArrivesWhole) {
     writeText(out, "cd");
     flushSink(out);
     EXPECT_EQ(captured, "ab0010: " + big + "\ncd");
-}
-
-// Whatever the pieces in which the lines reach a file, each of their line
-// feeds arrives there as the platform's line end, and nothing else changes.
-TEST(Sink, FileGetsThePlatformsLineEnds) {
-    std::string text = "\nstart\n\n";
-    text += std::string(kSinkCapacity - text.size() - 1, 'x') + "\n\n";
-    for (std::size_t i = 0; i < 3 * kSinkCapacity; ++i) {
-        text += i % 7 == 0 ? '\n' : static_cast<char>('a' + i % 26);
-    }
-    const std::string big(2 * kSinkCapacity, '\n');
-    const std::string path =
-        ::testing::TempDir() + "tovrakel-sink-" + std::to_string(::getpid()) + ".txt";
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    ASSERT_GE(fd, 0);
-    Sink out = fdSink(fd);
-    writeText(out, text);
-    writeTextLine(out, 0xabcd, "line");
-    writeText(out, big);
-    writeText(out, "end\n");
-    flushSink(out);
-    ::close(fd);
-    EXPECT_EQ(out.state, SinkState::open);
-    std::ifstream in(path, std::ios::binary);
-    const std::string written{std::istreambuf_iterator<char>(in), {}};
-    in.close();
-    std::remove(path.c_str());
-    EXPECT_TRUE(written == withLineEnds(text + "abcd: line\n" + big + "end\n"));
-}
-
-TEST(Sink, FullDeviceFails) {
-#ifdef _WIN32
-    GTEST_SKIP() << "Windows has no device that is always full";
-#else
-    const int fd = ::open("/dev/full", O_WRONLY);
-    ASSERT_GE(fd, 0);
-    Sink out = fdSink(fd);
-    writeText(out, "x");
-    EXPECT_TRUE(sinkOpen(out));
-    flushSink(out);
-    EXPECT_EQ(out.state, SinkState::failed);
-    EXPECT_EQ(out.error, ENOSPC);
-    writeText(out, "dropped");
-    flushSink(out);
-    EXPECT_EQ(out.state, SinkState::failed);
-    ::close(fd);
-#endif
-}
-
-TEST(Sink, ClosedPipeIsNotAFailure) {
-    int ends[2];
-#ifdef _WIN32
-    ASSERT_EQ(::_pipe(ends, 4096, _O_BINARY), 0);
-    ::close(ends[0]);
-    Sink out = fdSink(ends[1]);
-    writeText(out, "x");
-    flushSink(out);
-#else
-    ASSERT_EQ(::pipe(ends), 0);
-    ::close(ends[0]);
-    const auto previous = std::signal(SIGPIPE, SIG_IGN);
-    Sink out = fdSink(ends[1]);
-    writeText(out, "x");
-    flushSink(out);
-    std::signal(SIGPIPE, previous);
-#endif
-    EXPECT_EQ(out.state, SinkState::closed);
-    ::close(ends[1]);
 }
 
 }  // namespace

@@ -180,12 +180,12 @@ void expectBlocksMatchOneByOne(const std::vector<unsigned char>& bytes,
 }
 
 TEST(NumericWalk, BlocksMatchTheWalkOneByOne) {
-    Settings defaults;
-    Settings widest;
+    tovrakel::Settings defaults;
+    tovrakel::Settings widest;
     widest.min = std::numeric_limits<std::int32_t>::min();
     widest.max = std::numeric_limits<std::int32_t>::max();
     widest.smallfloat = -1;
-    Settings narrow;
+    tovrakel::Settings narrow;
     narrow.min = -2;
     narrow.max = 300;
     narrow.smallfloat = 0.5;
@@ -199,7 +199,7 @@ TEST(NumericWalk, BlocksMatchTheWalkOneByOne) {
                 b = random() % 3 == 0 ? static_cast<unsigned char>(random())
                                       : common[random() % std::size(common)];
             }
-            for (const Settings* settings : {&defaults, &widest, &narrow}) {
+            for (const tovrakel::Settings* settings : {&defaults, &widest, &narrow}) {
                 expectBlocksMatchOneByOne(bytes, intRanges(*settings));
                 expectBlocksMatchOneByOne(bytes, floatRanges(*settings));
                 expectBlocksMatchOneByOne(bytes, doubleRanges(*settings));

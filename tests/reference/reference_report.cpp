@@ -28,7 +28,8 @@ std::uint64_t littleEndian(const unsigned char* bytes, int width, bool swap) {
     return bits;
 }
 
-void referenceInt(std::FILE* out, const unsigned char* bytes, std::int64_t n, const Settings& s) {
+void referenceInt(std::FILE* out, const unsigned char* bytes, std::int64_t n,
+                  const tovrakel::Settings& s) {
     std::fprintf(out, "\nINT (4 bytes):\n");
     for (std::int64_t p = 0; p >= 0 && p < n - 4; p = nextOffset(p, s.align)) {
         const auto bits = static_cast<std::uint32_t>(littleEndian(bytes + p, 4, s.swap));
@@ -40,8 +41,8 @@ void referenceInt(std::FILE* out, const unsigned char* bytes, std::int64_t n, co
     }
 }
 
-void referenceReal(std::FILE* out, const unsigned char* bytes, std::int64_t n, const Settings& s,
-                   int width) {
+void referenceReal(std::FILE* out, const unsigned char* bytes, std::int64_t n,
+                   const tovrakel::Settings& s, int width) {
     std::fprintf(out, width == 4 ? "\nFLOAT (4 bytes):\n" : "\nDOUBLE (8 bytes):\n");
     for (std::int64_t p = 0; p >= 0 && p < n - width; p = nextOffset(p, s.align)) {
         const std::uint64_t bits = littleEndian(bytes + p, width, s.swap);
@@ -62,7 +63,7 @@ void referenceReal(std::FILE* out, const unsigned char* bytes, std::int64_t n, c
 }
 
 void referenceStrings(std::FILE* out, const unsigned char* bytes, std::int64_t n,
-                      const Settings& s) {
+                      const tovrakel::Settings& s) {
     std::fprintf(out, "\nSTRINGS:\n");
     std::string run;
     std::int64_t start = -1;
@@ -85,7 +86,7 @@ void referenceStrings(std::FILE* out, const unsigned char* bytes, std::int64_t n
 }  // namespace
 
 void writeReferenceSections(std::FILE* out, const unsigned char* bytes, std::int64_t n,
-                            const Settings& settings) {
+                            const tovrakel::Settings& settings) {
     if (settings.searchint) {
         referenceInt(out, bytes, n, settings);
     }
@@ -103,7 +104,7 @@ void writeReferenceSections(std::FILE* out, const unsigned char* bytes, std::int
 #ifdef _WIN32
 // Windows has no memory stream: the text goes through a temporary file.
 std::string referenceSections(const unsigned char* bytes, std::int64_t n,
-                              const Settings& settings) {
+                              const tovrakel::Settings& settings) {
     const std::filesystem::path path =
         std::filesystem::temp_directory_path() /
         ("tovrakel-reference-" + std::to_string(::_getpid()) + ".txt");
@@ -121,7 +122,7 @@ std::string referenceSections(const unsigned char* bytes, std::int64_t n,
 }
 #else
 std::string referenceSections(const unsigned char* bytes, std::int64_t n,
-                              const Settings& settings) {
+                              const tovrakel::Settings& settings) {
     char* text = nullptr;
     std::size_t size = 0;
     std::FILE* out = ::open_memstream(&text, &size);

@@ -7,11 +7,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
-
-#include "app/settings.hpp"
+#include <tovrakel/tovrakel.hpp>
 
 // Writes the selected sections, in report order, for the first n bytes.
 void writeReferenceSections(std::FILE* out, const unsigned char* bytes, std::int64_t n,
-                            const Settings& settings);
+                            const tovrakel::Settings& settings);
 
-std::string referenceSections(const unsigned char* bytes, std::int64_t n, const Settings& settings);
+std::string referenceSections(const unsigned char* bytes, std::int64_t n,
+                              const tovrakel::Settings& settings);

@@ -1,0 +1,107 @@
+// tovrakel for C++: the functions of tovrakel.h with a settings struct that
+// holds the defaults, the data as a span and any callable as the receiver.
+// Nothing throws and nothing allocates; the callables must not throw.
+#pragma once
+
+#include <tovrakel/tovrakel.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string_view>
+#include <type_traits>
+
+namespace tovrakel {
+
+// What to look for; the members mean what the fields of tovrakel_settings
+// mean, and hold the tool's defaults, with all four sections selected.
+struct Settings {
+    bool searchint = true;
+    bool searchfloat = true;
+    bool searchdouble = true;
+    bool searchstring = true;
+    bool swap = false;
+    std::int32_t align = 1;
+    std::int32_t min = -10000000;
+    std::int32_t max = 10000000;
+    std::int32_t minstrlen = 3;
+    double smallfloat = 1e-8;
+};
+
+enum class Section { integers = TOVRAKEL_INT, floats, doubles, strings };
+
+// One line of the report; the members mean what those of tovrakel_find mean.
+struct Find {
+    Section section;
+    std::uint32_t offset;
+    std::uint32_t length;
+    std::int32_t intValue;
+    double realValue;
+    std::string_view text;  // in the caller's data
+};
+
+namespace detail {
+
+inline tovrakel_settings cSettings(const Settings& s) noexcept {
+    return {s.searchint, s.searchfloat, s.searchdouble, s.searchstring, s.swap,
+            s.align,     s.min,         s.max,          s.minstrlen,    s.smallfloat};
+}
+
+// The callable's result as a status: a callable that returns nothing never stops.
+template <typename Callable, typename Argument>
+int statusOf(Callable& callable, const Argument& argument) noexcept {
+    if constexpr (std::is_void_v<std::invoke_result_t<Callable&, const Argument&>>) {
+        callable(argument);
+        return 0;
+    } else {
+        return static_cast<int>(callable(argument));
+    }
+}
+
+}  // namespace detail
+
+// Writes the report of `data`, as tovrakel_report does, to `sink`: a callable
+// taking std::string_view, called with pieces of up to 64 KiB. A sink that
+// returns a nonzero number (or true) stops the report, which then returns
+// that value; one that returns nothing never stops it. Returns 0 when done, a
+// negative TOVRAKEL_ERROR_ status for data beyond 2^31 - 1 bytes.
+template <typename Sink>
+int report(std::span<const unsigned char> data, const Settings& settings, Sink&& sink) noexcept {
+    const tovrakel_settings c = detail::cSettings(settings);
+    return tovrakel_report(
+        data.data(), data.size(), &c,
+        [](void* context, const char* bytes, std::size_t count) noexcept {
+            return detail::statusOf(*static_cast<std::remove_reference_t<Sink>*>(context),
+                                    std::string_view(bytes, count));
+        },
+        const_cast<void*>(static_cast<const void*>(std::addressof(sink))));
+}
+
+// Hands each line of the report of `data` to `onFind`, a callable taking
+// const Find&, in the report's order, as tovrakel_find_all does; it stops and
+// returns as report does.
+template <typename OnFind>
+int findAll(std::span<const unsigned char> data, const Settings& settings,
+            OnFind&& onFind) noexcept {
+    const tovrakel_settings c = detail::cSettings(settings);
+    return tovrakel_find_all(
+        data.data(), data.size(), &c,
+        [](void* context, const tovrakel_find* find) noexcept {
+            const Find record{static_cast<Section>(find->section),
+                              find->offset,
+                              find->length,
+                              find->int_value,
+                              find->real_value,
+                              {find->text, find->length}};
+            return detail::statusOf(*static_cast<std::remove_reference_t<OnFind>*>(context),
+                                    record);
+        },
+        const_cast<void*>(static_cast<const void*>(std::addressof(onFind))));
+}
+
+inline std::string_view version() noexcept {
+    return tovrakel_version();
+}
+
+}  // namespace tovrakel
