@@ -40,12 +40,10 @@ export function seededBytes(size, seed) {
   return bytes;
 }
 
-// A file in the work folder holding `bytes`, written once.
+// A file in the work folder holding `bytes`.
 export function workFile(name, bytes) {
   const file = path.join(WORK, name);
-  if (!fs.existsSync(file) || fs.statSync(file).size !== bytes.length) {
-    fs.writeFileSync(file, bytes);
-  }
+  fs.writeFileSync(file, bytes);
   return file;
 }
 
