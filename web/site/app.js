@@ -59,9 +59,14 @@ function showSettings() {
   return settings;
 }
 
+// data-runs on the report counts the runs that have ended, whichever way.
 function setBusy(busy) {
+  const report = $('report');
+  if (state.scanning && !busy) {
+    report.dataset.runs = String(Number(report.dataset.runs || 0) + 1);
+  }
   state.scanning = busy;
-  $('report').setAttribute('aria-busy', busy ? 'true' : 'false');
+  report.setAttribute('aria-busy', busy ? 'true' : 'false');
   $('cancel').disabled = !busy;
 }
 
@@ -143,10 +148,11 @@ function startScan() {
   const settings = showSettings();
   const early = earlyOutput(settings);
   if (early !== null) {
-    setBusy(false);
+    setBusy(true);
     $('progress').value = 0;
     $('status').textContent = '';
     showOutputText(early);
+    setBusy(false);
     return;
   }
   const file = state.file;
@@ -186,9 +192,9 @@ function onWorkerMessage(message, file) {
       break;
     case 'output':
       stopWorker();
-      setBusy(false);
       $('status').textContent = '';
       showOutputText(message.text);
+      setBusy(false);
       break;
     case 'report':
       stopWorker();

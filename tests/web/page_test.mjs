@@ -1,0 +1,261 @@
+// The page in headless Chromium, served from 127.0.0.1: its downloaded
+// reports against the tool's output, the hex view, a large scan with its
+// progress and Cancel, the messages, narrow screens and a screenshot.
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import fs from 'node:fs';
+import path from 'node:path';
+import { after, before, test } from 'node:test';
+
+import {
+  launchBrowser, runTool, SAMPLE, seededBytes, serveSite, sha256, TOOL, WORK, workFile,
+} from './harness.mjs';
+
+let server;
+let browser;
+
+before(async () => {
+  server = await serveSite();
+  browser = await launchBrowser();
+});
+
+after(async () => {
+  await browser?.close();
+  server?.stop();
+});
+
+// A fresh page; `problems` collects what it logs as errors. Without the File
+// System Access API unless `keepPicker`, so that a download is an ordinary one.
+async function openPage({ keepPicker = false, viewport } = {}) {
+  const context = await browser.newContext({ acceptDownloads: true, viewport });
+  const page = await context.newPage();
+  const problems = [];
+  page.on('pageerror', (error) => problems.push(`page error: ${error.message}`));
+  page.on('console', (message) => {
+    if (message.type() === 'error') {
+      problems.push(`console: ${message.text()}`);
+    }
+  });
+  if (!keepPicker) {
+    await page.addInitScript(() => { delete window.showSaveFilePicker; });
+  }
+  await page.goto(server.url);
+  return { page, problems, close: () => context.close() };
+}
+
+const runsEnded = (page) => page.$eval('#report', (report) => Number(report.dataset.runs || 0));
+
+// Does `action`, then waits for the run that it starts to end.
+async function afterRun(page, action) {
+  const before = await runsEnded(page);
+  await action();
+  await page.waitForFunction((count) => {
+    const report = document.getElementById('report');
+    return Number(report.dataset.runs || 0) > count && report.getAttribute('aria-busy') === 'false';
+  }, before, { timeout: 120000 });
+}
+
+async function downloadReport(page) {
+  const [download] = await Promise.all([page.waitForEvent('download'), page.click('#download')]);
+  return fs.readFileSync(await download.path());
+}
+
+// Sets the form: a boolean checks or clears a box, a text fills a field.
+async function setForm(page, values) {
+  for (const [name, value] of Object.entries(values)) {
+    const control = page.locator(`#settings [name="${name}"]`);
+    if (typeof value === 'boolean') {
+      await control.setChecked(value);
+    } else {
+      await control.fill(value);
+    }
+  }
+}
+
+// What the page's command line prints, run in a shell with the tool on PATH.
+function runShownCommand(command, cwd) {
+  return execFileSync('bash', ['-c', command], {
+    cwd, env: { ...process.env, PATH: `${path.dirname(TOOL)}:${process.env.PATH}` },
+    maxBuffer: 1 << 30,
+  });
+}
+
+test('the sample file, then changed settings, give the tool\'s report', async () => {
+  const { page, problems, close } = await openPage();
+  await afterRun(page, () => page.setInputFiles('#file', SAMPLE));
+  assert.equal(await page.textContent('#command'), 'tovrakel sample.bin');
+  const sampleDir = path.dirname(SAMPLE);
+  assert.ok((await downloadReport(page)).equals(runTool(['sample.bin'], sampleDir).output));
+  assert.match(await page.textContent('#counts'), /INT: 18.*FLOAT: 7.*DOUBLE: 3.*STRINGS: 3/);
+
+  const cases = [
+    { form: { swap: true, align: '4' }, args: ['-swap', '-align', '4'] },
+    { form: { swap: false, align: '1', string: true, minstrlen: '8' }, args: ['-string', '-minstrlen', '8'] },
+    { form: { string: false, minstrlen: '3', min: '100', max: '5000' }, args: ['-min', '100', '-max', '5000'] },
+    // Texts read as the tool reads them.
+    {
+      form: { min: ' +12abc', max: '4294967297000', int: true, smallfloat: '2.5e-3x' },
+      args: ['-int', '-min', '12', '-max', '1000', '-smallfloat', '0.0025'],
+      used: { min: '12', max: '1000', smallfloat: '0.0025' },
+    },
+  ];
+  for (const { form, args, used } of cases) {
+    await afterRun(page, () => setForm(page, form));
+    const expected = runTool([...args, 'sample.bin'], sampleDir).output;
+    assert.ok((await downloadReport(page)).equals(expected), `the report with ${args.join(' ')}`);
+    const command = await page.textContent('#command');
+    assert.equal(command, ['tovrakel', ...args, 'sample.bin'].join(' '));
+    assert.ok(runShownCommand(command, sampleDir).equals(expected));
+    for (const [name, value] of Object.entries(used ?? {})) {
+      assert.equal(await page.textContent(`#${name}-used`), `value used: ${value}`);
+    }
+  }
+  assert.deepEqual(problems, []);
+  await close();
+});
+
+test('a line shows its bytes, marked, and their values', async () => {
+  const { page, problems, close } = await openPage();
+  await afterRun(page, () => page.setInputFiles('#file', SAMPLE));
+  const bytes = fs.readFileSync(SAMPLE);
+  const hex = (from, to) => [...bytes.subarray(from, to)].map((b) => b.toString(16).padStart(2, '0')).join(' ');
+
+  await page.click('.line[data-section="INT"][data-offset="8"]');
+  await page.waitForSelector('#hex:not([hidden]) mark');
+  const marks = await page.$$eval('#hex-rows mark', (list) => list.map((mark) => mark.textContent));
+  assert.equal(marks[0], hex(8, 12));
+  assert.equal(marks[1], '....'.slice(0, 4));
+  const values = await page.$$eval('#hex-values tbody tr', (rows) => rows.map((row) =>
+    [...row.cells].map((cell) => cell.textContent)));
+  assert.deepEqual(values[0], ['int32', String(bytes.readInt32LE(8)), String(bytes.readInt32BE(8))]);
+  assert.equal(values[1][0], 'float32');
+  assert.equal(Math.fround(Number(values[1][1])), bytes.readFloatLE(8));
+  assert.equal(Math.fround(Number(values[1][2])), bytes.readFloatBE(8));
+  assert.deepEqual(values[2], ['float64', String(bytes.readDoubleLE(8)), String(bytes.readDoubleBE(8))]);
+
+  // A text run by keyboard: the whole run is marked.
+  const line = await page.$eval('.line[data-section="STRINGS"]', (element) => ({
+    line: Number(element.dataset.line), offset: Number(element.dataset.offset),
+    length: Number(element.dataset.length),
+  }));
+  await page.focus('#lines');
+  await page.keyboard.press('Home');
+  for (let i = 0; i < line.line; i += 1) {
+    await page.keyboard.press('ArrowDown');
+  }
+  await page.keyboard.press('Enter');
+  await page.waitForFunction((title) => document.getElementById('hex-title').textContent.includes(title),
+    `0x${line.offset.toString(16)} `);
+  const runMarks = await page.$$eval('#hex-rows mark', (list) => list.map((mark) => mark.textContent));
+  assert.equal(runMarks.filter((_, i) => i % 2 === 0).join(' ').replaceAll(/\s+/g, ' '),
+    hex(line.offset, line.offset + line.length).replaceAll(/\s+/g, ' '));
+  assert.equal(runMarks.filter((_, i) => i % 2 === 1).join(''),
+    bytes.subarray(line.offset, line.offset + line.length).toString('latin1'));
+
+  fs.writeFileSync(path.join(WORK, 'web-page.png'), await page.screenshot({ fullPage: true }));
+  assert.deepEqual(problems, []);
+  await close();
+});
+
+test('a 64 MiB scan shows progress, stays responsive, cancels, and then matches the tool', async () => {
+  const file = workFile('random-64m.bin', seededBytes(64 << 20, 64));
+  const { page, problems, close } = await openPage();
+  await setForm(page, { whole: true });
+  const before = await runsEnded(page);
+  await page.setInputFiles('#file', file);
+  await page.waitForSelector('#report[aria-busy="true"]');
+  // The page answers during the scan: the keyboard moves the focus, and a
+  // round trip to the page takes a moment.
+  const progress = [];
+  const latencies = [];
+  for (let i = 0; i < 6; i += 1) {
+    const start = Date.now();
+    progress.push(await page.$eval('#progress', (bar) => bar.value));
+    latencies.push(Date.now() - start);
+    await page.waitForTimeout(40);
+  }
+  await page.focus('#copy');
+  await page.keyboard.press('Shift+Tab');
+  assert.equal(await page.evaluate(() => document.activeElement.id), 'minstrlen');
+  assert.equal(await page.getAttribute('#report', 'aria-busy'), 'true', 'the scan took long enough to look at');
+  assert.ok(Math.max(...latencies) < 250, `round trips of ${latencies} ms`);
+  assert.ok(progress[progress.length - 1] > progress[0], `progress ${progress}`);
+
+  await page.click('#cancel');
+  assert.equal(await page.getAttribute('#report', 'aria-busy'), 'false');
+  assert.equal(await page.textContent('#status'), 'Cancelled.');
+  const stopped = await page.$eval('#progress', (bar) => bar.value);
+  await page.waitForTimeout(500);
+  assert.equal(await page.$eval('#progress', (bar) => bar.value), stopped);
+  assert.ok(stopped < 1);
+  assert.equal(await page.isDisabled('#download'), true);
+  assert.equal(await runsEnded(page), before + 1);
+
+  // Run again to the end: the report of all 64 MiB is the tool's.
+  await afterRun(page, () => setForm(page, { whole: false }).then(() => setForm(page, { whole: true })));
+  const expected = runTool(['-length', String(64 << 20), 'random-64m.bin']).output;
+  assert.equal(await page.textContent('#command'), `tovrakel -length ${64 << 20} random-64m.bin`);
+  const report = await downloadReport(page);
+  assert.equal(report.length, expected.length);
+  assert.equal(sha256(report), sha256(expected));
+  await page.click('#last');
+  assert.ok(await page.locator('.line').count() > 0);
+  assert.deepEqual(problems, []);
+  await close();
+});
+
+test('an empty file, a zero and a negative length give the tool\'s messages', async () => {
+  const empty = workFile('empty.bin', new Uint8Array(0));
+  const { page, problems, close } = await openPage();
+  await afterRun(page, () => page.setInputFiles('#file', empty));
+  assert.equal(await page.textContent('#message'), 'No data read!');
+  assert.equal((await downloadReport(page)).toString(), 'No data read!\n\n');
+  await afterRun(page, () => page.setInputFiles('#file', SAMPLE));
+  await afterRun(page, () => setForm(page, { length: '-5' }));
+  assert.equal(await page.textContent('#message'), 'Could not allocate buffers!');
+  assert.ok((await downloadReport(page)).equals(runTool(['-length', '-5', 'sample.bin'], path.dirname(SAMPLE)).output));
+  await afterRun(page, () => setForm(page, { length: 'zero' }));
+  assert.equal(await page.textContent('#length-used'), 'value used: 0');
+  assert.equal(await page.textContent('#message'), 'No data read!');
+  assert.deepEqual(problems, []);
+  await close();
+});
+
+test('with the File System Access API the report is streamed into the chosen file', async () => {
+  const { page, problems, close } = await openPage({ keepPicker: true });
+  await page.evaluate(() => {
+    window.savedParts = [];
+    window.showSaveFilePicker = async (options) => {
+      window.suggestedName = options.suggestedName;
+      return {
+        createWritable: async () => new WritableStream({
+          write(chunk) { window.savedParts.push(Array.from(new Uint8Array(chunk))); },
+        }),
+      };
+    };
+  });
+  await afterRun(page, () => page.setInputFiles('#file', SAMPLE));
+  await page.click('#download');
+  await page.waitForFunction(() => document.getElementById('status').textContent.startsWith('Saved'));
+  const saved = Buffer.from((await page.evaluate(() => window.savedParts)).flat());
+  assert.ok(saved.equals(runTool(['sample.bin'], path.dirname(SAMPLE)).output));
+  assert.equal(await page.evaluate(() => window.suggestedName), 'sample.bin.txt');
+  assert.deepEqual(problems, []);
+  await close();
+});
+
+test('at 320 px nothing but the hex rows is wider than the screen', async () => {
+  const { page, problems, close } = await openPage({ viewport: { width: 320, height: 640 } });
+  await afterRun(page, () => page.setInputFiles('#file', SAMPLE));
+  await page.click('.line.find');
+  await page.waitForSelector('#hex:not([hidden])');
+  assert.ok(await page.evaluate(() => document.documentElement.scrollWidth) <= 320);
+  // Every control has a name for assistive technology.
+  const unlabelled = await page.$$eval('input, button', (controls) => controls
+    .filter((control) => control.labels?.length === 0 && !control.getAttribute('aria-label') &&
+      !control.textContent.trim())
+    .map((control) => control.id || control.name));
+  assert.deepEqual(unlabelled, []);
+  assert.deepEqual(problems, []);
+  await close();
+});
