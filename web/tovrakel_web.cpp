@@ -32,6 +32,9 @@ struct Chunks {
     int section;
     double lineEnds;  // of the output so far
     double written;   // bytes of the output so far, this chunk excluded
+    // Lines are dropped until the first whose offset is at least skipBelow.
+    bool skipping;
+    double skipBelow;
     double marks[kMaxMarks];
 };
 
@@ -70,8 +73,25 @@ int countLines(Chunks& chunks) {
     return markCount;
 }
 
-// The offset at the front of the last whole line of the chunk, or -1 when that
-// line holds none (a header, a blank line).
+// The offset at the front of a line, or -1 when it holds none (a header, a
+// blank line).
+double lineOffset(const char* line, std::size_t length) {
+    double offset = 0;
+    std::size_t i = 0;
+    for (; i < length; ++i) {
+        const char c = line[i];
+        if (c >= '0' && c <= '9') {
+            offset = offset * 16 + (c - '0');
+        } else if (c >= 'a' && c <= 'f') {
+            offset = offset * 16 + (c - 'a' + 10);
+        } else {
+            break;
+        }
+    }
+    return i > 0 && i < length && line[i] == ':' ? offset : -1;
+}
+
+// The offset at the front of the chunk's last whole line, or -1.
 double lastOffset(const char* bytes, std::size_t count) {
     std::size_t end = count;
     while (end > 0 && bytes[end - 1] != '\n') {
@@ -84,23 +104,38 @@ double lastOffset(const char* bytes, std::size_t count) {
     while (start > 0 && bytes[start - 1] != '\n') {
         --start;
     }
-    double offset = 0;
-    std::size_t i = start;
-    for (; i < end; ++i) {
-        const char c = bytes[i];
-        if (c >= '0' && c <= '9') {
-            offset = offset * 16 + (c - '0');
-        } else if (c >= 'a' && c <= 'f') {
-            offset = offset * 16 + (c - 'a' + 10);
-        } else {
+    return lineOffset(bytes + start, end - start);
+}
+
+// Drops the chunk's whole lines up to the first whose offset is at least
+// skipBelow; a line that the chunk holds only the start of waits for the rest.
+void skipLines(Chunks& chunks) {
+    std::size_t at = 0;
+    while (chunks.skipping) {
+        const void* feed = std::memchr(chunks.bytes + at, '\n', chunks.used - at);
+        if (feed == nullptr) {
+            // No numeric line is this long: none of it is wanted.
+            if (at == 0 && chunks.used == kChunkSize) {
+                at = chunks.used;
+            }
             break;
         }
+        const std::size_t end = static_cast<std::size_t>(static_cast<const char*>(feed) - chunks.bytes) + 1;
+        if (lineOffset(chunks.bytes + at, end - at) >= chunks.skipBelow) {
+            chunks.skipping = false;
+        } else {
+            at = end;
+        }
     }
-    return i > start && bytes[i] == ':' ? offset : -1;
+    std::memmove(chunks.bytes, chunks.bytes + at, chunks.used - at);
+    chunks.used -= at;
 }
 
 int flushChunk(Chunks& chunks) {
-    if (chunks.used == 0) {
+    if (chunks.skipping) {
+        skipLines(chunks);
+    }
+    if (chunks.used == 0 || chunks.skipping) {
         return 0;
     }
     const int markCount = countLines(chunks);
@@ -114,13 +149,12 @@ int flushChunk(Chunks& chunks) {
 int collect(void* context, const char* bytes, std::size_t count) {
     Chunks& chunks = *static_cast<Chunks*>(context);
     while (count > 0) {
-        std::size_t room = kChunkSize - chunks.used;
-        if (room == 0) {
+        if (chunks.used == kChunkSize) {
             if (const int stop = flushChunk(chunks)) {
                 return stop;
             }
-            room = kChunkSize;
         }
+        const std::size_t room = kChunkSize - chunks.used;
         const std::size_t piece = count < room ? count : room;
         std::memcpy(chunks.bytes + chunks.used, bytes, piece);
         chunks.used += piece;
@@ -143,6 +177,8 @@ Chunks* openChunks() {
     chunks->section = -1;
     chunks->lineEnds = 0;
     chunks->written = 0;
+    chunks->skipping = false;
+    chunks->skipBelow = 0;
     return chunks;
 }
 
@@ -199,16 +235,20 @@ EMSCRIPTEN_KEEPALIVE void web_release(void* buffer) {
 // STRINGS), one section at a time so that each chunk belongs to one. 0 when
 // done, -1 without memory, else the nonzero answer that stopped it.
 // The report follows `bytesBefore` bytes that hold `linesBefore` line ends,
-// which the marks count in.
+// which the marks count in. With skipBelow above 0 it leaves out the lines
+// before the first find at that offset or later, the headers among them: the
+// part of a section that a scan of the bytes from skipBelow on gives.
 EMSCRIPTEN_KEEPALIVE int web_report(const unsigned char* data, std::size_t n, int sections,
                                     int swap, std::int32_t align, std::int32_t min,
                                     std::int32_t max, std::int32_t minstrlen, double smallfloat,
-                                    double bytesBefore, double linesBefore) {
+                                    double bytesBefore, double linesBefore, double skipBelow) {
     Chunks* chunks = openChunks();
     int status = chunks == nullptr ? -1 : 0;
     if (status == 0) {
         chunks->written = bytesBefore;
         chunks->lineEnds = linesBefore;
+        chunks->skipping = skipBelow > 0;
+        chunks->skipBelow = skipBelow;
     }
     for (int section = 0; section < 4 && status == 0; ++section) {
         if ((sections & (1 << section)) == 0) {

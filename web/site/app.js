@@ -1,11 +1,12 @@
-// The page: the settings form, the scan in a worker, the report a page at a
+// The page: the settings form, the scan in workers, the report a page at a
 // time, its download, and the bytes of a find.
 import { commandLine, realText, settingsOf, SECTION_OPTIONS } from './options.js';
 import { hexRows, valueRows } from './bytes.js';
+import { planTasks, runTasks, workerCount } from './pool.js';
 
 const SECTION_NAMES = ['INT', 'FLOAT', 'DOUBLE', 'STRINGS'];
 const FIND_LENGTHS = [4, 4, 8];
-const LINES_PER_PAGE = 256;  // the worker's marks are this far apart
+const LINES_PER_PAGE = 256;  // the workers mark the start of every 256th line of their parts
 const HEX_CONTEXT = 48;      // bytes shown before and after a find
 const RESCAN_DELAY_MS = 250;
 
@@ -17,8 +18,8 @@ const field = (name) => form.elements.namedItem(name);
 
 const state = {
   file: null,
-  worker: null,
-  result: null,   // {blob, lines, marks, starts, counts, name, text}
+  run: null,      // the scan under way: {cancel()}
+  result: null,   // {blob, lines, pages: [{line, byte}], starts, counts, name}
   page: 0,
   selected: -1,   // line number of the selected line
   rescan: 0,
@@ -90,7 +91,7 @@ function showCounts(counts) {
       jump.title = `Go to the ${SECTION_NAMES[section]} section`;
       jump.addEventListener('click', () => {
         const line = state.result.starts[section];
-        showPage(Math.floor(line / LINES_PER_PAGE), line + 1);
+        showPage(pageOfLine(line + 1), line + 1);
       });
       item.append(jump);
     } else {
@@ -111,10 +112,10 @@ function clearReport() {
   updatePager();
 }
 
-function stopWorker() {
-  if (state.worker) {
-    state.worker.terminate();
-    state.worker = null;
+function stopScan() {
+  if (state.run) {
+    state.run.cancel();
+    state.run = null;
   }
 }
 
@@ -132,7 +133,7 @@ function earlyOutput(settings) {
 function showOutputText(text) {
   const blob = new Blob([text], { type: 'text/plain' });
   const lines = text.split('\n').length - 1;
-  state.result = { blob, lines, marks: new Float64Array(0), starts: null, counts: [], name: state.file.name };
+  state.result = { blob, lines, pages: [{ line: 0, byte: 0 }], starts: null, counts: [], name: state.file.name };
   showMessage(text.trim());
   $('download').disabled = false;
   showPage(0);
@@ -140,7 +141,7 @@ function showOutputText(text) {
 
 function startScan() {
   clearTimeout(state.rescan);
-  stopWorker();
+  stopScan();
   clearReport();
   if (!state.file) {
     return;
@@ -157,84 +158,118 @@ function startScan() {
   }
   const file = state.file;
   const n = Math.min(settings.length, file.size);
-  const worker = new Worker('worker.js');
-  state.worker = worker;
+  const tasks = planTasks(settings, n, workerCount(n, 8));
+  const started = performance.now();
+  const run = runTasks({
+    file, settings, tasks, count: workerCount(n, tasks.length),
+    onProgress: (fraction) => {
+      if (state.run === run) {
+        $('progress').value = fraction;
+      }
+    },
+  });
+  state.run = run;
   setBusy(true);
   $('progress').value = 0;
   $('status').textContent = `Scanning ${file.name}…`;
-  worker.onmessage = (event) => {
-    if (state.worker !== worker) {
+  run.promise.then((parts) => {
+    if (state.run !== run) {
       return;
     }
-    onWorkerMessage(event.data, file);
-  };
-  worker.onerror = (event) => {
-    event.preventDefault();
-    finishWithError(`The scan stopped: ${event.message || 'the worker failed'}.`);
-  };
-  worker.postMessage({ type: 'scan', file, name: file.name, settings, n });
+    state.run = null;
+    state.result = assemble(file, tasks, parts);
+    $('progress').value = 1;
+    showCounts(state.result.counts);
+    $('download').disabled = false;
+    $('status').textContent = `Scanned ${n.toLocaleString('en')} bytes of ${file.name} in ` +
+      `${((performance.now() - started) / 1000).toFixed(2)} s.`;
+    return showPage(0).then(() => setBusy(false));
+  }, (error) => {
+    if (state.run !== run) {
+      return;
+    }
+    if (error.reason === 'memory') {
+      finishWithError(`${file.name} is too large for this browser's memory: its first ` +
+        `${n.toLocaleString('en')} bytes and the report do not fit. Choose a smaller length.`);
+    } else if (error.reason === 'read') {
+      finishWithError(`${file.name} could not be read (${error.message}). Choose it again.`);
+    } else {
+      finishWithError(`The scan stopped: ${error.message}.`);
+    }
+  });
+}
+
+// The whole output from the tasks' parts: the "Processing" line, then each
+// section's parts in the order of their ranges; with where each page starts.
+// A page starts at every 256th line of a part, and at a part's start unless
+// the page before it is still short.
+function assemble(file, tasks, parts) {
+  const header = new TextEncoder().encode(`\nProcessing ${file.name}:\n`);
+  const blobs = [header];
+  const pages = [{ line: 0, byte: 0 }];
+  const starts = [null, null, null, null];
+  const counts = [null, null, null, null];
+  let line = header.reduce((count, byte) => count + (byte === 10 ? 1 : 0), 0);
+  let byte = header.length;
+  const order = tasks.map((_, i) => i)
+    .sort((a, b) => tasks[a].section - tasks[b].section || tasks[a].from - tasks[b].from);
+  for (const i of order) {
+    const { section } = tasks[i];
+    const part = parts[i];
+    if (starts[section] === null) {
+      starts[section] = line;
+      counts[section] = -2;  // the header's blank line and title
+    }
+    counts[section] += part.lines;
+    if (line - pages[pages.length - 1].line >= LINES_PER_PAGE / 2) {
+      pages.push({ line, byte });
+    }
+    part.marks.forEach((mark, k) => {
+      if (mark < part.size) {
+        pages.push({ line: line + LINES_PER_PAGE * (k + 1), byte: byte + mark });
+      }
+    });
+    blobs.push(part.blob);
+    line += part.lines;
+    byte += part.size;
+  }
+  return { blob: new Blob(blobs, { type: 'text/plain' }), lines: line, pages, starts, counts, name: file.name };
 }
 
 function finishWithError(text) {
-  stopWorker();
+  stopScan();
   setBusy(false);
   $('status').textContent = '';
   showMessage(text);
-}
-
-function onWorkerMessage(message, file) {
-  switch (message.type) {
-    case 'progress':
-      $('progress').value = message.phase === 'read' ? 0.05 * message.fraction : 0.05 + 0.95 * message.fraction;
-      if (message.counts) {
-        showCounts(message.counts);
-      }
-      break;
-    case 'output':
-      stopWorker();
-      $('status').textContent = '';
-      showOutputText(message.text);
-      setBusy(false);
-      break;
-    case 'report':
-      stopWorker();
-      state.result = {
-        blob: message.blob, lines: message.lines, marks: message.marks, starts: message.starts,
-        counts: message.counts, name: file.name,
-      };
-      $('progress').value = 1;
-      showCounts(message.counts);
-      $('download').disabled = false;
-      $('status').textContent =
-        `Scanned ${message.read.toLocaleString('en')} bytes of ${file.name} in ${(message.elapsed / 1000).toFixed(2)} s.`;
-      showPage(0).then(() => setBusy(false));
-      break;
-    case 'failed':
-      if (message.reason === 'memory') {
-        finishWithError(`${file.name} is too large for this browser's memory: its first ` +
-          `${message.n.toLocaleString('en')} bytes and the report do not fit. Choose a smaller length.`);
-      } else if (message.reason === 'read') {
-        finishWithError(`${file.name} could not be read (${message.message}). Choose it again.`);
-      } else {
-        finishWithError(`The scan stopped: ${message.message}.`);
-      }
-      break;
-    default:
-      break;
-  }
 }
 
 function cancelScan() {
   if (!state.scanning) {
     return;
   }
-  stopWorker();
+  stopScan();
   setBusy(false);
   $('status').textContent = 'Cancelled.';
 }
 
 function pageCount() {
-  return state.result ? Math.max(1, Math.ceil(state.result.lines / LINES_PER_PAGE)) : 0;
+  return state.result ? state.result.pages.length : 0;
+}
+
+// The page that holds report line `line`.
+function pageOfLine(line) {
+  const { pages } = state.result;
+  let low = 0;
+  let high = pages.length - 1;
+  while (low < high) {
+    const middle = Math.ceil((low + high) / 2);
+    if (pages[middle].line <= line) {
+      low = middle;
+    } else {
+      high = middle - 1;
+    }
+  }
+  return low;
 }
 
 function updatePager() {
@@ -248,13 +283,10 @@ function updatePager() {
   $('next').disabled = $('last').disabled = page >= pages - 1;
 }
 
-// The byte range of page p of the report: the worker marked the start of
-// every LINES_PER_PAGE-th line.
+// The byte range of page p of the report.
 function pageRange(page) {
-  const { marks, blob } = state.result;
-  const start = page === 0 ? 0 : marks[page - 1];
-  const end = page < marks.length ? marks[page] : blob.size;
-  return [start, end];
+  const { pages, blob } = state.result;
+  return [pages[page].byte, page + 1 < pages.length ? pages[page + 1].byte : blob.size];
 }
 
 // The section of report line `line`, or -1 for the lines before the first.
@@ -295,7 +327,7 @@ async function showPage(page, focusLine) {
   if (rows.length > 0 && rows[rows.length - 1] === '') {
     rows.pop();
   }
-  const first = state.page * LINES_PER_PAGE;
+  const first = state.result.pages[state.page].line;
   const fragment = document.createDocumentFragment();
   rows.forEach((row, i) => {
     const line = first + i;
@@ -341,7 +373,7 @@ function selectLine(line, open) {
 
 async function moveSelection(line) {
   const target = Math.max(0, Math.min(line, state.result.lines - 1));
-  const page = Math.floor(target / LINES_PER_PAGE);
+  const page = pageOfLine(target);
   if (page !== state.page) {
     await showPage(page);
   }
@@ -508,7 +540,7 @@ linesBox.addEventListener('keydown', (event) => {
   if (!state.result) {
     return;
   }
-  const current = state.selected < 0 ? state.page * LINES_PER_PAGE - 1 : state.selected;
+  const current = state.selected < 0 ? state.result.pages[state.page].line - 1 : state.selected;
   const steps = { ArrowDown: 1, ArrowUp: -1, PageDown: 20, PageUp: -20 };
   if (event.key in steps) {
     event.preventDefault();

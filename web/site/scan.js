@@ -27,9 +27,10 @@
 
   // Calls onChunk(bytes, section, lineEnds, marks, lastOffset) for each chunk
   // of the report, bytes and marks being copies that the caller keeps. The
-  // report follows bytesBefore bytes holding linesBefore line ends. A true
-  // answer from onChunk stops the report. Returns 0 when done.
-  function report(module, pointer, n, settings, bytesBefore, linesBefore, onChunk) {
+  // report follows bytesBefore bytes holding linesBefore line ends; with
+  // skipBelow above 0 it starts at the first find at that offset or later. A
+  // true answer from onChunk stops the report. Returns 0 when done.
+  function report(module, pointer, n, settings, bytesBefore, linesBefore, onChunk, skipBelow = 0) {
     module.onChunk = (bytes, count, section, lineEnds, marks, markCount, lastOffset) => {
       const heap = module.HEAPU8;
       const start = bytes >>> 0;
@@ -38,7 +39,8 @@
       const markCopy = new Float64Array(heap.buffer).slice(at, at + markCount);
       return onChunk(copy, section, lineEnds, markCopy, lastOffset) ? 1 : 0;
     };
-    return module._web_report(pointer, n, ...argumentsOf(settings), bytesBefore, linesBefore);
+    return module._web_report(pointer, n, ...argumentsOf(settings), bytesBefore, linesBefore,
+      skipBelow);
   }
 
   // Every find, in the report's order: {section, offset, length, intValue,

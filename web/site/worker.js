@@ -1,76 +1,89 @@
-// The scan of one file, away from the page: reads the file's first bytes into
-// the WebAssembly module's memory, runs the report and hands the page its
-// progress and, at the end, the whole output as a Blob with what the page
-// needs to show it a page at a time.
+// Scans, away from the page, one section of the report over a range of a
+// file's first bytes: reads them into the WebAssembly module's memory at
+// their own offsets, runs the report and hands the page its progress and, at
+// the end, its part of the output as a Blob with the starts of every 256th line.
 'use strict';
 importScripts('tovrakel.js', 'scan.js');
 
 const modulePromise = createTovrakel();
-// Report bytes that are gathered into a Blob at a time, so that the browser
-// may keep them out of the worker's memory.
+// Report bytes gathered into a Blob at a time, so that the browser may keep
+// them out of the worker's memory.
 const BLOB_BATCH = 32 << 20;
 const PROGRESS_EVERY_MS = 50;
+const SECTION_BITS = [1, 2, 4, 8];
 
-async function readInto(module, file, pointer, n) {
-  const reader = file.slice(0, n).stream().getReader();
-  let at = 0;
+// The bytes before a range that starts late: a value that the section never
+// reports (INT never reports 0, FLOAT and DOUBLE never NaN), so that its
+// walk passes them quickly. Lines there are left out anyway.
+const FILLER = [0x00, 0xff, 0xff, 0x00];
+
+// The bytes that the last task loaded, kept for the next one on the same range.
+let loaded = null;
+
+async function readRange(module, file, pointer, from, end) {
+  const reader = file.slice(from, end).stream().getReader();
+  let at = from;
   for (;;) {
     const { done, value } = await reader.read();
-    if (done || at >= n) {
+    if (done) {
       break;
     }
-    const piece = value.subarray(0, Math.min(value.length, n - at));
+    const piece = value.subarray(0, Math.max(0, Math.min(value.length, end - at)));
     module.HEAPU8.set(piece, pointer + at);
     at += piece.length;
-    postMessage({ type: 'progress', phase: 'read', fraction: at / n });
   }
   return at;
 }
 
-function sectionCounts(starts, ends) {
-  return starts.map((start, section) => (start === null ? null : ends[section] - start - 2));
-}
-
-async function scan({ file, name, settings, n }) {
-  const module = await modulePromise;
-  const pointer = tovrakelScan.allocate(module, n);
-  if (pointer === 0) {
-    postMessage({ type: 'failed', reason: 'memory', n });
-    return;
+// The pointer to bytes 0 to end: the file's from `from` on, filler before.
+async function load(module, task) {
+  const { file, from, end } = task;
+  const filler = from > 0 ? FILLER[task.section] : 0;
+  if (loaded && loaded.file === file && loaded.from === from && loaded.end === end &&
+      loaded.filler === filler) {
+    return loaded.pointer;
   }
-  const started = performance.now();
+  if (loaded) {
+    tovrakelScan.release(module, loaded.pointer);
+    loaded = null;
+  }
+  const pointer = tovrakelScan.allocate(module, end);
+  if (pointer === 0) {
+    throw Object.assign(new Error('out of memory'), { reason: 'memory' });
+  }
+  module.HEAPU8.fill(filler, pointer, pointer + from);
   let read;
   try {
-    read = await readInto(module, file, pointer, n);
+    read = await readRange(module, file, pointer, from, end);
   } catch (error) {
     tovrakelScan.release(module, pointer);
-    postMessage({ type: 'failed', reason: 'read', message: String(error && error.message) });
-    return;
+    throw Object.assign(error, { reason: 'read' });
   }
-  if (read === 0) {
+  if (read !== end) {
     tovrakelScan.release(module, pointer);
-    postMessage({ type: 'output', text: 'No data read!\n\n' });
-    return;
+    throw Object.assign(new Error('the file changed while it was read'), { reason: 'read' });
   }
-  const header = new TextEncoder().encode(`\nProcessing ${name}:\n`);
-  const headerLines = header.reduce((count, byte) => count + (byte === 10 ? 1 : 0), 0);
-  const selected = [settings.int, settings.float, settings.double, settings.string];
-  const order = selected.flatMap((on, section) => (on ? [section] : []));
-  const starts = [null, null, null, null];
-  const ends = [0, 0, 0, 0];
-  let blobs = [header];
+  loaded = { file, from, end, filler, pointer };
+  return pointer;
+}
+
+async function runTask(task) {
+  const module = await modulePromise;
+  const pointer = await load(module, task);
+  const settings = { ...task.settings, int: false, float: false, double: false, string: false };
+  settings[['int', 'float', 'double', 'string'][task.section]] = true;
+  const blobs = [];
   let batch = [];
   let batchBytes = 0;
+  let size = 0;
+  let lines = 0;
   const marks = [];
   let lastPost = 0;
-  let lines = headerLines;
-  const status = tovrakelScan.report(module, pointer, read, settings, header.length, headerLines,
+  const span = Math.max(1, task.to - task.from);
+  const status = tovrakelScan.report(module, pointer, task.end, settings, 0, 0,
     (bytes, section, lineEnds, chunkMarks, lastOffset) => {
-      if (starts[section] === null) {
-        starts[section] = lines;
-      }
       lines = lineEnds;
-      ends[section] = lineEnds;
+      size += bytes.length;
       batch.push(bytes);
       batchBytes += bytes.length;
       if (batchBytes >= BLOB_BATCH) {
@@ -82,34 +95,24 @@ async function scan({ file, name, settings, n }) {
         marks.push(mark);
       }
       const now = performance.now();
-      if (now - lastPost >= PROGRESS_EVERY_MS) {
+      if (now - lastPost >= PROGRESS_EVERY_MS && lastOffset >= 0) {
         lastPost = now;
-        const within = lastOffset >= 0 ? Math.min(lastOffset / read, 1) : 0;
-        postMessage({
-          type: 'progress', phase: 'scan',
-          fraction: (order.indexOf(section) + within) / order.length,
-          counts: sectionCounts(starts, ends),
-        });
+        postMessage({ type: 'progress', id: task.id, fraction: Math.min(1, (lastOffset - task.from) / span) });
       }
       return false;
-    });
-  tovrakelScan.release(module, pointer);
+    }, task.from);
   if (status !== 0) {
-    postMessage({ type: 'failed', reason: 'memory', n });
-    return;
+    throw Object.assign(new Error('out of memory'), { reason: 'memory' });
   }
   blobs.push(new Blob(batch));
-  const blob = new Blob(blobs, { type: 'text/plain' });
-  postMessage({
-    type: 'report', blob, lines, marks: Float64Array.from(marks), read,
-    counts: sectionCounts(starts, ends), starts, elapsed: performance.now() - started,
-  });
+  return { blob: new Blob(blobs), size, lines, marks: Float64Array.from(marks) };
 }
 
 onmessage = (event) => {
-  if (event.data.type === 'scan') {
-    scan(event.data).catch((error) => {
-      postMessage({ type: 'failed', reason: 'internal', message: String(error && error.message) });
-    });
-  }
+  const task = event.data;
+  runTask(task).then(
+    (result) => postMessage({ type: 'done', id: task.id, ...result }),
+    (error) => postMessage({
+      type: 'failed', id: task.id, reason: error.reason || 'internal', message: String(error.message),
+    }));
 };
