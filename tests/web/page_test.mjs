@@ -26,7 +26,7 @@ after(async () => {
 
 // A fresh page; `problems` collects what it logs as errors. Without the File
 // System Access API unless `keepPicker`, so that a download is an ordinary one.
-async function openPage({ keepPicker = false, viewport } = {}) {
+async function openPage({ keepPicker = false, viewport, cores } = {}) {
   const context = await browser.newContext({ acceptDownloads: true, viewport });
   const page = await context.newPage();
   const problems = [];
@@ -38,6 +38,11 @@ async function openPage({ keepPicker = false, viewport } = {}) {
   });
   if (!keepPicker) {
     await page.addInitScript(() => { delete window.showSaveFilePicker; });
+  }
+  if (cores) {
+    await page.addInitScript((count) => {
+      Object.defineProperty(navigator, 'hardwareConcurrency', { get: () => count });
+    }, cores);
   }
   await page.goto(server.url);
   return { page, problems, close: () => context.close() };
@@ -159,7 +164,8 @@ test('a line shows its bytes, marked, and their values', async () => {
 
 test('a 64 MiB scan shows progress, stays responsive, cancels, and then matches the tool', async () => {
   const file = workFile('random-64m.bin', seededBytes(64 << 20, 64));
-  const { page, problems, close } = await openPage();
+  // As on a machine with two cores, where the scan takes long enough to look at.
+  const { page, problems, close } = await openPage({ cores: 2 });
   await setForm(page, { whole: true });
   const before = await runsEnded(page);
   await page.setInputFiles('#file', file);
@@ -200,6 +206,29 @@ test('a 64 MiB scan shows progress, stays responsive, cancels, and then matches 
   assert.equal(sha256(report), sha256(expected));
   await page.click('#last');
   assert.ok(await page.locator('.line').count() > 0);
+  assert.deepEqual(problems, []);
+  await close();
+});
+
+test('a scan cut into ranges for several workers gives the tool\'s report at every step', async () => {
+  const size = 24 << 20;
+  const file = workFile('random-24m.bin', seededBytes(size, 24));
+  const { page, problems, close } = await openPage();
+  await setForm(page, { whole: true });
+  await afterRun(page, () => page.setInputFiles('#file', file));
+  const cases = [
+    { form: { swap: true, align: '3', min: '-1000', max: '1000' }, args: ['-swap', '-align', '3', '-min', '-1000', '-max', '1000'] },
+    { form: { swap: false, align: '0', double: true, smallfloat: '-1' }, args: ['-double', '-align', '0', '-min', '-1000', '-max', '1000', '-smallfloat', '-1'] },
+    { form: { align: '-1', double: false }, args: ['-align', '-1', '-min', '-1000', '-max', '1000', '-smallfloat', '-1'] },
+    { form: { align: '4194305', min: '-10000000', max: '10000000', smallfloat: '1e-8', int: true, float: true }, args: ['-int', '-float', '-align', '4194305'] },
+  ];
+  for (const { form, args } of cases) {
+    await afterRun(page, () => setForm(page, form));
+    const expected = runTool([...args, '-length', String(size), 'random-24m.bin']).output;
+    const report = await downloadReport(page);
+    assert.equal(sha256(report), sha256(expected), args.join(' '));
+    assert.equal(sha256(runShownCommand(await page.textContent('#command'), WORK)), sha256(expected));
+  }
   assert.deepEqual(problems, []);
   await close();
 });

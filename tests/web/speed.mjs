@@ -36,7 +36,9 @@ async function browserSeconds(browser, url) {
   await page.locator('#whole').check();
   const start = process.hrtime.bigint();
   await page.setInputFiles('#file', file);
-  await page.waitForSelector('#download:not([disabled])', { timeout: 120000 });
+  // Polled often: the default of waiting for a selector looks only every half second.
+  await page.waitForFunction(() => !document.getElementById('download').disabled,
+    null, { polling: 10, timeout: 120000 });
   const [download] = await Promise.all([page.waitForEvent('download'), page.click('#download')]);
   const saved = await download.path();
   const seconds = Number(process.hrtime.bigint() - start) / 1e9;

@@ -2,7 +2,7 @@
 // time, its download, and the bytes of a find.
 import { commandLine, realText, settingsOf, SECTION_OPTIONS } from './options.js';
 import { hexRows, valueRows } from './bytes.js';
-import { planTasks, runTasks, workerCount } from './pool.js';
+import { planTasks, runTasks, workerCount, workerPool } from './pool.js';
 
 const SECTION_NAMES = ['INT', 'FLOAT', 'DOUBLE', 'STRINGS'];
 const FIND_LENGTHS = [4, 4, 8];
@@ -17,6 +17,7 @@ const linesBox = $('lines');
 const field = (name) => form.elements.namedItem(name);
 
 const state = {
+  pool: workerPool(),
   file: null,
   run: null,      // the scan under way: {cancel()}
   result: null,   // {blob, lines, pages: [{line, byte}], starts, counts, name}
@@ -158,10 +159,11 @@ function startScan() {
   }
   const file = state.file;
   const n = Math.min(settings.length, file.size);
-  const tasks = planTasks(settings, n, workerCount(n, 8));
+  const available = state.pool.workers.length;
+  const tasks = planTasks(settings, n, workerCount(n, Infinity, available));
   const started = performance.now();
   const run = runTasks({
-    file, settings, tasks, count: workerCount(n, tasks.length),
+    pool: state.pool, file, settings, tasks, count: workerCount(n, tasks.length, available),
     onProgress: (fraction) => {
       if (state.run === run) {
         $('progress').value = fraction;
@@ -177,7 +179,7 @@ function startScan() {
       return;
     }
     state.run = null;
-    state.result = assemble(file, tasks, parts);
+    state.result = assemble(file, parts);
     $('progress').value = 1;
     showCounts(state.result.counts);
     $('download').disabled = false;
@@ -199,11 +201,11 @@ function startScan() {
   });
 }
 
-// The whole output from the tasks' parts: the "Processing" line, then each
-// section's parts in the order of their ranges; with where each page starts.
-// A page starts at every 256th line of a part, and at a part's start unless
-// the page before it is still short.
-function assemble(file, tasks, parts) {
+// The whole output from the parts: the "Processing" line, then the parts in
+// the report's order; with where each page starts. A page starts at every
+// 256th line of a part, and at a part's start unless the page before it is
+// still short.
+function assemble(file, parts) {
   const header = new TextEncoder().encode(`\nProcessing ${file.name}:\n`);
   const blobs = [header];
   const pages = [{ line: 0, byte: 0 }];
@@ -211,11 +213,8 @@ function assemble(file, tasks, parts) {
   const counts = [null, null, null, null];
   let line = header.reduce((count, byte) => count + (byte === 10 ? 1 : 0), 0);
   let byte = header.length;
-  const order = tasks.map((_, i) => i)
-    .sort((a, b) => tasks[a].section - tasks[b].section || tasks[a].from - tasks[b].from);
-  for (const i of order) {
-    const { section } = tasks[i];
-    const part = parts[i];
+  for (const part of parts) {
+    const { section } = part;
     if (starts[section] === null) {
       starts[section] = line;
       counts[section] = -2;  // the header's blank line and title

@@ -2,36 +2,39 @@
 // the numeric ones cut into ranges of offsets, scanned in parallel and put
 // back together in the report's order.
 
-const WIDTHS = [4, 4, 8, 0];
-// Work per byte of each section, roughly, on typical data: FLOAT formats the
-// most lines, so it is cut into the most pieces.
+// Work per byte of each section, roughly, on typical data, for the progress bar.
 const COST = [1.3, 6, 1, 1];
-const SHARE = [0.5, 1, 0.5, 0];
 const SMALLEST_PIECE = 4 << 20;
 // Each worker holds the bytes up to the end of its range: at most this much
 // in all.
 const MEMORY_BUDGET = 1 << 30;
 
-export function workerCount(n, tasks) {
-  const cores = Math.max(2, Math.min(8, navigator.hardwareConcurrency || 4));
-  return Math.max(1, Math.min(cores, tasks, Math.floor(MEMORY_BUDGET / Math.max(n, 1))));
+// How many of `available` workers to use for `tasks` tasks over n bytes.
+export function workerCount(n, tasks, available) {
+  return Math.max(1, Math.min(available, tasks, Math.floor(MEMORY_BUDGET / Math.max(n, 1))));
 }
 
-// The tasks for the first n bytes: {section, from, to, end, weight}. A task
-// scans the walk's positions from `from` up to `to` with the bytes up to
-// `end`; each `from` is a multiple of the step, so the positions are the
-// ones that the whole walk has there.
+// The tasks for the first n bytes, {sections, from, to, n, end, weight}, for
+// `workers` workers: STRINGS over all of them on one, the numeric sections
+// over ranges on the others. A task reads values at the walk's positions from
+// `from` up to `to`, with the bytes up to `end`; each `from` is a multiple of
+// the step, so the positions are the ones that the whole walk has there.
 export function planTasks(settings, n, workers) {
-  const step = settings.align === 0 ? 1 : settings.align;
+  const numeric = [0, 1, 2].filter((section) => settings[['int', 'float', 'double'][section]]);
   const tasks = [];
-  ['int', 'float', 'double', 'string'].forEach((name, section) => {
-    if (!settings[name]) {
-      return;
-    }
+  const task = (sections, from, to) => ({
+    sections, from, to, n, end: to === n ? n : Math.min(n, to + 8),
+    weight: (to - from) * sections.reduce((sum, section) => sum + COST[section], 0),
+  });
+  if (settings.string) {
+    tasks.push(task([3], 0, n));
+  }
+  if (numeric.length > 0) {
+    const step = settings.align === 0 ? 1 : settings.align;
     let pieces = 1;
-    if (WIDTHS[section] > 0 && step > 0 && workers > 1) {
-      pieces = Math.max(1, Math.min(Math.round(workers * SHARE[section]),
-        Math.floor(n / SMALLEST_PIECE), Math.floor(n / step)));
+    if (step > 0) {
+      pieces = Math.max(1, Math.min(workers - tasks.length, Math.floor(n / SMALLEST_PIECE),
+        Math.floor(n / step)));
     }
     const starts = [];
     for (let j = 0; j < pieces; j += 1) {
@@ -40,23 +43,40 @@ export function planTasks(settings, n, workers) {
         starts.push(from);
       }
     }
-    starts.forEach((from, j) => {
-      const to = j + 1 < starts.length ? starts[j + 1] : n;
-      const end = to === n ? n : Math.min(n, to + WIDTHS[section]);
-      tasks.push({ section, from, to, end, weight: (to - from) * COST[section] });
-    });
-  });
+    starts.forEach((from, j) => tasks.push(task(numeric, from, j + 1 < starts.length ? starts[j + 1] : n)));
+  }
   return tasks;
 }
 
-// Runs the tasks on `count` workers: onProgress(fraction) as they go; the
-// promise gives each task's {blob, size, lines, marks}, in the tasks' order.
-// cancel() stops every worker.
-export function runTasks({ file, settings, tasks, count, onProgress }) {
-  const workers = [];
+// Workers started ahead of a scan, each with the module compiled and warmed
+// up: {workers, take(count), restart()}.
+export function workerPool() {
+  const size = Math.max(2, Math.min(8, navigator.hardwareConcurrency || 4));
+  const pool = { workers: [] };
+  pool.restart = () => {
+    pool.workers.forEach((worker) => worker.terminate());
+    pool.workers = Array.from({ length: size }, () => new Worker('worker.js'));
+  };
+  pool.restart();
+  return pool;
+}
+
+// Runs the tasks on `count` of the pool's workers: onProgress(fraction) as
+// they go; the promise gives the parts of the output, {section, from, blob,
+// size, lines, marks}, in the report's order. cancel() stops the workers, and the pool starts fresh ones.
+export function runTasks({ pool, file, settings, tasks, count, onProgress }) {
+  const workers = pool.workers.slice(0, count);
   const done = new Array(tasks.length).fill(0);
   const total = tasks.reduce((sum, task) => sum + task.weight, 0) || 1;
-  const stop = () => workers.forEach((worker) => worker.terminate());
+  let over = false;
+  const finish = () => {
+    over = true;
+    workers.forEach((worker) => {
+      worker.onmessage = null;
+      worker.onerror = null;
+      worker.postMessage({ type: 'release' });
+    });
+  };
   const order = tasks.map((_, i) => i).sort((a, b) => tasks[b].weight - tasks[a].weight);
   const promise = new Promise((resolve, reject) => {
     const results = new Array(tasks.length);
@@ -66,39 +86,46 @@ export function runTasks({ file, settings, tasks, count, onProgress }) {
     const give = (worker) => {
       if (next < order.length) {
         const id = order[next++];
-        worker.postMessage({ id, file, settings, ...tasks[id] });
+        worker.postMessage({ type: 'task', id, file, settings, ...tasks[id] });
       }
     };
-    for (let i = 0; i < count; i += 1) {
-      const worker = new Worker('worker.js');
-      workers.push(worker);
+    const fail = (error) => {
+      finish();
+      pool.restart();
+      reject(error);
+    };
+    for (const worker of workers) {
       worker.onmessage = ({ data }) => {
         if (data.type === 'progress') {
           done[data.id] = data.fraction;
           report();
         } else if (data.type === 'done') {
           done[data.id] = 1;
-          results[data.id] = data;
+          results[data.id] = data.parts;
           report();
           finished += 1;
           if (finished === tasks.length) {
-            stop();
-            resolve(results);
+            finish();
+            resolve(results.flat().sort((a, b) => a.section - b.section || a.from - b.from));
           } else {
             give(worker);
           }
         } else if (data.type === 'failed') {
-          stop();
-          reject(Object.assign(new Error(data.message), { reason: data.reason }));
+          fail(Object.assign(new Error(data.message), { reason: data.reason }));
         }
       };
       worker.onerror = (event) => {
         event.preventDefault();
-        stop();
-        reject(Object.assign(new Error(event.message || 'the worker failed'), { reason: 'internal' }));
+        fail(Object.assign(new Error(event.message || 'the worker failed'), { reason: 'internal' }));
       };
       give(worker);
     }
   });
-  return { promise, cancel: stop };
+  const cancel = () => {
+    if (!over) {
+      finish();
+      pool.restart();
+    }
+  };
+  return { promise, cancel };
 }

@@ -1,20 +1,46 @@
-// Scans, away from the page, one section of the report over a range of a
-// file's first bytes: reads them into the WebAssembly module's memory at
-// their own offsets, runs the report and hands the page its progress and, at
-// the end, its part of the output as a Blob with the starts of every 256th line.
+// Scans, away from the page, sections of the report over a range of a file's
+// first bytes: reads them into the WebAssembly module's memory at their own
+// offsets, runs the report of each section and hands the page its progress
+// and, at the end, each section's part of the output as a Blob with the
+// starts of every 256th line.
 'use strict';
 importScripts('tovrakel.js', 'scan.js');
 
-const modulePromise = createTovrakel();
+// A short scan of varied bytes first: the browser compiles the module's hot
+// functions fully only once they have run for a while, and a long scan that
+// starts in the first, quick compilation stays in it to the end.
+const modulePromise = createTovrakel().then(async (module) => {
+  const size = 1 << 18;
+  const pointer = tovrakelScan.allocate(module, size);
+  let x = 2463534242;
+  for (let i = 0; i < size; i += 1) {
+    x ^= x << 13;
+    x ^= x >>> 17;
+    x ^= x << 5;
+    module.HEAPU8[pointer + i] = i % 7 === 0 ? 0x20 + ((x >>> 0) % 95) : x & 0xff;
+  }
+  const settings = {
+    int: true, float: true, double: true, string: true, swap: false, align: 1,
+    min: -10000000, max: 10000000, minstrlen: 3, smallfloat: 1e-8,
+  };
+  for (const swap of [false, true]) {
+    tovrakelScan.report(module, pointer, size, { ...settings, swap }, 0, 0, () => false);
+  }
+  tovrakelScan.release(module, pointer);
+  // Time for the full compilation to be done.
+  await new Promise((resolve) => setTimeout(resolve, 20));
+  return module;
+});
 // Report bytes gathered into a Blob at a time, so that the browser may keep
 // them out of the worker's memory.
 const BLOB_BATCH = 32 << 20;
 const PROGRESS_EVERY_MS = 50;
-const SECTION_BITS = [1, 2, 4, 8];
+const SECTION_NAMES = ['int', 'float', 'double', 'string'];
+const WIDTHS = [4, 4, 8, 0];
 
 // The bytes before a range that starts late: a value that the section never
 // reports (INT never reports 0, FLOAT and DOUBLE never NaN), so that its
-// walk passes them quickly. Lines there are left out anyway.
+// walk passes them quickly. Lines there would be left out anyway.
 const FILLER = [0x00, 0xff, 0xff, 0x00];
 
 // The bytes that the last task loaded, kept for the next one on the same range.
@@ -35,12 +61,9 @@ async function readRange(module, file, pointer, from, end) {
   return at;
 }
 
-// The pointer to bytes 0 to end: the file's from `from` on, filler before.
-async function load(module, task) {
-  const { file, from, end } = task;
-  const filler = from > 0 ? FILLER[task.section] : 0;
-  if (loaded && loaded.file === file && loaded.from === from && loaded.end === end &&
-      loaded.filler === filler) {
+// The pointer to bytes 0 to end, the file's from `from` on.
+async function load(module, { file, from, end }) {
+  if (loaded && loaded.file === file && loaded.from === from && loaded.end === end) {
     return loaded.pointer;
   }
   if (loaded) {
@@ -51,7 +74,6 @@ async function load(module, task) {
   if (pointer === 0) {
     throw Object.assign(new Error('out of memory'), { reason: 'memory' });
   }
-  module.HEAPU8.fill(filler, pointer, pointer + from);
   let read;
   try {
     read = await readRange(module, file, pointer, from, end);
@@ -63,15 +85,20 @@ async function load(module, task) {
     tovrakelScan.release(module, pointer);
     throw Object.assign(new Error('the file changed while it was read'), { reason: 'read' });
   }
-  loaded = { file, from, end, filler, pointer };
+  loaded = { file, from, end, pointer };
   return pointer;
 }
 
-async function runTask(task) {
-  const module = await modulePromise;
-  const pointer = await load(module, task);
+// One section of the task: its part of the output, {section, blob, size,
+// lines, marks}. A numeric section reads its values up to `to` only: a value
+// at `to` or later is another task's.
+function runSection(module, pointer, task, section, onFraction) {
   const settings = { ...task.settings, int: false, float: false, double: false, string: false };
-  settings[['int', 'float', 'double', 'string'][task.section]] = true;
+  settings[SECTION_NAMES[section]] = true;
+  if (task.from > 0) {
+    module.HEAPU8.fill(FILLER[section], pointer, pointer + task.from);
+  }
+  const n = task.to === task.n ? task.n : Math.min(task.n, task.to + WIDTHS[section]);
   const blobs = [];
   let batch = [];
   let batchBytes = 0;
@@ -80,8 +107,8 @@ async function runTask(task) {
   const marks = [];
   let lastPost = 0;
   const span = Math.max(1, task.to - task.from);
-  const status = tovrakelScan.report(module, pointer, task.end, settings, 0, 0,
-    (bytes, section, lineEnds, chunkMarks, lastOffset) => {
+  const status = tovrakelScan.report(module, pointer, n, settings, 0, 0,
+    (bytes, _, lineEnds, chunkMarks, lastOffset) => {
       lines = lineEnds;
       size += bytes.length;
       batch.push(bytes);
@@ -97,7 +124,7 @@ async function runTask(task) {
       const now = performance.now();
       if (now - lastPost >= PROGRESS_EVERY_MS && lastOffset >= 0) {
         lastPost = now;
-        postMessage({ type: 'progress', id: task.id, fraction: Math.min(1, (lastOffset - task.from) / span) });
+        onFraction(Math.min(1, (lastOffset - task.from) / span));
       }
       return false;
     }, task.from);
@@ -105,11 +132,32 @@ async function runTask(task) {
     throw Object.assign(new Error('out of memory'), { reason: 'memory' });
   }
   blobs.push(new Blob(batch));
-  return { blob: new Blob(blobs), size, lines, marks: Float64Array.from(marks) };
+  return { section, from: task.from, blob: new Blob(blobs), size, lines, marks: Float64Array.from(marks) };
+}
+
+async function runTask(task) {
+  const module = await modulePromise;
+  const pointer = await load(module, task);
+  const parts = [];
+  task.sections.forEach((section, i) => {
+    parts.push(runSection(module, pointer, task, section, (fraction) => {
+      postMessage({ type: 'progress', id: task.id, fraction: (i + fraction) / task.sections.length });
+    }));
+  });
+  return { parts };
 }
 
 onmessage = (event) => {
   const task = event.data;
+  if (task.type === 'release') {
+    modulePromise.then((module) => {
+      if (loaded) {
+        tovrakelScan.release(module, loaded.pointer);
+        loaded = null;
+      }
+    });
+    return;
+  }
   runTask(task).then(
     (result) => postMessage({ type: 'done', id: task.id, ...result }),
     (error) => postMessage({
