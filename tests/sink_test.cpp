@@ -40,7 +40,6 @@ std::string expectedLine(std::uint32_t offset, const char* conversion, double re
 // Below this magnitude a number may take the eight-digit path.
 constexpr double kEightDigitBound = 99999999;
 
-
 // The lines of the patterns as a scan prints them, in full batches; offsets[i]
 // goes with patterns[i].
 template <typename Bits>
