@@ -120,7 +120,7 @@ test('the sample file, then changed settings, give the tool\'s report', async ()
 });
 
 test('a line shows its bytes, marked, and their values', async () => {
-  const { page, problems, close } = await openPage();
+  const { page, problems, close } = await openPage({ viewport: { width: 900, height: 800 } });
   await afterRun(page, () => page.setInputFiles('#file', SAMPLE));
   const bytes = fs.readFileSync(SAMPLE);
   const hex = (from, to) => [...bytes.subarray(from, to)].map((b) => b.toString(16).padStart(2, '0')).join(' ');
@@ -246,6 +246,20 @@ test('an empty file, a zero and a negative length give the tool\'s messages', as
   await afterRun(page, () => setForm(page, { length: 'zero' }));
   assert.equal(await page.textContent('#length-used'), 'value used: 0');
   assert.equal(await page.textContent('#message'), 'No data read!');
+  assert.deepEqual(problems, []);
+  await close();
+});
+
+test('a file that can no longer be read gives a message, and the page goes on', async () => {
+  const file = workFile('vanishing.bin', seededBytes(4096, 7));
+  const { page, problems, close } = await openPage();
+  await afterRun(page, () => page.setInputFiles('#file', file));
+  fs.unlinkSync(file);
+  await afterRun(page, () => setForm(page, { int: true }));
+  assert.match(await page.textContent('#message'), /^vanishing\.bin could not be read \(.+\)\. Choose it again\.$/);
+  assert.equal(await page.isDisabled('#download'), true);
+  await afterRun(page, () => page.setInputFiles('#file', SAMPLE));
+  assert.ok((await downloadReport(page)).equals(runTool(['-int', 'sample.bin'], path.dirname(SAMPLE)).output));
   assert.deepEqual(problems, []);
   await close();
 });
