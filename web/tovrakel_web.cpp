@@ -3,8 +3,8 @@
 // chunks, each with its count of line ends and the line starts that the page
 // pages by; and the finds, packed as records, for the tests.
 #include <emscripten/emscripten.h>
-#include <wasm_simd128.h>
 #include <tovrakel/tovrakel.h>
+#include <wasm_simd128.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -120,7 +120,8 @@ void skipLines(Chunks& chunks) {
             }
             break;
         }
-        const std::size_t end = static_cast<std::size_t>(static_cast<const char*>(feed) - chunks.bytes) + 1;
+        const std::size_t end =
+            static_cast<std::size_t>(static_cast<const char*>(feed) - chunks.bytes) + 1;
         if (lineOffset(chunks.bytes + at, end - at) >= chunks.skipBelow) {
             chunks.skipping = false;
         } else {
