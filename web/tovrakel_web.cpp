@@ -25,6 +25,8 @@ constexpr std::size_t kChunkSize = std::size_t{1} << 20;
 constexpr std::uint32_t kMarkEvery = 256;
 constexpr int kMaxMarks = static_cast<int>(kChunkSize / 2 / kMarkEvery) + 2;
 constexpr std::size_t kFindHeader = 24;
+// Longer than any numeric line, "ffffffff: -2147483648.000000\n".
+constexpr std::size_t kLongestLine = 64;
 
 struct Chunks {
     char* bytes;
@@ -32,9 +34,13 @@ struct Chunks {
     int section;
     double lineEnds;  // of the output so far
     double written;   // bytes of the output so far, this chunk excluded
-    // Lines are dropped until the first whose offset is at least skipBelow.
-    bool skipping;
-    double skipBelow;
+    // Added to the offset of every line (a scan of bytes that start there),
+    // whose first `dropLines` lines (its header) are left out.
+    std::uint32_t base;
+    int dropLines;
+    // The start of a line that the next piece of the report ends.
+    std::size_t carryUsed;
+    char carry[kLongestLine];
     double marks[kMaxMarks];
 };
 
@@ -73,22 +79,25 @@ int countLines(Chunks& chunks) {
     return markCount;
 }
 
-// The offset at the front of a line, or -1 when it holds none (a header, a
-// blank line).
-double lineOffset(const char* line, std::size_t length) {
-    double offset = 0;
-    std::size_t i = 0;
-    for (; i < length; ++i) {
-        const char c = line[i];
+// The offset at the front of a line and the count of its hex digits.
+struct LineHead {
+    std::uint64_t offset;
+    std::size_t digits;
+};
+
+LineHead lineHead(const char* line, std::size_t length) {
+    LineHead head{0, 0};
+    for (; head.digits < length; ++head.digits) {
+        const char c = line[head.digits];
         if (c >= '0' && c <= '9') {
-            offset = offset * 16 + (c - '0');
+            head.offset = head.offset * 16 + static_cast<std::uint64_t>(c - '0');
         } else if (c >= 'a' && c <= 'f') {
-            offset = offset * 16 + (c - 'a' + 10);
+            head.offset = head.offset * 16 + static_cast<std::uint64_t>(c - 'a' + 10);
         } else {
             break;
         }
     }
-    return i > 0 && i < length && line[i] == ':' ? offset : -1;
+    return head;
 }
 
 // The offset at the front of the chunk's last whole line, or -1.
@@ -104,39 +113,13 @@ double lastOffset(const char* bytes, std::size_t count) {
     while (start > 0 && bytes[start - 1] != '\n') {
         --start;
     }
-    return lineOffset(bytes + start, end - start);
-}
-
-// Drops the chunk's whole lines up to the first whose offset is at least
-// skipBelow; a line that the chunk holds only the start of waits for the rest.
-void skipLines(Chunks& chunks) {
-    std::size_t at = 0;
-    while (chunks.skipping) {
-        const void* feed = std::memchr(chunks.bytes + at, '\n', chunks.used - at);
-        if (feed == nullptr) {
-            // No numeric line is this long: none of it is wanted.
-            if (at == 0 && chunks.used == kChunkSize) {
-                at = chunks.used;
-            }
-            break;
-        }
-        const std::size_t end =
-            static_cast<std::size_t>(static_cast<const char*>(feed) - chunks.bytes) + 1;
-        if (lineOffset(chunks.bytes + at, end - at) >= chunks.skipBelow) {
-            chunks.skipping = false;
-        } else {
-            at = end;
-        }
-    }
-    std::memmove(chunks.bytes, chunks.bytes + at, chunks.used - at);
-    chunks.used -= at;
+    const LineHead head = lineHead(bytes + start, end - start);
+    return head.digits > 0 && bytes[start + head.digits] == ':' ? static_cast<double>(head.offset)
+                                                                : -1;
 }
 
 int flushChunk(Chunks& chunks) {
-    if (chunks.skipping) {
-        skipLines(chunks);
-    }
-    if (chunks.used == 0 || chunks.skipping) {
+    if (chunks.used == 0) {
         return 0;
     }
     const int markCount = countLines(chunks);
@@ -178,8 +161,9 @@ Chunks* openChunks() {
     chunks->section = -1;
     chunks->lineEnds = 0;
     chunks->written = 0;
-    chunks->skipping = false;
-    chunks->skipBelow = 0;
+    chunks->base = 0;
+    chunks->dropLines = 0;
+    chunks->carryUsed = 0;
     return chunks;
 }
 
@@ -188,6 +172,100 @@ void closeChunks(Chunks* chunks) {
         std::free(chunks->bytes);
         std::free(chunks);
     }
+}
+
+// Writes the offset in hex, at least four digits as every offset of the
+// report; the count written.
+std::size_t putOffset(char* out, std::uint64_t offset) {
+    std::size_t count = 4;
+    while (count < 16 && (offset >> (4 * count)) != 0) {
+        ++count;
+    }
+    for (std::size_t i = count; i > 0; --i, offset >>= 4) {
+        out[i - 1] = "0123456789abcdef"[offset & 15];
+    }
+    return count;
+}
+
+// Appends a whole line, its offset raised by chunks.base.
+void putShifted(Chunks& chunks, const char* line, std::size_t length) {
+    const LineHead head = lineHead(line, length);
+    char* const out = chunks.bytes + chunks.used;
+    const std::size_t count = putOffset(out, head.offset + chunks.base);
+    std::memcpy(out + count, line + head.digits, length - head.digits);
+    chunks.used += count + length - head.digits;
+}
+
+// putShifted for a line with kLongestLine bytes or more after its start: the
+// rest of the line, at most 32 bytes, is found and moved as two vectors. The
+// count of bytes taken, 0 for a line that is not numeric.
+std::size_t putShiftedQuickly(Chunks& chunks, const char* line) {
+    const LineHead head = lineHead(line, 16);
+    const char* const rest = line + head.digits;
+    const v128_t low = wasm_v128_load(rest);
+    const v128_t high = wasm_v128_load(rest + 16);
+    const v128_t feed = wasm_i8x16_splat('\n');
+    const auto ends = static_cast<std::uint32_t>(wasm_i8x16_bitmask(wasm_i8x16_eq(low, feed))) |
+                      static_cast<std::uint32_t>(wasm_i8x16_bitmask(wasm_i8x16_eq(high, feed)))
+                          << 16;
+    if (ends == 0) {
+        return 0;  // not a numeric line
+    }
+    const std::size_t length = static_cast<std::size_t>(__builtin_ctz(ends)) + 1;
+    char* const out = chunks.bytes + chunks.used;
+    const std::size_t count = putOffset(out, head.offset + chunks.base);
+    wasm_v128_store(out + count, low);
+    wasm_v128_store(out + count + 16, high);
+    chunks.used += count + length;
+    return head.digits + length;
+}
+
+// collect for the report of bytes that start at chunks.base: each line's
+// offset raised by it, the header left out.
+int collectShifted(void* context, const char* bytes, std::size_t count) {
+    Chunks& chunks = *static_cast<Chunks*>(context);
+    std::size_t at = 0;
+    while (at < count) {
+        if (kChunkSize - chunks.used < kLongestLine) {
+            if (const int stop = flushChunk(chunks)) {
+                return stop;
+            }
+        }
+        if (chunks.dropLines == 0 && chunks.carryUsed == 0 && count - at >= kLongestLine) {
+            const std::size_t taken = putShiftedQuickly(chunks, bytes + at);
+            if (taken == 0) {
+                return -1;
+            }
+            at += taken;
+            continue;
+        }
+        const void* feed = std::memchr(bytes + at, '\n', count - at);
+        const std::size_t end =
+            feed == nullptr ? count
+                            : static_cast<std::size_t>(static_cast<const char*>(feed) - bytes) + 1;
+        const char* line = bytes + at;
+        std::size_t length = end - at;
+        if (chunks.carryUsed > 0 || feed == nullptr) {
+            if (chunks.carryUsed + length > kLongestLine) {
+                return -1;  // no line of a numeric section is this long
+            }
+            std::memcpy(chunks.carry + chunks.carryUsed, line, length);
+            chunks.carryUsed += length;
+            if (feed == nullptr) {
+                return 0;
+            }
+            line = chunks.carry;
+            length = chunks.carryUsed;
+            chunks.carryUsed = 0;
+        }
+        at = end;
+        if (chunks.dropLines > 0) {
+            --chunks.dropLines;
+        } else {
+            putShifted(chunks, line, length);
+        }
+    }
+    return 0;
 }
 
 tovrakel_settings settingsOf(int sections, int swap, std::int32_t align, std::int32_t min,
@@ -236,29 +314,29 @@ EMSCRIPTEN_KEEPALIVE void web_release(void* buffer) {
 // STRINGS), one section at a time so that each chunk belongs to one. 0 when
 // done, -1 without memory, else the nonzero answer that stopped it.
 // The report follows `bytesBefore` bytes that hold `linesBefore` line ends,
-// which the marks count in. With skipBelow above 0 it leaves out the lines
-// before the first find at that offset or later, the headers among them: the
-// part of a section that a scan of the bytes from skipBelow on gives.
+// which the marks count in. With `base` above 0 the data are the file's bytes
+// from that offset on, and the report is the part of each numeric section
+// that they give: the lines' offsets raised by base, the headers left out.
 EMSCRIPTEN_KEEPALIVE int web_report(const unsigned char* data, std::size_t n, int sections,
                                     int swap, std::int32_t align, std::int32_t min,
                                     std::int32_t max, std::int32_t minstrlen, double smallfloat,
-                                    double bytesBefore, double linesBefore, double skipBelow) {
+                                    double bytesBefore, double linesBefore, std::uint32_t base) {
     Chunks* chunks = openChunks();
     int status = chunks == nullptr ? -1 : 0;
     if (status == 0) {
         chunks->written = bytesBefore;
         chunks->lineEnds = linesBefore;
-        chunks->skipping = skipBelow > 0;
-        chunks->skipBelow = skipBelow;
+        chunks->base = base;
     }
     for (int section = 0; section < 4 && status == 0; ++section) {
         if ((sections & (1 << section)) == 0) {
             continue;
         }
         chunks->section = section;
+        chunks->dropLines = base > 0 ? 2 : 0;
         const tovrakel_settings settings =
             settingsOf(1 << section, swap, align, min, max, minstrlen, smallfloat);
-        status = tovrakel_report(data, n, &settings, collect, chunks);
+        status = tovrakel_report(data, n, &settings, base > 0 ? collectShifted : collect, chunks);
         if (status == 0) {
             status = flushChunk(*chunks);
         }

@@ -72,12 +72,12 @@ function inModule(bytes, use) {
   }
 }
 
-function moduleReport(bytes, settings) {
+function moduleReport(bytes, settings, base = 0) {
   return inModule(bytes, (pointer) => {
     const parts = [];
     const status = scan.report(module, pointer, bytes.length, settings, 0, 0, (chunk) => {
       parts.push(chunk);
-    });
+    }, base);
     assert.equal(status, 0);
     return Buffer.concat(parts);
   });
@@ -132,7 +132,7 @@ function findLine(find) {
 }
 
 // The report's lines that are finds: all but the headers and their blank lines.
-function findLines(report, settings) {
+function findLines(report) {
   const headers = new Set(['', 'INT (4 bytes):', 'FLOAT (4 bytes):', 'DOUBLE (8 bytes):', 'STRINGS:']);
   const lines = [];
   let start = 0;
@@ -153,7 +153,7 @@ function compare(file, bytes, settings, label) {
   const actual = moduleReport(bytes, settings);
   assert.ok(actual.equals(expected), `${label}: the report differs from the tool's`);
   const finds = inModule(bytes, (pointer) => scan.finds(module, pointer, bytes.length, settings));
-  const lines = findLines(expected, settings);
+  const lines = findLines(expected);
   assert.equal(finds.length, lines.length, `${label}: one find per line`);
   finds.forEach((find, i) => {
     assert.ok(findLine(find).equals(lines[i]),
@@ -183,5 +183,29 @@ test('seeded random inputs and settings', () => {
     const settings = randomSettings(next);
     const file = workFile(`differential-${round}.bin`, bytes);
     compare(file, bytes, settings, `round ${round} (${JSON.stringify(settings)}, ${bytes.length} bytes)`);
+  }
+});
+
+test('a numeric section over the bytes from an offset on is the rest of the whole one', () => {
+  const next = random(7);
+  for (let round = 0; round < 200; round += 1) {
+    const bytes = randomBytes(next, 1000 + round);
+    const settings = randomSettings(next);
+    const section = Math.floor(next() * 3);
+    const name = ['int', 'float', 'double'][section];
+    const only = { ...settings, int: false, float: false, double: false, string: false, [name]: true };
+    const step = only.align === 0 ? 1 : only.align;
+    if (step <= 0 || step > bytes.length) {
+      continue;
+    }
+    const base = Math.floor((next() * bytes.length) / step) * step;
+    if (base === 0) {
+      continue;
+    }
+    const whole = moduleReport(bytes, only);
+    const expected = Buffer.concat(findLines(whole).filter((line) => parseInt(line.toString('latin1'), 16) >= base)
+      .map((line) => Buffer.concat([line, Buffer.from('\n')])));
+    const rest = moduleReport(bytes.subarray(base), only, base);
+    assert.ok(rest.equals(expected), `round ${round}: ${name} from ${base} of ${bytes.length}, ${JSON.stringify(only)}`);
   }
 });

@@ -160,10 +160,10 @@ function startScan() {
   const file = state.file;
   const n = Math.min(settings.length, file.size);
   const available = state.pool.workers.length;
-  const tasks = planTasks(settings, n, workerCount(n, Infinity, available));
+  const tasks = planTasks(settings, n, available);
   const started = performance.now();
   const run = runTasks({
-    pool: state.pool, file, settings, tasks, count: workerCount(n, tasks.length, available),
+    pool: state.pool, file, settings, tasks, count: workerCount(tasks.length, available),
     onProgress: (fraction) => {
       if (state.run === run) {
         $('progress').value = fraction;

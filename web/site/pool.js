@@ -5,20 +5,18 @@
 // Work per byte of each section, roughly, on typical data, for the progress bar.
 const COST = [1.3, 6, 1, 1];
 const SMALLEST_PIECE = 4 << 20;
-// Each worker holds the bytes up to the end of its range: at most this much
-// in all.
-const MEMORY_BUDGET = 1 << 30;
 
-// How many of `available` workers to use for `tasks` tasks over n bytes.
-export function workerCount(n, tasks, available) {
-  return Math.max(1, Math.min(available, tasks, Math.floor(MEMORY_BUDGET / Math.max(n, 1))));
+// How many of `available` workers to use for `tasks` tasks.
+export function workerCount(tasks, available) {
+  return Math.max(1, Math.min(available, tasks));
 }
 
 // The tasks for the first n bytes, {sections, from, to, n, end, weight}, for
 // `workers` workers: STRINGS over all of them on one, the numeric sections
 // over ranges on the others. A task reads values at the walk's positions from
-// `from` up to `to`, with the bytes up to `end`; each `from` is a multiple of
-// the step, so the positions are the ones that the whole walk has there.
+// `from` up to `to`, with the bytes from `from` up to `end`; each `from` is a
+// multiple of the step, so the positions are the ones that the whole walk has
+// there.
 export function planTasks(settings, n, workers) {
   const numeric = [0, 1, 2].filter((section) => settings[['int', 'float', 'double'][section]]);
   const tasks = [];

@@ -27,10 +27,11 @@
 
   // Calls onChunk(bytes, section, lineEnds, marks, lastOffset) for each chunk
   // of the report, bytes and marks being copies that the caller keeps. The
-  // report follows bytesBefore bytes holding linesBefore line ends; with
-  // skipBelow above 0 it starts at the first find at that offset or later. A
-  // true answer from onChunk stops the report. Returns 0 when done.
-  function report(module, pointer, n, settings, bytesBefore, linesBefore, onChunk, skipBelow = 0) {
+  // report follows bytesBefore bytes holding linesBefore line ends. With base
+  // above 0 the bytes are the file's from that offset on, and the report is
+  // the part of the numeric sections that they give, without headers. A true
+  // answer from onChunk stops the report. Returns 0 when done.
+  function report(module, pointer, n, settings, bytesBefore, linesBefore, onChunk, base = 0) {
     module.onChunk = (bytes, count, section, lineEnds, marks, markCount, lastOffset) => {
       const heap = module.HEAPU8;
       const start = bytes >>> 0;
@@ -40,7 +41,7 @@
       return onChunk(copy, section, lineEnds, markCopy, lastOffset) ? 1 : 0;
     };
     return module._web_report(pointer, n, ...argumentsOf(settings), bytesBefore, linesBefore,
-      skipBelow);
+      base);
   }
 
   // Every find, in the report's order: {section, offset, length, intValue,

@@ -1,6 +1,6 @@
 // Scans, away from the page, sections of the report over a range of a file's
-// first bytes: reads them into the WebAssembly module's memory at their own
-// offsets, runs the report of each section and hands the page its progress
+// first bytes: reads them into the WebAssembly module's memory, runs the
+// report of each section and hands the page its progress
 // and, at the end, each section's part of the output as a Blob with the
 // starts of every 256th line.
 'use strict';
@@ -38,30 +38,26 @@ const PROGRESS_EVERY_MS = 50;
 const SECTION_NAMES = ['int', 'float', 'double', 'string'];
 const WIDTHS = [4, 4, 8, 0];
 
-// The bytes before a range that starts late: a value that the section never
-// reports (INT never reports 0, FLOAT and DOUBLE never NaN), so that its
-// walk passes them quickly. Lines there would be left out anyway.
-const FILLER = [0x00, 0xff, 0xff, 0x00];
-
 // The bytes that the last task loaded, kept for the next one on the same range.
 let loaded = null;
 
+// Reads the file's bytes from `from` up to `end` to pointer; the count read.
 async function readRange(module, file, pointer, from, end) {
   const reader = file.slice(from, end).stream().getReader();
-  let at = from;
+  let at = 0;
   for (;;) {
     const { done, value } = await reader.read();
     if (done) {
       break;
     }
-    const piece = value.subarray(0, Math.max(0, Math.min(value.length, end - at)));
+    const piece = value.subarray(0, Math.max(0, Math.min(value.length, end - from - at)));
     module.HEAPU8.set(piece, pointer + at);
     at += piece.length;
   }
   return at;
 }
 
-// The pointer to bytes 0 to end, the file's from `from` on.
+// The pointer to the file's bytes from `from` up to `end`.
 async function load(module, { file, from, end }) {
   if (loaded && loaded.file === file && loaded.from === from && loaded.end === end) {
     return loaded.pointer;
@@ -70,7 +66,7 @@ async function load(module, { file, from, end }) {
     tovrakelScan.release(module, loaded.pointer);
     loaded = null;
   }
-  const pointer = tovrakelScan.allocate(module, end);
+  const pointer = tovrakelScan.allocate(module, end - from);
   if (pointer === 0) {
     throw Object.assign(new Error('out of memory'), { reason: 'memory' });
   }
@@ -81,7 +77,7 @@ async function load(module, { file, from, end }) {
     tovrakelScan.release(module, pointer);
     throw Object.assign(error, { reason: 'read' });
   }
-  if (read !== end) {
+  if (read !== end - from) {
     tovrakelScan.release(module, pointer);
     throw Object.assign(new Error('the file changed while it was read'), { reason: 'read' });
   }
@@ -91,13 +87,11 @@ async function load(module, { file, from, end }) {
 
 // One section of the task: its part of the output, {section, blob, size,
 // lines, marks}. A numeric section reads its values up to `to` only: a value
-// at `to` or later is another task's.
+// at `to` or later is another task's. A range that starts late gives lines
+// without the section's header.
 function runSection(module, pointer, task, section, onFraction) {
   const settings = { ...task.settings, int: false, float: false, double: false, string: false };
   settings[SECTION_NAMES[section]] = true;
-  if (task.from > 0) {
-    module.HEAPU8.fill(FILLER[section], pointer, pointer + task.from);
-  }
   const n = task.to === task.n ? task.n : Math.min(task.n, task.to + WIDTHS[section]);
   const blobs = [];
   let batch = [];
@@ -107,7 +101,7 @@ function runSection(module, pointer, task, section, onFraction) {
   const marks = [];
   let lastPost = 0;
   const span = Math.max(1, task.to - task.from);
-  const status = tovrakelScan.report(module, pointer, n, settings, 0, 0,
+  const status = tovrakelScan.report(module, pointer, n - task.from, settings, 0, 0,
     (bytes, _, lineEnds, chunkMarks, lastOffset) => {
       lines = lineEnds;
       size += bytes.length;
