@@ -76,6 +76,15 @@ export function runTasks({ pool, file, settings, tasks, count, onProgress }) {
     });
   };
   const order = tasks.map((_, i) => i).sort((a, b) => tasks[b].weight - tasks[a].weight);
+  // With a worker for every task, STRINGS, first, takes the bytes that the
+  // others read for their ranges, which cover them all, instead of reading
+  // the whole file itself.
+  const strings = tasks.findIndex((task) => task.sections[0] === 3);
+  const share = strings >= 0 && tasks.length > 1 && tasks.length <= workers.length;
+  if (share) {
+    order.splice(order.indexOf(strings), 1);
+    order.unshift(strings);
+  }
   const promise = new Promise((resolve, reject) => {
     const results = new Array(tasks.length);
     let next = 0;
@@ -84,7 +93,8 @@ export function runTasks({ pool, file, settings, tasks, count, onProgress }) {
     const give = (worker) => {
       if (next < order.length) {
         const id = order[next++];
-        worker.postMessage({ type: 'task', id, file, settings, ...tasks[id] });
+        const fromPeers = share && id === strings;
+        worker.postMessage({ type: 'task', id, file, settings, ...tasks[id], fromPeers, share: share && !fromPeers });
       }
     };
     const fail = (error) => {
@@ -94,7 +104,9 @@ export function runTasks({ pool, file, settings, tasks, count, onProgress }) {
     };
     for (const worker of workers) {
       worker.onmessage = ({ data }) => {
-        if (data.type === 'progress') {
+        if (data.type === 'bytes') {
+          workers[0].postMessage(data, [data.bytes.buffer]);
+        } else if (data.type === 'progress') {
           done[data.id] = data.fraction;
           report();
         } else if (data.type === 'done') {

@@ -35,30 +35,50 @@ const modulePromise = createTovrakel().then(async (module) => {
 // them out of the worker's memory.
 const BLOB_BATCH = 32 << 20;
 const PROGRESS_EVERY_MS = 50;
+const READ_PIECE = 16 << 20;
 const SECTION_NAMES = ['int', 'float', 'double', 'string'];
 const WIDTHS = [4, 4, 8, 0];
 
 // The bytes that the last task loaded, kept for the next one on the same range.
 let loaded = null;
 
-// Reads the file's bytes from `from` up to `end` to pointer; the count read.
+// Reads the file's bytes from `from` up to `end` to pointer, a large piece at
+// a time (quicker than the file's stream, which gives 64 KiB pieces); the
+// count read.
 async function readRange(module, file, pointer, from, end) {
-  const reader = file.slice(from, end).stream().getReader();
   let at = 0;
-  for (;;) {
-    const { done, value } = await reader.read();
-    if (done) {
+  while (from + at < end) {
+    const piece = new Uint8Array(await file.slice(from + at, Math.min(end, from + at + READ_PIECE)).arrayBuffer());
+    if (piece.length === 0) {
       break;
     }
-    const piece = value.subarray(0, Math.max(0, Math.min(value.length, end - from - at)));
     module.HEAPU8.set(piece, pointer + at);
     at += piece.length;
   }
   return at;
 }
 
-// The pointer to the file's bytes from `from` up to `end`.
-async function load(module, { file, from, end }) {
+// The bytes that other workers read for a task that waits for them:
+// {pointer, missing, done()}.
+let awaited = null;
+// Those that came before their task was ready for them.
+const early = [];
+
+function receive(module, piece) {
+  if (awaited === null) {
+    early.push(piece);
+    return;
+  }
+  module.HEAPU8.set(piece.bytes, awaited.pointer + piece.from);
+  awaited.missing -= piece.bytes.length;
+  if (awaited.missing === 0) {
+    awaited.done();
+  }
+}
+
+// The pointer to the file's bytes from `from` up to `end`: read here, or,
+// for a task that says so, sent by the workers that read them.
+async function load(module, { file, from, end, fromPeers }) {
   if (loaded && loaded.file === file && loaded.from === from && loaded.end === end) {
     return loaded.pointer;
   }
@@ -69,6 +89,17 @@ async function load(module, { file, from, end }) {
   const pointer = tovrakelScan.allocate(module, end - from);
   if (pointer === 0) {
     throw Object.assign(new Error('out of memory'), { reason: 'memory' });
+  }
+  if (fromPeers) {
+    await new Promise((resolve) => {
+      awaited = { pointer, missing: end - from, done: resolve };
+      for (const piece of early.splice(0)) {
+        receive(module, piece);
+      }
+    });
+    awaited = null;
+    loaded = { file, from, end, pointer };
+    return pointer;
   }
   let read;
   try {
@@ -132,6 +163,10 @@ function runSection(module, pointer, task, section, onFraction) {
 async function runTask(task) {
   const module = await modulePromise;
   const pointer = await load(module, task);
+  if (task.share) {
+    const bytes = module.HEAPU8.slice(pointer, pointer + (task.to - task.from));
+    postMessage({ type: 'bytes', from: task.from, bytes }, [bytes.buffer]);
+  }
   const parts = [];
   task.sections.forEach((section, i) => {
     parts.push(runSection(module, pointer, task, section, (fraction) => {
@@ -143,6 +178,10 @@ async function runTask(task) {
 
 onmessage = (event) => {
   const task = event.data;
+  if (task.type === 'bytes') {
+    modulePromise.then((module) => receive(module, task));
+    return;
+  }
   if (task.type === 'release') {
     modulePromise.then((module) => {
       if (loaded) {
