@@ -49,7 +49,7 @@ function showSettings() {
     $(`${name}-used`).textContent = `value used: ${settings[name]}`;
   }
   $('smallfloat-used').textContent = `value used: ${realText(settings.smallfloat)}`;
-  field("length").disabled = values.whole;
+  field('length').disabled = values.whole;
   $('length-used').textContent = values.whole
     ? (state.file ? `value used: ${settings.length} (the file's size)` : 'value used: the file\'s size')
     : `value used: ${settings.length}`;
@@ -76,28 +76,22 @@ function showMessage(text) {
   $('message').textContent = text;
 }
 
-function showCounts(counts) {
+// A button per section with its count of finds, that goes to its header.
+function showCounts(counts, starts) {
   const list = $('counts');
   list.replaceChildren();
   counts.forEach((count, section) => {
-    if (count === null || count === undefined) {
+    if (count === null) {
       return;
     }
     const item = document.createElement('li');
     item.dataset.section = SECTION_NAMES[section];
-    if (state.result && state.result.starts) {
-      const jump = document.createElement('button');
-      jump.type = 'button';
-      jump.textContent = `${SECTION_NAMES[section]}: ${count.toLocaleString('en')}`;
-      jump.title = `Go to the ${SECTION_NAMES[section]} section`;
-      jump.addEventListener('click', () => {
-        const line = state.result.starts[section];
-        showPage(pageOfLine(line + 1), line + 1);
-      });
-      item.append(jump);
-    } else {
-      item.textContent = `${SECTION_NAMES[section]}: ${Math.max(count, 0).toLocaleString('en')}`;
-    }
+    const jump = document.createElement('button');
+    jump.type = 'button';
+    jump.textContent = `${SECTION_NAMES[section]}: ${count.toLocaleString('en')}`;
+    jump.title = `Go to the ${SECTION_NAMES[section]} section`;
+    jump.addEventListener('click', () => showPage(pageOfLine(starts[section] + 1), starts[section] + 1));
+    item.append(jump);
     list.append(item);
   });
 }
@@ -181,7 +175,7 @@ function startScan() {
     state.run = null;
     state.result = assemble(file, parts);
     $('progress').value = 1;
-    showCounts(state.result.counts);
+    showCounts(state.result.counts, state.result.starts);
     $('download').disabled = false;
     $('status').textContent = `Scanned ${n.toLocaleString('en')} bytes of ${file.name} in ` +
       `${((performance.now() - started) / 1000).toFixed(2)} s.`;
