@@ -17,10 +17,10 @@
 namespace {
 
 struct Receiver {
-    const unsigned char* data;
-    std::size_t n;
-    std::int32_t minstrlen;
-    unsigned stopAfter;  // 0: never
+    const unsigned char* data = nullptr;
+    std::size_t n = 0;
+    std::int32_t minstrlen = 0;
+    unsigned stopAfter = 0;  // 0: never
     unsigned count = 0;
     int section = TOVRAKEL_INT;
     std::int64_t offset = -1;
@@ -65,7 +65,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::memcpy(bytes, data, size);
 
     const tovrakel_settings c = tovrakel::detail::cSettings(settings);
-    Receiver receiver{bytes, size, settings.minstrlen, stopAfter};
+    Receiver receiver;
+    receiver.data = bytes;
+    receiver.n = size;
+    receiver.minstrlen = settings.minstrlen;
+    receiver.stopAfter = stopAfter;
     const int status = tovrakel_find_all(bytes, size, &c, receive, &receiver);
     const std::string expected =
         withoutHeaders(referenceSections(bytes, static_cast<std::int64_t>(size), settings));
