@@ -4,6 +4,7 @@
 # what was installed, and runs them on real inputs under several settings: each
 # report must be the tool's output after its "Processing" line, byte for
 # byte, and the finds must be the lines of that report.
+# The C example of the README's "Library" section is built and run too.
 #   library_clients_test.sh BUILD SOURCE
 set -eu
 build=$1
@@ -32,6 +33,20 @@ for client in c cpp; do
         { cat "$work/$client.log"; echo "FAIL: the $client client does not build by CMake"; exit 1; }
 done
 programs=("$work/c_pkgconfig" "$work/c/client" "$work/cpp/client")
+
+# The README's example: the indented lines from its first #include to the end of the block.
+awk '/^## Library/ { section = 1 } section && /^    #include/ { block = 1 }
+     block && /^[^ ]/ { exit } block { sub(/^    /, ""); print }' \
+    "$source_dir/README.md" >"$work/find_ints.c"
+[[ -s $work/find_ints.c ]] || { echo "FAIL: no C example in the README"; exit 1; }
+# shellcheck disable=SC2046
+cc -std=c99 -Wall -Wextra -Werror "$work/find_ints.c" $(pkg-config --cflags --libs tovrakel) \
+   -o "$work/find_ints" || { echo "FAIL: the README's example does not build"; exit 1; }
+sample=$source_dir/samples/sample.bin
+"$work/find_ints" "$sample" >"$work/example" || { echo "FAIL: the README's example fails"; exit 1; }
+"$build/tovrakel" -int -length 1048576 "$sample" | tail -n +5 >"$work/expected"
+[[ -s $work/expected ]] && cmp -s "$work/example" "$work/expected" ||
+    { echo "FAIL: the README's example prints otherwise than tovrakel -int"; exit 1; }
 
 # The client's NAME=VALUE arguments for the tool's options.
 client_arguments() {
