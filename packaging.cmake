@@ -26,8 +26,8 @@ set(cmake_package_dir ${CMAKE_INSTALL_LIBDIR}/cmake/tovrakel)
 set(pkgconfig_dir ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 set(dev_doc_dir ${CMAKE_INSTALL_DATADIR}/doc/libtovrakel-dev)
 
-# The directories that this install creates go again on uninstall; those that
-# were there before stay.
+# The directories that this install creates go again on uninstall, the prefix
+# and those above it included; those that were there before stay.
 install(CODE "set(tovrakel_directories \"${CMAKE_INSTALL_BINDIR};${CMAKE_INSTALL_MANDIR}/man1;\
 ${bash_completion_dir};${fish_completion_dir};${CMAKE_INSTALL_DOCDIR};${zsh_site_dir};\
 ${zsh_vendor_dir};${lintian_dir};${CMAKE_INSTALL_INCLUDEDIR}/tovrakel;${cmake_package_dir};\
@@ -36,9 +36,13 @@ install(CODE [[
   set(tovrakel_new_directories "")
   foreach(directory IN LISTS tovrakel_directories)
     set(path "${CMAKE_INSTALL_PREFIX}/${directory}")
-    while(NOT IS_DIRECTORY "$ENV{DESTDIR}${path}" AND NOT path STREQUAL CMAKE_INSTALL_PREFIX)
+    while(NOT IS_DIRECTORY "$ENV{DESTDIR}${path}")
       list(APPEND tovrakel_new_directories "${path}/")
-      get_filename_component(path "${path}" DIRECTORY)
+      get_filename_component(parent "${path}" DIRECTORY)
+      if(parent STREQUAL path)
+        break()
+      endif()
+      set(path "${parent}")
     endwhile()
   endforeach()
 ]])
@@ -111,8 +115,9 @@ install(FILES doc/copyright ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz DESTINATION
 # What an install put in place, for the uninstall target: the files, then the
 # directories it created (ending in "/"), deepest first. CMake's own
 # install_manifest.txt will not do, as CPack overwrites it with the package's
-# files. An install into a staging DESTDIR is not recorded. Keep this the last
-# install rule.
+# files. An install into a staging DESTDIR, as CPack's is, is not recorded:
+# the record keeps the last install without one. Keep this the last install
+# rule.
 install(CODE "set(tovrakel_record \"${CMAKE_CURRENT_BINARY_DIR}/uninstall_manifest.txt\")")
 install(CODE [[
   if("$ENV{DESTDIR}" STREQUAL "")
