@@ -22,6 +22,9 @@ installed=$work/root$prefix
 clients=$source_dir/tests/clients
 PKG_CONFIG_PATH=$(dirname "$(find "$installed" -name tovrakel.pc)")
 export PKG_CONFIG_PATH
+# A shared library is found where it was installed.
+LD_LIBRARY_PATH=$(dirname "$PKG_CONFIG_PATH")${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}
+export LD_LIBRARY_PATH
 # shellcheck disable=SC2046
 cc -std=c99 -Wall -Wextra -Werror -pedantic "$clients/c/client.c" \
    $(pkg-config --cflags --libs tovrakel) -o "$work/c_pkgconfig" ||
