@@ -86,7 +86,8 @@ typedef struct tovrakel_settings {
     double smallfloat;
 } tovrakel_settings;
 
-/* The tool's defaults, with all four sections selected. */
+/* Fills settings with the tool's defaults, all four sections selected; does
+ * nothing when settings is null. */
 TOVRAKEL_API void tovrakel_settings_init(tovrakel_settings* settings);
 
 /* Receives the next `count` bytes of the report; `bytes` is valid during the
