@@ -22,12 +22,16 @@ set(fish_completion_dir ${CMAKE_INSTALL_DATADIR}/fish/vendor_completions.d)
 set(zsh_site_dir ${CMAKE_INSTALL_DATADIR}/zsh/site-functions)
 set(zsh_vendor_dir ${CMAKE_INSTALL_DATADIR}/zsh/vendor-completions)
 set(lintian_dir ${CMAKE_INSTALL_DATADIR}/lintian/overrides)
+set(cmake_package_dir ${CMAKE_INSTALL_LIBDIR}/cmake/tovrakel)
+set(pkgconfig_dir ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+set(dev_doc_dir ${CMAKE_INSTALL_DATADIR}/doc/libtovrakel-dev)
 
 # The directories that this install creates go again on uninstall, the prefix
 # and those above it included; those that were there before stay.
 install(CODE "set(tovrakel_directories \"${CMAKE_INSTALL_BINDIR};${CMAKE_INSTALL_MANDIR}/man1;\
 ${bash_completion_dir};${fish_completion_dir};${CMAKE_INSTALL_DOCDIR};${zsh_site_dir};\
-${zsh_vendor_dir};${lintian_dir}\")")
+${zsh_vendor_dir};${lintian_dir};${CMAKE_INSTALL_INCLUDEDIR}/tovrakel;${cmake_package_dir};\
+${pkgconfig_dir};${dev_doc_dir}\")")
 install(CODE [[
   set(tovrakel_new_directories "")
   foreach(directory IN LISTS tovrakel_directories)
@@ -43,7 +47,7 @@ install(CODE [[
   endforeach()
 ]])
 
-install(TARGETS tovrakel RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS tovrakel RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT tool)
 # The toolchain's version stamps (.comment) are of no use in an installed binary.
 if(CMAKE_OBJCOPY AND CMAKE_SYSTEM_NAME STREQUAL "Linux")
   install(CODE "
@@ -52,19 +56,20 @@ if(CMAKE_OBJCOPY AND CMAKE_SYSTEM_NAME STREQUAL "Linux")
       RESULT_VARIABLE status)
     if(NOT status EQUAL 0)
       message(FATAL_ERROR \"objcopy could not drop the .comment section\")
-    endif()")
+    endif()" COMPONENT tool)
 endif()
-install(FILES ${CMAKE_CURRENT_BINARY_DIR}/tovrakel.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-install(FILES completion/tovrakel DESTINATION ${bash_completion_dir})
-install(FILES completion/tovrakel.fish DESTINATION ${fish_completion_dir})
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/tovrakel.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1
+        COMPONENT tool)
+install(FILES completion/tovrakel DESTINATION ${bash_completion_dir} COMPONENT tool)
+install(FILES completion/tovrakel.fish DESTINATION ${fish_completion_dir} COMPONENT tool)
 install(FILES LICENSE doc/copyright ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz
-        DESTINATION ${CMAKE_INSTALL_DOCDIR})
+        DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT tool)
 # Decided when installing, as the prefix may be given only then (CPack installs
 # under /usr). Only a package needs lintian's overrides.
-install(CODE "set(tovrakel_source \"${CMAKE_CURRENT_SOURCE_DIR}\")")
-install(CODE "set(tovrakel_zsh_site \"${zsh_site_dir}\")")
-install(CODE "set(tovrakel_zsh_vendor \"${zsh_vendor_dir}\")")
-install(CODE "set(tovrakel_lintian \"${lintian_dir}\")")
+install(CODE "set(tovrakel_source \"${CMAKE_CURRENT_SOURCE_DIR}\")" COMPONENT tool)
+install(CODE "set(tovrakel_zsh_site \"${zsh_site_dir}\")" COMPONENT tool)
+install(CODE "set(tovrakel_zsh_vendor \"${zsh_vendor_dir}\")" COMPONENT tool)
+install(CODE "set(tovrakel_lintian \"${lintian_dir}\")" COMPONENT tool)
 install(CODE [[
   if(CMAKE_INSTALL_PREFIX STREQUAL "/usr")
     set(zsh_dir "${tovrakel_zsh_vendor}")
@@ -75,7 +80,37 @@ install(CODE [[
   endif()
   file(INSTALL DESTINATION "${CMAKE_INSTALL_PREFIX}/${zsh_dir}" TYPE FILE
        FILES "${tovrakel_source}/completion/_tovrakel")
-]])
+]] COMPONENT tool)
+
+# The library for programs that embed the scan: its headers, the library, a
+# CMake package (find_package(tovrakel CONFIG), target tovrakel::tovrakel) and
+# a pkg-config file, which finds the prefix from where it was installed.
+install(TARGETS tovrakel_library EXPORT tovrakel_targets
+        ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT dev
+        LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT dev
+        RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT dev)
+install(FILES include/tovrakel/tovrakel.h include/tovrakel/tovrakel.hpp
+        DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/tovrakel COMPONENT dev)
+install(EXPORT tovrakel_targets NAMESPACE tovrakel:: FILE tovrakel-targets.cmake
+        DESTINATION ${cmake_package_dir} COMPONENT dev)
+include(CMakePackageConfigHelpers)
+configure_package_config_file(cmake/tovrakel-config.cmake.in
+  ${CMAKE_CURRENT_BINARY_DIR}/tovrakel-config.cmake INSTALL_DESTINATION ${cmake_package_dir})
+write_basic_package_version_file(${CMAKE_CURRENT_BINARY_DIR}/tovrakel-config-version.cmake
+  COMPATIBILITY SameMajorVersion)
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/tovrakel-config.cmake
+              ${CMAKE_CURRENT_BINARY_DIR}/tovrakel-config-version.cmake
+        DESTINATION ${cmake_package_dir} COMPONENT dev)
+# The library directory's depth below the prefix, for the pkg-config file.
+file(RELATIVE_PATH pkgconfig_to_prefix /prefix/${pkgconfig_dir} /prefix)
+set(pkgconfig_cflags "")
+if(BUILD_SHARED_LIBS AND WIN32)
+  set(pkgconfig_cflags " -DTOVRAKEL_SHARED")
+endif()
+configure_file(cmake/tovrakel.pc.in ${CMAKE_CURRENT_BINARY_DIR}/tovrakel.pc @ONLY)
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/tovrakel.pc DESTINATION ${pkgconfig_dir} COMPONENT dev)
+install(FILES doc/copyright ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz DESTINATION ${dev_doc_dir}
+        COMPONENT dev)
 
 # What an install put in place, for the uninstall target: the files, then the
 # directories it created (ending in "/"), deepest first. CMake's own
@@ -114,17 +149,33 @@ set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME tovrakel)
 set(CPACK_PACKAGE_VENDOR "The tovrakel developers")
 set(CPACK_PACKAGE_CONTACT "The tovrakel developers <tovrakel@example.org>")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "search binary files for numbers and strings")
-set(CPACK_PACKAGE_DESCRIPTION
+set(CPACK_DEBIAN_TOOL_DESCRIPTION
+    "search binary files for numbers and strings\n"
     "tovrakel reads the first bytes of a file and lists, with their hexadecimal\n"
     "offsets, the 4-byte integers, 4-byte floats and 8-byte doubles that lie\n"
     "within chosen bounds, and the runs of printable ASCII text. It helps to\n"
     "reverse-engineer file formats, save files and firmware images.")
-string(REPLACE ";" "" CPACK_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION}")
+string(REPLACE ";" "" CPACK_DEBIAN_TOOL_DESCRIPTION "${CPACK_DEBIAN_TOOL_DESCRIPTION}")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+# Two packages: the tool, and libtovrakel-dev for programs that embed the scan.
+# The first line of each description is its synopsis (no summary of CPack's
+# own is put before it).
+set(CPACK_DEB_COMPONENT_INSTALL ON)
+set(CPACK_COMPONENTS_ALL tool dev)
+set(CPACK_DEBIAN_TOOL_PACKAGE_NAME tovrakel)
+set(CPACK_DEBIAN_DEV_PACKAGE_NAME libtovrakel-dev)
+set(CPACK_DEBIAN_DEV_PACKAGE_SECTION libdevel)
+set(CPACK_DEBIAN_DEV_DESCRIPTION
+    "library that searches binary data for numbers and strings\n"
+    "libtovrakel finds, in bytes that a program holds, the 4-byte integers,\n"
+    "4-byte floats and 8-byte doubles that lie within chosen bounds, and the\n"
+    "runs of printable ASCII text, each with its offset, and writes the report\n"
+    "of the tovrakel tool or hands over each find. This package holds the C and\n"
+    "C++ headers, the static library, a CMake package and a pkg-config file.")
+string(REPLACE ";" "" CPACK_DEBIAN_DEV_DESCRIPTION "${CPACK_DEBIAN_DEV_DESCRIPTION}")
 include(CPack)

@@ -60,8 +60,8 @@ const std::vector<std::uint32_t>& sampleInts() {
 struct NullSink {
     int fd = ::open("/dev/null", O_WRONLY);
     Sink sink = callbackSink(
-        [](void* fd, const char* data, std::size_t size) {
-            return ::write(*static_cast<int*>(fd), data, size) < 0 ? 1 : 0;
+        [](void* descriptor, const char* data, std::size_t size) {
+            return ::write(*static_cast<int*>(descriptor), data, size) < 0 ? 1 : 0;
         },
         &fd);
     ~NullSink() {

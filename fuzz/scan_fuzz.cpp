@@ -1,42 +1,42 @@
-// Runs the four scans on arbitrary bytes under arbitrary settings and
-// requires output identical to the plain reference implementation.
-#include <bit>
+// Runs the four scans on arbitrary bytes under arbitrary settings, directly
+// and through tovrakel_report, and requires output identical to the plain
+// reference implementation.
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "fuzz/fuzz_input.hpp"
 #include "scan/scan.hpp"
 #include "tests/reference/reference_report.hpp"
 
 namespace {
 
-// Takes the next `size` bytes of the input, or zeros once it runs out.
-template <typename T>
-T take(const std::uint8_t*& data, std::size_t& size) {
-    unsigned char raw[sizeof(T)] = {};
-    const std::size_t count = size < sizeof raw ? size : sizeof raw;
-    std::memcpy(raw, data, count);
-    data += count;
-    size -= count;
-    return std::bit_cast<T>(raw);
+int appendTo(void* context, const char* bytes, std::size_t count) {
+    static_cast<std::string*>(context)->append(bytes, count);
+    return 0;
+}
+
+void expectSame(const std::string& actual, const std::string& expected, const char* what) {
+    if (actual == expected) {
+        return;
+    }
+    std::size_t at = 0;
+    while (at < actual.size() && at < expected.size() && actual[at] == expected[at]) {
+        ++at;
+    }
+    std::fprintf(stderr, "%s differs from the reference at byte %zu\n", what, at);
+    std::fprintf(stderr, "tool:      %.80s\nreference: %.80s\n", actual.c_str() + at,
+                 expected.c_str() + at);
+    std::abort();
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    tovrakel::Settings settings;
-    const auto flags = take<std::uint8_t>(data, size);
-    settings.searchint = (flags & 1) != 0;
-    settings.searchfloat = (flags & 2) != 0;
-    settings.searchdouble = (flags & 4) != 0;
-    settings.searchstring = (flags & 8) != 0 || (flags & 15) == 0;
-    settings.swap = (flags & 16) != 0;
-    settings.align = take<std::int32_t>(data, size);
-    settings.min = take<std::int32_t>(data, size);
-    settings.max = take<std::int32_t>(data, size);
-    settings.smallfloat = take<double>(data, size);
-    settings.minstrlen = take<std::int32_t>(data, size);
+    std::uint8_t flags = 0;
+    const tovrakel::Settings settings = takeSettings(data, size, flags);
     if (size == 0) {
         return 0;
     }
@@ -51,16 +51,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     scanSections(input, settings, out);
     flushSink(out);
     const std::string expected = referenceSections(bytes, n, settings);
-    if (actual != expected) {
-        std::size_t at = 0;
-        while (at < actual.size() && at < expected.size() && actual[at] == expected[at]) {
-            ++at;
-        }
-        std::fprintf(stderr, "output differs from the reference at byte %zu\n", at);
-        std::fprintf(stderr, "tool:      %.80s\nreference: %.80s\n", actual.c_str() + at,
-                     expected.c_str() + at);
+    expectSame(actual, expected, "output");
+    // The same report through the library's C interface.
+    const tovrakel_settings c = tovrakel::detail::cSettings(settings);
+    std::string report;
+    if (tovrakel_report(bytes, size, &c, appendTo, &report) != 0) {
         std::abort();
     }
+    expectSame(report, expected, "tovrakel_report");
     std::free(bytes);
     return 0;
 }

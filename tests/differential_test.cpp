@@ -1,17 +1,19 @@
 // The scans against the plain reference implementation on many seeded random
 // inputs and settings: the same comparison as the scan fuzz target, run by
 // every build, so that the vector paths of this compiler and processor are
-// covered too.
+// covered too; the library's report and finds are held to it as well.
 #include <gtest/gtest.h>
 
 #include <bit>
 #include <cstdint>
 #include <limits>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "scan/scan.hpp"
+#include "tests/find_lines.hpp"
 #include "tests/reference/reference_report.hpp"
 
 using tovrakel::Settings;
@@ -64,6 +66,19 @@ std::vector<unsigned char> randomBytes(std::mt19937_64& random) {
     return bytes;
 }
 
+int appendTo(void* context, const char* bytes, std::size_t count) {
+    static_cast<std::string*>(context)->append(bytes, count);
+    return 0;
+}
+
+std::string describe(int round, std::int32_t n, const Settings& settings) {
+    std::ostringstream text;
+    text << "round " << round << ": n=" << n << " align=" << settings.align
+         << " swap=" << settings.swap << " min=" << settings.min << " max=" << settings.max
+         << " smallfloat=" << settings.smallfloat << " minstrlen=" << settings.minstrlen;
+    return text.str();
+}
+
 TEST(Differential, ScansMatchTheReference) {
     std::mt19937_64 random(20261222);
     for (int round = 0; round < 4000; ++round) {
@@ -75,10 +90,15 @@ TEST(Differential, ScansMatchTheReference) {
         scanSections(input, settings, out);
         flushSink(out);
         const std::string expected = referenceSections(bytes.data(), input.n, settings);
-        ASSERT_EQ(actual, expected)
-            << "round " << round << ": n=" << input.n << " align=" << settings.align
-            << " swap=" << settings.swap << " min=" << settings.min << " max=" << settings.max
-            << " smallfloat=" << settings.smallfloat << " minstrlen=" << settings.minstrlen;
+        ASSERT_EQ(actual, expected) << describe(round, input.n, settings);
+        // The same through the library's C interface: the report, and its lines as finds.
+        const tovrakel_settings c = tovrakel::detail::cSettings(settings);
+        std::string report;
+        ASSERT_EQ(tovrakel_report(bytes.data(), bytes.size(), &c, appendTo, &report), 0);
+        ASSERT_EQ(report, expected) << describe(round, input.n, settings);
+        std::string lines;
+        ASSERT_EQ(tovrakel_find_all(bytes.data(), bytes.size(), &c, appendFindLine, &lines), 0);
+        ASSERT_EQ(lines, withoutHeaders(expected)) << describe(round, input.n, settings);
     }
 }
 

@@ -10,6 +10,8 @@
 #include <tovrakel/tovrakel.hpp>
 #include <vector>
 
+#include "tests/find_lines.hpp"
+
 namespace {
 
 using Bytes = std::vector<unsigned char>;
@@ -53,41 +55,8 @@ std::string report(const Bytes& bytes, const tovrakel_settings& settings) {
 // The report's lines, headers left out, as the finds give them.
 std::string linesOfFinds(const Bytes& bytes, const tovrakel_settings& settings) {
     std::string lines;
-    const auto put = [](void* context, const tovrakel_find* find) {
-        char line[64];
-        auto& text = *static_cast<std::string*>(context);
-        switch (find->section) {
-            case TOVRAKEL_INT:
-                std::snprintf(line, sizeof line, "%04x: %d\n", find->offset, find->int_value);
-                break;
-            case TOVRAKEL_FLOAT:
-            case TOVRAKEL_DOUBLE:
-                std::snprintf(line, sizeof line, "%04x: %f\n", find->offset, find->real_value);
-                break;
-            default:
-                std::snprintf(line, sizeof line, "%04x: ", find->offset);
-                text += line;
-                text.append(find->text, find->length);
-                text += '\n';
-                return 0;
-        }
-        text += line;
-        return 0;
-    };
-    EXPECT_EQ(tovrakel_find_all(bytes.data(), bytes.size(), &settings, put, &lines), TOVRAKEL_OK);
-    return lines;
-}
-
-std::string withoutHeaders(const std::string& report) {
-    std::string lines;
-    for (std::size_t at = 0; at < report.size();) {
-        const std::size_t end = report.find('\n', at) + 1;
-        const std::string line = report.substr(at, end - at);
-        if (line != "\n" && line.back() == '\n' && line[line.size() - 2] != ':') {
-            lines += line;
-        }
-        at = end;
-    }
+    EXPECT_EQ(tovrakel_find_all(bytes.data(), bytes.size(), &settings, appendFindLine, &lines),
+              TOVRAKEL_OK);
     return lines;
 }
 
@@ -303,21 +272,14 @@ TEST(Library, CppInterface) {
     std::string lines;
     EXPECT_EQ(tovrakel::findAll(bytes, settings,
                                 [&](const tovrakel::Find& find) {
-                                    char line[64];
-                                    if (find.section == tovrakel::Section::strings) {
-                                        std::snprintf(line, sizeof line, "%04x: ", find.offset);
-                                        lines += line;
-                                        lines += find.text;
-                                        lines += '\n';
-                                    } else if (find.section == tovrakel::Section::integers) {
-                                        std::snprintf(line, sizeof line, "%04x: %d\n", find.offset,
-                                                      find.intValue);
-                                        lines += line;
-                                    } else {
-                                        std::snprintf(line, sizeof line, "%04x: %f\n", find.offset,
-                                                      find.realValue);
-                                        lines += line;
-                                    }
+                                    const tovrakel_find asC{static_cast<int>(find.section),
+                                                            find.offset,
+                                                            find.length,
+                                                            find.intValue,
+                                                            find.realValue,
+                                                            find.text.data()};
+                                    EXPECT_EQ(find.text.size(), find.length);
+                                    lines += findLine(asC);
                                 }),
               0);
     EXPECT_EQ(lines, linesOfFinds(bytes, c));

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Builds the Debian package, unpacks it into a temporary root, runs the packaged
-# binary on the sample file, checks its hardening with hardening-check and the
-# package with lintian, which may report no tag but the overridden ones.
+# Builds the Debian packages, unpacks the tool's into a temporary root, runs the
+# packaged binary on the sample file, checks its hardening with hardening-check,
+# looks for the library's files in libtovrakel-dev, and checks both packages
+# with lintian, which may report no tag but the overridden ones.
 set -eu
 build=$1
 sample=$2
@@ -41,11 +42,34 @@ if ! hardening=$(hardening-check --nocfprotection "$work/root/usr/bin/tovrakel")
 fi
 
 # Overridden tags show as O:, each with its reason as N: lines.
-report=$(lintian --pedantic --display-info --display-experimental --show-overrides \
-                 "$package" 2>/dev/null) || true
-[[ -n $report ]] && echo "$report"
-if grep -qv -e '^O:' -e '^N:' -e '^$' <<<"$report"; then
-    echo "FAIL: lintian reports tags that are not overridden"
-    exit 1
+lintian_clean() {
+    local report
+    report=$(lintian --pedantic --display-info --display-experimental --show-overrides \
+                     "$1" 2>/dev/null) || true
+    [[ -n $report ]] && echo "$report"
+    if grep -qv -e '^O:' -e '^N:' -e '^$' <<<"$report"; then
+        echo "FAIL: lintian reports tags that are not overridden in $(basename "$1")"
+        exit 1
+    fi
+}
+lintian_clean "$package"
+
+library_package=$(ls "$work"/libtovrakel-dev_*.deb)
+[[ $(dpkg-deb -f "$library_package" Section) == libdevel ]] ||
+    { echo "FAIL: libtovrakel-dev is not in section libdevel"; exit 1; }
+dpkg-deb -x "$library_package" "$work/library"
+libdir=usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)
+if [[ -e $work/library/$libdir/libtovrakel.so ]]; then
+    # Debian ships a shared library in a runtime package of its own, which is
+    # not made: the packages are made from the default, static build.
+    echo "package: the tool's checked; libtovrakel-dev of a shared build is not checked"
+    exit 0
 fi
-echo "package: built, unpacked, ran, hardened, lintian clean"
+for file in usr/include/tovrakel/tovrakel.h usr/include/tovrakel/tovrakel.hpp \
+            "$libdir/libtovrakel.a" "$libdir/cmake/tovrakel/tovrakel-config.cmake" \
+            "$libdir/pkgconfig/tovrakel.pc" usr/share/doc/libtovrakel-dev/copyright; do
+    [[ -f $work/library/$file ]] || { echo "FAIL: libtovrakel-dev has no /$file"; exit 1; }
+done
+[[ ! -e $work/library/usr/bin ]] || { echo "FAIL: libtovrakel-dev holds programs"; exit 1; }
+lintian_clean "$library_package"
+echo "packages: built, unpacked, ran, hardened, lintian clean"

@@ -9,7 +9,8 @@
  *
  * Every function may be called from any number of threads at once: nothing
  * is kept between calls. No call allocates memory, reads before `data` or at
- * or past `data + n`, or aborts. A call takes about 100 KiB of stack.
+ * or past `data + n`, or aborts. tovrakel_report takes about 80 KiB of
+ * stack, tovrakel_find_all under 10 KiB.
  */
 #ifndef TOVRAKEL_TOVRAKEL_H
 #define TOVRAKEL_TOVRAKEL_H
@@ -85,7 +86,8 @@ typedef struct tovrakel_settings {
     double smallfloat;
 } tovrakel_settings;
 
-/* The tool's defaults, with all four sections selected. */
+/* Fills settings with the tool's defaults, all four sections selected; does
+ * nothing when settings is null. */
 TOVRAKEL_API void tovrakel_settings_init(tovrakel_settings* settings);
 
 /* Receives the next `count` bytes of the report; `bytes` is valid during the

@@ -59,6 +59,11 @@ int statusOf(Callable& callable, const Argument& argument) noexcept {
     }
 }
 
+template <typename Callable>
+void* contextOf(Callable& callable) noexcept {
+    return const_cast<void*>(static_cast<const void*>(std::addressof(callable)));
+}
+
 }  // namespace detail
 
 // Writes the report of `data`, as tovrakel_report does, to `sink`: a callable
@@ -68,14 +73,20 @@ int statusOf(Callable& callable, const Argument& argument) noexcept {
 // negative TOVRAKEL_ERROR_ status for data beyond 2^31 - 1 bytes.
 template <typename Sink>
 int report(std::span<const unsigned char> data, const Settings& settings, Sink&& sink) noexcept {
-    const tovrakel_settings c = detail::cSettings(settings);
-    return tovrakel_report(
-        data.data(), data.size(), &c,
-        [](void* context, const char* bytes, std::size_t count) noexcept {
-            return detail::statusOf(*static_cast<std::remove_reference_t<Sink>*>(context),
-                                    std::string_view(bytes, count));
-        },
-        const_cast<void*>(static_cast<const void*>(std::addressof(sink))));
+    using Callable = std::remove_reference_t<Sink>;
+    if constexpr (std::is_function_v<Callable>) {
+        Callable* const function = &sink;
+        return report(data, settings, function);
+    } else {
+        const tovrakel_settings c = detail::cSettings(settings);
+        return tovrakel_report(
+            data.data(), data.size(), &c,
+            [](void* context, const char* bytes, std::size_t count) noexcept {
+                return detail::statusOf(*static_cast<Callable*>(context),
+                                        std::string_view(bytes, count));
+            },
+            detail::contextOf(sink));
+    }
 }
 
 // Hands each line of the report of `data` to `onFind`, a callable taking
@@ -84,20 +95,25 @@ int report(std::span<const unsigned char> data, const Settings& settings, Sink&&
 template <typename OnFind>
 int findAll(std::span<const unsigned char> data, const Settings& settings,
             OnFind&& onFind) noexcept {
-    const tovrakel_settings c = detail::cSettings(settings);
-    return tovrakel_find_all(
-        data.data(), data.size(), &c,
-        [](void* context, const tovrakel_find* find) noexcept {
-            const Find record{static_cast<Section>(find->section),
-                              find->offset,
-                              find->length,
-                              find->int_value,
-                              find->real_value,
-                              {find->text, find->length}};
-            return detail::statusOf(*static_cast<std::remove_reference_t<OnFind>*>(context),
-                                    record);
-        },
-        const_cast<void*>(static_cast<const void*>(std::addressof(onFind))));
+    using Callable = std::remove_reference_t<OnFind>;
+    if constexpr (std::is_function_v<Callable>) {
+        Callable* const function = &onFind;
+        return findAll(data, settings, function);
+    } else {
+        const tovrakel_settings c = detail::cSettings(settings);
+        return tovrakel_find_all(
+            data.data(), data.size(), &c,
+            [](void* context, const tovrakel_find* find) noexcept {
+                const Find record{static_cast<Section>(find->section),
+                                  find->offset,
+                                  find->length,
+                                  find->int_value,
+                                  find->real_value,
+                                  {find->text, find->length}};
+                return detail::statusOf(*static_cast<Callable*>(context), record);
+            },
+            detail::contextOf(onFind));
+    }
 }
 
 inline std::string_view version() noexcept {

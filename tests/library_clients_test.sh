@@ -1,0 +1,106 @@
+#!/usr/bin/env bash
+# Installs the library alone (the dev component) into a staging root, builds
+# the C client by pkg-config and by CMake and the C++ client by CMake against
+# what was installed, and runs them on real inputs under several settings: each
+# report must be the tool's output after its "Processing" line, byte for
+# byte, and the finds must be the lines of that report.
+# The C example of the README's "Library" section is built and run too.
+#   library_clients_test.sh BUILD SOURCE
+set -eu
+build=$1
+source_dir=$2
+source "$(dirname "$0")/shell_checks.sh"
+needs_tools "the library clients check" pkg-config cc
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+prefix=/opt/tovrakel
+DESTDIR=$work/root cmake --install "$build" --prefix "$prefix" --component dev >/dev/null
+installed=$work/root$prefix
+[[ ! -e $installed/bin ]] || { echo "FAIL: the dev component installs programs"; exit 1; }
+
+clients=$source_dir/tests/clients
+PKG_CONFIG_PATH=$(dirname "$(find "$installed" -name tovrakel.pc)")
+export PKG_CONFIG_PATH
+# A shared library is found where it was installed.
+LD_LIBRARY_PATH=$(dirname "$PKG_CONFIG_PATH")${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}
+export LD_LIBRARY_PATH
+# shellcheck disable=SC2046
+cc -std=c99 -Wall -Wextra -Werror -pedantic "$clients/c/client.c" \
+   $(pkg-config --cflags --libs tovrakel) -o "$work/c_pkgconfig" ||
+    { echo "FAIL: the C client does not build by pkg-config"; exit 1; }
+for client in c cpp; do
+    cmake -S "$clients/$client" -B "$work/$client" -DCMAKE_PREFIX_PATH="$installed" \
+          -DCMAKE_BUILD_TYPE=Release >"$work/$client.log" 2>&1 &&
+        cmake --build "$work/$client" >>"$work/$client.log" 2>&1 ||
+        { cat "$work/$client.log"; echo "FAIL: the $client client does not build by CMake"; exit 1; }
+done
+programs=("$work/c_pkgconfig" "$work/c/client" "$work/cpp/client")
+
+# The README's example: the indented lines from its first #include to the end of the block.
+awk '/^## Library/ { section = 1 } section && /^    #include/ { block = 1 }
+     block && /^[^ ]/ { exit } block { sub(/^    /, ""); print }' \
+    "$source_dir/README.md" >"$work/find_ints.c"
+[[ -s $work/find_ints.c ]] || { echo "FAIL: no C example in the README"; exit 1; }
+# shellcheck disable=SC2046
+cc -std=c99 -Wall -Wextra -Werror "$work/find_ints.c" $(pkg-config --cflags --libs tovrakel) \
+   -o "$work/find_ints" || { echo "FAIL: the README's example does not build"; exit 1; }
+sample=$source_dir/samples/sample.bin
+"$work/find_ints" "$sample" >"$work/example" || { echo "FAIL: the README's example fails"; exit 1; }
+"$build/tovrakel" -int -length 1048576 "$sample" | tail -n +5 >"$work/expected"
+[[ -s $work/expected ]] && cmp -s "$work/example" "$work/expected" ||
+    { echo "FAIL: the README's example prints otherwise than tovrakel -int"; exit 1; }
+
+# The client's NAME=VALUE arguments for the tool's options.
+client_arguments() {
+    local sections="" words=()
+    while (($# > 0)); do
+        case $1 in
+            -int) sections+=i ;;
+            -float) sections+=f ;;
+            -double) sections+=d ;;
+            -string) sections+=s ;;
+            -all) sections+=ifds ;;
+            -swap) words+=(swap=1) ;;
+            -length) shift ;;
+            -*) words+=("${1#-}=$2"); shift ;;
+        esac
+        shift
+    done
+    words+=("sections=${sections:-ifds}")
+    echo "${words[@]}"
+}
+
+inputs=("$source_dir/samples/sample.bin" "$build/tovrakel" "$source_dir/README.md"
+        "$source_dir/fuzz/corpus/scan/reals")
+cases=("" "-swap -align 4" "-int -min -5 -max 100000" "-string -minstrlen 1"
+       "-float -double -smallfloat -1" "-align 0 -length 70000" "-align -3 -int -string"
+       "-all -length 1" "-length 300000 -min -2147483648 -max 2147483647 -smallfloat 0")
+checked=0
+for input in "${inputs[@]}"; do
+    for options in "${cases[@]}"; do
+        read -ra words <<<"$options"
+        length=1024
+        for ((i = 0; i < ${#words[@]}; i++)); do
+            [[ ${words[i]} == -length ]] && length=${words[i + 1]}
+        done
+        read -ra pairs <<<"$(client_arguments "${words[@]}")"
+        "$build/tovrakel" "${words[@]}" "$input" >"$work/tool" ||
+            { echo "FAIL: tovrakel $options $input"; exit 1; }
+        tail -n +3 "$work/tool" >"$work/report"
+        grep -av -e '^$' -e '^INT (4 bytes):$' -e '^FLOAT (4 bytes):$' \
+                 -e '^DOUBLE (8 bytes):$' -e '^STRINGS:$' "$work/report" >"$work/lines" || true
+        for program in "${programs[@]}"; do
+            "$program" report "$input" "$length" "${pairs[@]}" >"$work/client" ||
+                { echo "FAIL: $program report $input $length ${pairs[*]}"; exit 1; }
+            cmp -s "$work/client" "$work/report" ||
+                { echo "FAIL: $program reports otherwise than tovrakel $options $input"; exit 1; }
+            "$program" finds "$input" "$length" "${pairs[@]}" >"$work/client" ||
+                { echo "FAIL: $program finds $input $length ${pairs[*]}"; exit 1; }
+            cmp -s "$work/client" "$work/lines" ||
+                { echo "FAIL: $program finds otherwise than tovrakel $options $input"; exit 1; }
+            checked=$((checked + 1))
+        done
+    done
+done
+echo "library: the installed C and C++ clients match the tool in $checked runs of each kind"
