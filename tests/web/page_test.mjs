@@ -174,18 +174,20 @@ test('a 64 MiB scan shows progress, stays responsive, cancels, and then matches 
   // round trip to the page takes a moment.
   const progress = [];
   const latencies = [];
-  for (let i = 0; i < 6; i += 1) {
+  const moved = () => new Set(progress.filter((value) => value > 0 && value < 1)).size >= 2;
+  while (!moved() && progress.length < 100) {
     const start = Date.now();
     progress.push(await page.$eval('#progress', (bar) => bar.value));
     latencies.push(Date.now() - start);
-    await page.waitForTimeout(40);
+    await page.waitForTimeout(20);
   }
   await page.focus('#copy');
   await page.keyboard.press('Shift+Tab');
   assert.equal(await page.evaluate(() => document.activeElement.id), 'minstrlen');
   assert.equal(await page.getAttribute('#report', 'aria-busy'), 'true', 'the scan took long enough to look at');
   assert.ok(Math.max(...latencies) < 250, `round trips of ${latencies} ms`);
-  assert.ok(progress[progress.length - 1] > progress[0], `progress ${progress}`);
+  assert.ok(moved(), `progress ${progress}`);
+  assert.deepEqual(progress, [...progress].sort((a, b) => a - b), 'the bar only moves on');
 
   await page.click('#cancel');
   assert.equal(await page.getAttribute('#report', 'aria-busy'), 'false');

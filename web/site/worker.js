@@ -45,9 +45,10 @@ let loaded = null;
 // Reads the file's bytes from `from` up to `end` to pointer, a large piece at
 // a time (quicker than the file's stream, which gives 64 KiB pieces); the
 // count read.
-async function readRange(module, file, pointer, from, end) {
+async function readRange(module, file, pointer, from, end, onFraction) {
   let at = 0;
   while (from + at < end) {
+    onFraction(at / (end - from));
     const piece = new Uint8Array(await file.slice(from + at, Math.min(end, from + at + READ_PIECE)).arrayBuffer());
     if (piece.length === 0) {
       break;
@@ -78,7 +79,7 @@ function receive(module, piece) {
 
 // The pointer to the file's bytes from `from` up to `end`: read here, or,
 // for a task that says so, sent by the workers that read them.
-async function load(module, { file, from, end, fromPeers }) {
+async function load(module, { file, from, end, fromPeers }, onFraction) {
   if (loaded && loaded.file === file && loaded.from === from && loaded.end === end) {
     return loaded.pointer;
   }
@@ -103,7 +104,7 @@ async function load(module, { file, from, end, fromPeers }) {
   }
   let read;
   try {
-    read = await readRange(module, file, pointer, from, end);
+    read = await readRange(module, file, pointer, from, end, onFraction);
   } catch (error) {
     tovrakelScan.release(module, pointer);
     throw Object.assign(error, { reason: 'read' });
@@ -160,9 +161,13 @@ function runSection(module, pointer, task, section, onFraction) {
   return { section, from: task.from, blob: new Blob(blobs), size, lines, marks: Float64Array.from(marks) };
 }
 
+// The share of a task's progress that its read makes up.
+const READ_SHARE = 0.1;
+
 async function runTask(task) {
   const module = await modulePromise;
-  const pointer = await load(module, task);
+  const progress = (fraction) => postMessage({ type: 'progress', id: task.id, fraction });
+  const pointer = await load(module, task, (fraction) => progress(READ_SHARE * fraction));
   if (task.share) {
     const bytes = module.HEAPU8.slice(pointer, pointer + (task.to - task.from));
     postMessage({ type: 'bytes', from: task.from, bytes }, [bytes.buffer]);
@@ -170,7 +175,7 @@ async function runTask(task) {
   const parts = [];
   task.sections.forEach((section, i) => {
     parts.push(runSection(module, pointer, task, section, (fraction) => {
-      postMessage({ type: 'progress', id: task.id, fraction: (i + fraction) / task.sections.length });
+      progress(READ_SHARE + (1 - READ_SHARE) * ((i + fraction) / task.sections.length));
     }));
   });
   return { parts };
