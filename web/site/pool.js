@@ -61,7 +61,8 @@ export function workerPool() {
 
 // Runs the tasks on `count` of the pool's workers: onProgress(fraction) as
 // they go; the promise gives the parts of the output, {section, from, blob,
-// size, lines, marks}, in the report's order. cancel() stops the workers, and the pool starts fresh ones.
+// size, lines, marks}, in the report's order. cancel() stops the workers,
+// and the pool starts fresh ones.
 export function runTasks({ pool, file, settings, tasks, count, onProgress }) {
   const workers = pool.workers.slice(0, count);
   const done = new Array(tasks.length).fill(0);

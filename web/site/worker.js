@@ -1,8 +1,8 @@
 // Scans, away from the page, sections of the report over a range of a file's
-// first bytes: reads them into the WebAssembly module's memory, runs the
-// report of each section and hands the page its progress
-// and, at the end, each section's part of the output as a Blob with the
-// starts of every 256th line.
+// first bytes: reads them into the WebAssembly module's memory (or takes them
+// from the workers that read them), runs the report of each section and hands
+// the page its progress and, at the end, each section's part of the output as
+// a Blob with the starts of every 256th line.
 'use strict';
 importScripts('tovrakel.js', 'scan.js');
 
