@@ -5,6 +5,7 @@
 //   node --no-experimental-fetch speed.mjs [RUNS]
 import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
+import os from 'node:os';
 import path from 'node:path';
 
 import { launchBrowser, seededBytes, serveSite, sha256, TOOL, WORK, workFile } from './harness.mjs';
@@ -67,6 +68,8 @@ try {
   console.log(`  native tool     ${median(native).toFixed(3)} s   (${native.map((s) => s.toFixed(3)).join(' ')})`);
   console.log(`  headless page   ${median(web).toFixed(3)} s   (${web.map((s) => s.toFixed(3)).join(' ')})`);
   console.log(`  ratio           ${(median(web) / median(native)).toFixed(2)}x (at most 3x wanted)`);
+  // The page's workers share the cores with whatever else runs.
+  console.log(`  ${os.cpus().length} cores, load average ${os.loadavg().map((load) => load.toFixed(1)).join(' ')}`);
 } finally {
   await browser.close();
   server.stop();
