@@ -119,6 +119,18 @@ test('the sample file, then changed settings, give the tool\'s report', async ()
   await close();
 });
 
+test('a dropped file is scanned as a chosen one', async () => {
+  const { page, problems, close } = await openPage();
+  await afterRun(page, () => page.evaluate((bytes) => {
+    const transfer = new DataTransfer();
+    transfer.items.add(new File([new Uint8Array(bytes)], 'sample.bin'));
+    document.getElementById('drop').dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true }));
+  }, [...fs.readFileSync(SAMPLE)]));
+  assert.ok((await downloadReport(page)).equals(runTool(['sample.bin'], path.dirname(SAMPLE)).output));
+  assert.deepEqual(problems, []);
+  await close();
+});
+
 test('a line shows its bytes, marked, and their values', async () => {
   const { page, problems, close } = await openPage({ viewport: { width: 900, height: 800 } });
   await afterRun(page, () => page.setInputFiles('#file', SAMPLE));
@@ -289,8 +301,12 @@ test('with the File System Access API the report is streamed into the chosen fil
   await close();
 });
 
-test('at 320 px nothing but the hex rows is wider than the screen', async () => {
+test('at 320 px and in the dark nothing but the hex rows is wider than the screen', async () => {
   const { page, problems, close } = await openPage({ viewport: { width: 320, height: 640 } });
+  const background = () => page.evaluate(() => getComputedStyle(document.body).backgroundColor);
+  const light = await background();
+  await page.emulateMedia({ colorScheme: 'dark' });
+  assert.notEqual(await background(), light, 'the colours follow the system\'s dark setting');
   await afterRun(page, () => page.setInputFiles('#file', SAMPLE));
   await page.click('.line.find');
   await page.waitForSelector('#hex:not([hidden])');
