@@ -131,6 +131,21 @@ test('a dropped file is scanned as a chosen one', async () => {
   await close();
 });
 
+test('a long text run is shown cut short, and its find whole', async () => {
+  // The last byte read is never looked at: two bytes close the run.
+  const bytes = Buffer.concat([Buffer.alloc(10000, 'A'), Buffer.from([0, 0])]);
+  const file = workFile('long-run.bin', bytes);
+  const { page, problems, close } = await openPage();
+  await setForm(page, { string: true, whole: true });
+  await afterRun(page, () => page.setInputFiles('#file', file));
+  const line = page.locator('.line[data-section="STRINGS"]');
+  assert.equal(await line.textContent(), `0000: ${'A'.repeat(4096 - 6)} …`);
+  assert.equal(await line.getAttribute('data-length'), '10000');
+  assert.ok((await downloadReport(page)).equals(runTool(['-string', '-length', '10002', 'long-run.bin']).output));
+  assert.deepEqual(problems, []);
+  await close();
+});
+
 test('a line shows its bytes, marked, and their values', async () => {
   const { page, problems, close } = await openPage({ viewport: { width: 900, height: 800 } });
   await afterRun(page, () => page.setInputFiles('#file', SAMPLE));

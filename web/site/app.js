@@ -9,6 +9,7 @@ const FIND_LENGTHS = [4, 4, 8];
 const LINES_PER_PAGE = 256;  // the workers mark the start of every 256th line of their parts
 const HEX_CONTEXT = 48;      // bytes shown before and after a find
 const RESCAN_DELAY_MS = 250;
+const LONGEST_SHOWN = 4096;  // characters of a line
 
 const $ = (id) => document.getElementById(id);
 const form = $('settings');
@@ -329,7 +330,8 @@ async function showPage(page, focusLine) {
     element.id = `line-${line}`;
     element.setAttribute('role', 'option');
     element.dataset.line = String(line);
-    element.textContent = row;
+    // A text run can be as long as the file: the page shows its start.
+    element.textContent = row.length > LONGEST_SHOWN ? `${row.slice(0, LONGEST_SHOWN)} …` : row;
     const find = findOnLine(row, line);
     if (find) {
       element.classList.add('find');
