@@ -25,13 +25,14 @@ set(lintian_dir ${CMAKE_INSTALL_DATADIR}/lintian/overrides)
 set(cmake_package_dir ${CMAKE_INSTALL_LIBDIR}/cmake/tovrakel)
 set(pkgconfig_dir ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 set(dev_doc_dir ${CMAKE_INSTALL_DATADIR}/doc/libtovrakel-dev)
+set(runtime_doc_dir ${CMAKE_INSTALL_DATADIR}/doc/libtovrakel1)
 
 # The directories that this install creates go again on uninstall, the prefix
 # and those above it included; those that were there before stay.
 install(CODE "set(tovrakel_directories \"${CMAKE_INSTALL_BINDIR};${CMAKE_INSTALL_MANDIR}/man1;\
 ${bash_completion_dir};${fish_completion_dir};${CMAKE_INSTALL_DOCDIR};${zsh_site_dir};\
 ${zsh_vendor_dir};${lintian_dir};${CMAKE_INSTALL_INCLUDEDIR}/tovrakel;${cmake_package_dir};\
-${pkgconfig_dir};${dev_doc_dir}\")")
+${pkgconfig_dir};${dev_doc_dir};${runtime_doc_dir}\")")
 install(CODE [[
   set(tovrakel_new_directories "")
   foreach(directory IN LISTS tovrakel_directories)
@@ -85,10 +86,17 @@ install(CODE [[
 # The library for programs that embed the scan: its headers, the library, a
 # CMake package (find_package(tovrakel CONFIG), target tovrakel::tovrakel) and
 # a pkg-config file, which finds the prefix from where it was installed.
+# A shared library is a package of its own, libtovrakel1, as Debian ships
+# them; libtovrakel-dev then holds the link that the linker follows.
+set(library_component dev)
+if(BUILD_SHARED_LIBS)
+  set(library_component runtime)
+endif()
 install(TARGETS tovrakel_library EXPORT tovrakel_targets
         ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT dev
-        LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT dev
-        RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT dev)
+        LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT ${library_component}
+                NAMELINK_COMPONENT dev
+        RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT ${library_component})
 install(FILES include/tovrakel/tovrakel.h include/tovrakel/tovrakel.hpp
         DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/tovrakel COMPONENT dev)
 install(EXPORT tovrakel_targets NAMESPACE tovrakel:: FILE tovrakel-targets.cmake
@@ -111,6 +119,24 @@ configure_file(cmake/tovrakel.pc.in ${CMAKE_CURRENT_BINARY_DIR}/tovrakel.pc @ONL
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/tovrakel.pc DESTINATION ${pkgconfig_dir} COMPONENT dev)
 install(FILES doc/copyright ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz DESTINATION ${dev_doc_dir}
         COMPONENT dev)
+if(BUILD_SHARED_LIBS)
+  install(FILES doc/copyright ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz
+          DESTINATION ${runtime_doc_dir} COMPONENT runtime)
+  if(CMAKE_OBJCOPY AND CMAKE_SYSTEM_NAME STREQUAL "Linux")
+    install(CODE "
+      execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment
+        \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_LIBDIR}/$<TARGET_FILE_NAME:tovrakel_library>\"
+        RESULT_VARIABLE status)
+      if(NOT status EQUAL 0)
+        message(FATAL_ERROR \"objcopy could not drop the .comment section\")
+      endif()" COMPONENT runtime)
+  endif()
+  install(CODE "
+    if(CMAKE_INSTALL_PREFIX STREQUAL \"/usr\")
+      file(INSTALL DESTINATION \"\${CMAKE_INSTALL_PREFIX}/${lintian_dir}\" TYPE FILE
+           RENAME libtovrakel1 FILES \"${CMAKE_CURRENT_SOURCE_DIR}/doc/libtovrakel1.lintian-overrides\")
+    endif()" COMPONENT runtime)
+endif()
 
 # What an install put in place, for the uninstall target: the files, then the
 # directories it created (ending in "/"), deepest first. CMake's own
@@ -178,4 +204,22 @@ set(CPACK_DEBIAN_DEV_DESCRIPTION
     "of the tovrakel tool or hands over each find. This package holds the C and\n"
     "C++ headers, the static library, a CMake package and a pkg-config file.")
 string(REPLACE ";" "" CPACK_DEBIAN_DEV_DESCRIPTION "${CPACK_DEBIAN_DEV_DESCRIPTION}")
+if(BUILD_SHARED_LIBS)
+  list(APPEND CPACK_COMPONENTS_ALL runtime)
+  set(CPACK_DEBIAN_RUNTIME_PACKAGE_NAME libtovrakel1)
+  set(CPACK_DEBIAN_RUNTIME_PACKAGE_SECTION libs)
+  set(CPACK_DEBIAN_RUNTIME_DESCRIPTION
+      "library that searches binary data for numbers and strings\n"
+      "libtovrakel finds, in bytes that a program holds, the 4-byte integers,\n"
+      "4-byte floats and 8-byte doubles that lie within chosen bounds, and the\n"
+      "runs of printable ASCII text, each with its offset. This package holds\n"
+      "the shared library.")
+  string(REPLACE ";" "" CPACK_DEBIAN_RUNTIME_DESCRIPTION "${CPACK_DEBIAN_RUNTIME_DESCRIPTION}")
+  set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
+  configure_file(doc/libtovrakel1.symbols ${CMAKE_CURRENT_BINARY_DIR}/debian/symbols @ONLY)
+  file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/debian/triggers "activate-noawait ldconfig\n")
+  set(CPACK_DEBIAN_RUNTIME_PACKAGE_CONTROL_EXTRA ${CMAKE_CURRENT_BINARY_DIR}/debian/symbols
+      ${CMAKE_CURRENT_BINARY_DIR}/debian/triggers)
+  set(CPACK_DEBIAN_DEV_PACKAGE_DEPENDS "libtovrakel1 (= ${PROJECT_VERSION})")
+endif()
 include(CPack)

@@ -1,4 +1,3 @@
-#include <cstring>
 #include <string_view>
 
 #include "scan/hex_offset.hpp"

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Installs the library alone (the dev component) into a staging root, builds
+# Installs the library alone (its components) into a staging root, builds
 # the C client by pkg-config and by CMake and the C++ client by CMake against
 # what was installed, and runs them on real inputs under several settings: each
 # report must be the tool's output after its "Processing" line, byte for
@@ -15,7 +15,9 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 prefix=/opt/tovrakel
-DESTDIR=$work/root cmake --install "$build" --prefix "$prefix" --component dev >/dev/null
+for component in dev runtime; do  # runtime: a shared library's own package
+    DESTDIR=$work/root cmake --install "$build" --prefix "$prefix" --component $component >/dev/null
+done
 installed=$work/root$prefix
 [[ ! -e $installed/bin ]] || { echo "FAIL: the dev component installs programs"; exit 1; }
 

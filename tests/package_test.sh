@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the Debian packages, unpacks the tool's into a temporary root, runs the
 # packaged binary on the sample file, checks its hardening with hardening-check,
-# looks for the library's files in libtovrakel-dev, and checks both packages
-# with lintian, which may report no tag but the overridden ones.
+# looks for the library's files in libtovrakel-dev (and, in a shared build, in
+# libtovrakel1), and checks every package with lintian, which may report no tag
+# but the overridden ones.
 set -eu
 build=$1
 sample=$2
@@ -59,16 +60,24 @@ library_package=$(ls "$work"/libtovrakel-dev_*.deb)
     { echo "FAIL: libtovrakel-dev is not in section libdevel"; exit 1; }
 dpkg-deb -x "$library_package" "$work/library"
 libdir=usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)
-if [[ -e $work/library/$libdir/libtovrakel.so ]]; then
-    # Debian ships a shared library in a runtime package of its own, which is
-    # not made: the packages are made from the default, static build.
-    echo "package: the tool's checked; libtovrakel-dev of a shared build is not checked"
-    exit 0
+library=libtovrakel.a
+if [[ -L $work/library/$libdir/libtovrakel.so ]]; then
+    # A shared build: the library itself is in libtovrakel1, the link to it here.
+    library=libtovrakel.so
+    runtime_package=$(ls "$work"/libtovrakel1_*.deb)
+    dpkg-deb -x "$runtime_package" "$work/runtime"
+    for file in "$libdir/libtovrakel.so.1" usr/share/doc/libtovrakel1/copyright; do
+        [[ -e $work/runtime/$file ]] || { echo "FAIL: libtovrakel1 has no /$file"; exit 1; }
+    done
+    [[ $(dpkg-deb -f "$library_package" Depends) == *"libtovrakel1 (= "* ]] ||
+        { echo "FAIL: libtovrakel-dev does not depend on libtovrakel1"; exit 1; }
+    lintian_clean "$runtime_package"
 fi
 for file in usr/include/tovrakel/tovrakel.h usr/include/tovrakel/tovrakel.hpp \
-            "$libdir/libtovrakel.a" "$libdir/cmake/tovrakel/tovrakel-config.cmake" \
+            "$libdir/$library" "$libdir/cmake/tovrakel/tovrakel-config.cmake" \
             "$libdir/pkgconfig/tovrakel.pc" usr/share/doc/libtovrakel-dev/copyright; do
-    [[ -f $work/library/$file ]] || { echo "FAIL: libtovrakel-dev has no /$file"; exit 1; }
+    [[ -e $work/library/$file || -L $work/library/$file ]] ||
+        { echo "FAIL: libtovrakel-dev has no /$file"; exit 1; }
 done
 [[ ! -e $work/library/usr/bin ]] || { echo "FAIL: libtovrakel-dev holds programs"; exit 1; }
 lintian_clean "$library_package"
