@@ -48,6 +48,7 @@ inline BitRanges<std::uint32_t> topHalves(const BitRanges<std::uint64_t>& ranges
 // Prints the batch and empties it; false once the output went away.
 template <typename Bits, typename Flush>
 [[gnu::always_inline]] inline bool flushBatch(Matches<Bits>& matches, Flush& flush) {
+    clearUnusedLanes(matches);
     const bool more = flush(static_cast<const Matches<Bits>&>(matches));
     matches.count = 0;
     return more;
@@ -156,7 +157,8 @@ template <bool Avx2, unsigned Step>
         std::memcpy(&lanes, kPackIndices[eight].data(), sizeof lanes);
         const Lanes packed = permute<Avx2>(ordered[v], lanes);
         const Lanes offsets = static_cast<std::uint32_t>(p) + Step * (8 * v + lanes);
-        // Whole vectors are stored; the lanes beyond the matches are overwritten later or unused.
+        // Whole vectors are stored; the lanes beyond the matches are overwritten
+        // later or cleared before the batch is printed.
         std::memcpy(matches.bits + matches.count, &packed, sizeof packed);
         std::memcpy(matches.offsets + matches.count, &offsets, sizeof offsets);
         matches.count += static_cast<unsigned>(std::popcount(eight));

@@ -40,7 +40,6 @@ std::string expectedLine(std::uint32_t offset, const char* conversion, double re
 // Below this magnitude a number may take the eight-digit path.
 constexpr double kEightDigitBound = 99999999;
 
-
 // The lines of the patterns as a scan prints them, in full batches; offsets[i]
 // goes with patterns[i].
 template <typename Bits>
@@ -56,6 +55,7 @@ std::string printedLines(const std::vector<std::uint32_t>& offsets,
             batch.offsets[k] = offsets[first + k];
             batch.bits[k] = patterns[first + k];
         }
+        clearUnusedLanes(batch);
         if (eightDigits) {
             putBatchHere<true>(out, batch, real);
         } else {
@@ -225,6 +225,26 @@ TEST(Sink, FloatLinesMatchTheCLibrary) {
     }
     expectRealLinesMatch(values);
 }
+
+#if defined(TOVRAKEL_CHECK_LANES)
+// The check of the lanes itself: a lane past the count that was not cleared,
+// and holds what no line can, stops the writer.
+TEST(SinkDeathTest, UnclearedLanesAreCaught) {
+    const struct {
+        bool real;
+        std::uint32_t bits;
+    } cases[] = {{false, 0x80000000u}, {true, 0x7fc00000u}, {true, 0x4f000000u}};  // 2^31
+    for (const auto& c : cases) {
+        std::string captured;
+        Sink out = memorySink(captured);
+        Matches<std::uint32_t> batch;
+        batch.count = 1;
+        batch.bits[0] = 1;
+        batch.bits[5] = c.bits;
+        EXPECT_DEATH(putBatchHere<false>(out, batch, c.real), "outside its domain") << c.bits;
+    }
+}
+#endif
 
 TEST(Sink, TextLongerThanTheBufferArrivesWhole) {
     std::string captured;
