@@ -13,6 +13,7 @@
 #include "scan/byte_order.hpp"
 #include "scan/number_lines.hpp"
 #include "scan/scan.hpp"
+#include "scan/scan_copies.hpp"
 #include "scan/vector_shuffle.hpp"
 #include "scan/vector_targets.hpp"
 
@@ -303,11 +304,9 @@ template <bool Avx2, typename Bits, BitRanges<Bits> (*Ranges)(const Settings&), 
         });
 }
 
-// The section in the AVX2 copy where the processor has AVX2, else in the
-// baseline one (the only one where the target has no AVX2 copy).
-template <typename Bits, BitRanges<Bits> (*Ranges)(const Settings&), bool Real>
+// The section as an entry point of the copy that Avx2 names.
+template <bool Avx2, typename Bits, BitRanges<Bits> (*Ranges)(const Settings&), bool Real>
 void scanNumericSection(const InputData& input, const Settings& settings, std::string_view header,
                         Sink& out) {
-    runVectorCopy<numericSection<false, Bits, Ranges, Real>,
-                  numericSection<kAvx2Copy, Bits, Ranges, Real>>(input, settings, header, out);
+    runInCopy<Avx2, numericSection<Avx2, Bits, Ranges, Real>>(input, settings, header, out);
 }

@@ -17,11 +17,13 @@
 #include <iterator>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "scan/number_lines.hpp"
 #include "scan/text_line.hpp"
 #include "tests/line_ends.hpp"
+#include "tests/test_support.hpp"
 
 namespace {
 
@@ -40,30 +42,35 @@ std::string expectedLine(std::uint32_t offset, const char* conversion, double re
 // Below this magnitude a number may take the eight-digit path.
 constexpr double kEightDigitBound = 99999999;
 
-// The lines of the patterns as a scan prints them, in full batches; offsets[i]
-// goes with patterns[i].
+// The lines of the patterns as a scan prints them, in full batches, in every
+// copy that the processor runs, which must agree; offsets[i] goes with patterns[i].
 template <typename Bits>
 std::string printedLines(const std::vector<std::uint32_t>& offsets,
                          const std::vector<Bits>& patterns, bool real, bool eightDigits = false) {
-    std::string captured;
-    Sink out = memorySink(captured);
-    Matches<Bits> batch;
-    for (std::size_t first = 0; first < patterns.size(); first += batch.kCapacity) {
-        batch.count =
-            static_cast<unsigned>(std::min<std::size_t>(batch.kCapacity, patterns.size() - first));
-        for (unsigned k = 0; k < batch.count; ++k) {
-            batch.offsets[k] = offsets[first + k];
-            batch.bits[k] = patterns[first + k];
+    const std::vector<BatchWriter<Bits>> writers = runnableWriters<Bits>(real, eightDigits);
+    std::string baseline;
+    for (const BatchWriter<Bits> put : writers) {
+        std::string captured;
+        Sink out = memorySink(captured);
+        Matches<Bits> batch;
+        for (std::size_t first = 0; first < patterns.size(); first += batch.kCapacity) {
+            batch.count = static_cast<unsigned>(
+                std::min<std::size_t>(batch.kCapacity, patterns.size() - first));
+            for (unsigned k = 0; k < batch.count; ++k) {
+                batch.offsets[k] = offsets[first + k];
+                batch.bits[k] = patterns[first + k];
+            }
+            clearUnusedLanes(batch);
+            put(out, batch);
         }
-        clearUnusedLanes(batch);
-        if (eightDigits) {
-            putBatchHere<true>(out, batch, real);
+        flushSink(out);
+        if (put == writers.front()) {
+            baseline = std::move(captured);
         } else {
-            putBatchHere<false>(out, batch, real);
+            EXPECT_TRUE(captured == baseline) << "the AVX2 copy's lines differ from the baseline's";
         }
     }
-    flushSink(out);
-    return captured;
+    return baseline;
 }
 
 template <typename Bits>
