@@ -8,6 +8,7 @@
 #include <io.h>
 #endif
 
+#include <algorithm>
 #include <bit>
 #include <cerrno>
 #include <cmath>
@@ -15,11 +16,13 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <random>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "scan/hex_offset.hpp"
 #include "scan/number_lines.hpp"
 #include "scan/text_line.hpp"
 #include "tests/line_ends.hpp"
@@ -252,6 +255,126 @@ TEST(SinkDeathTest, UnclearedLanesAreCaught) {
     }
 }
 #endif
+
+// A sink whose buffer is followed by bytes that no write may touch, so that
+// a write past the buffer shows in any build.
+struct GuardedSink {
+    Sink sink;
+    unsigned char guard[64];
+};
+
+// What `write` adds to a sink after `used` bytes; checked on a guarded sink,
+// then on a sink alone on the heap, past which AddressSanitizer sees a write.
+template <typename Write>
+std::string writtenAfter(std::size_t used, Write write) {
+    const std::string filler(used, '.');
+    std::string guarded;
+    {
+        auto out = std::make_unique<GuardedSink>();
+        out->sink = memorySink(guarded);
+        std::memset(out->guard, 0xa5, sizeof out->guard);
+        writeText(out->sink, filler);
+        write(out->sink);
+        flushSink(out->sink);
+        EXPECT_EQ(std::count(std::begin(out->guard), std::end(out->guard), 0xa5),
+                  std::ptrdiff_t{sizeof out->guard})
+            << "a write past the sink's buffer";
+    }
+    std::string alone;
+    {
+        auto out = std::make_unique<Sink>(memorySink(alone));
+        writeText(*out, filler);
+        write(*out);
+        flushSink(*out);
+    }
+    EXPECT_TRUE(alone == guarded);
+    return guarded.compare(0, used, filler) == 0 ? guarded.substr(used) : "(filler changed)";
+}
+
+// Lines that end one byte before the room left in the buffer, at it, and one
+// byte beyond it: a text line in the room that the numeric lines reserve, at
+// every width of its offset, and copied whole or in one fixed-size piece.
+TEST(Sink, TextLinesThatEndAtTheRoomLeft) {
+    for (const std::size_t room :
+         {kLongestNumericLine, kLongestNumericLine + 1, std::size_t{100}}) {
+        for (const std::uint32_t offset : {0x12u, 0x12345u, 0x123456u, 0x12345678u}) {
+            const std::size_t prefix = hex_offset::digitCount(offset) + 2;
+            for (const std::size_t end : {room - 1, room, room + 1}) {
+                const std::string text(end - prefix - 1, 't');
+                const std::string line =
+                    expectedLine(offset, "%s", 0, 0).substr(0, prefix) + text + "\n";
+                ASSERT_EQ(line.size(), end);
+                SCOPED_TRACE("room " + std::to_string(room) + ", line " + std::to_string(end));
+                EXPECT_EQ(writtenAfter(kSinkCapacity - room,
+                                       [&](Sink& out) { writeTextLine(out, offset, text); }),
+                          line);
+                // As a scan writes a short run, with bytes to spare after it.
+                const std::string readable = text + std::string(kShortText, '#');
+                EXPECT_EQ(writtenAfter(kSinkCapacity - room,
+                                       [&](Sink& out) {
+                                           LineCursor cursor = beginLines(out);
+                                           hex_offset::HexBlock hex;
+                                           putTextLine(
+                                               out, cursor, hex, offset,
+                                               std::string_view(readable).substr(0, text.size()),
+                                               readable.size());
+                                           endLines(out, cursor);
+                                       }),
+                          line);
+            }
+        }
+    }
+}
+
+// Batches of the longest numeric lines of each kind whose room, as the writers
+// reserve it, ends one byte before the room left in the buffer, at it, and
+// one byte beyond it.
+template <typename Bits>
+void expectBatchesAtTheRoomLeft(bool real, Bits longest, const std::string& longestLine) {
+    // The eight-digit path takes numbers of eight digits at most before the point.
+    const bool eightDigitsToo = longestLine.find_first_of(".\n") - longestLine.find('-') <= 9;
+    for (const bool eightDigits : {false, true}) {
+        if (eightDigits && !eightDigitsToo) {
+            continue;
+        }
+        for (const BatchWriter<Bits> put : runnableWriters<Bits>(real, eightDigits)) {
+            for (const unsigned count : {1u, 7u, 8u, 9u, 256u}) {
+                Matches<Bits> batch;
+                batch.count = count;
+                std::string lines;
+                for (unsigned k = 0; k < count; ++k) {
+                    batch.offsets[k] = 0xffffffff;
+                    batch.bits[k] = longest;
+                    lines += longestLine;
+                }
+                clearUnusedLanes(batch);
+                const std::size_t reserved = count * kLongestNumericLine;
+                for (const std::size_t room : {reserved - 1, reserved, reserved + 1}) {
+                    SCOPED_TRACE(longestLine + " times " + std::to_string(count) + ", room " +
+                                 std::to_string(room));
+                    EXPECT_EQ(writtenAfter(kSinkCapacity - room,
+                                           [&](Sink& out) { EXPECT_TRUE(put(out, batch)); }),
+                              lines);
+                }
+            }
+        }
+    }
+}
+
+TEST(Sink, NumericBatchesThatEndAtTheRoomLeft) {
+    const std::uint32_t last = 0xffffffff;
+    for (const std::int32_t value : {-2147483647, -99999999}) {
+        expectBatchesAtTheRoomLeft<std::uint32_t>(false, static_cast<std::uint32_t>(value),
+                                                  expectedLine(last, "%d", 0, value));
+    }
+    const float single = -2147483520.0f;
+    expectBatchesAtTheRoomLeft<std::uint32_t>(true, std::bit_cast<std::uint32_t>(single),
+                                              expectedLine(last, "%f", single, 0));
+    for (const double value : {std::nextafter(-2147483648.0, 0.0), -99999998.9999996}) {
+        expectBatchesAtTheRoomLeft<std::uint64_t>(true, std::bit_cast<std::uint64_t>(value),
+                                                  expectedLine(last, "%f", value, 0));
+    }
+}
 
 TEST(Sink, TextLongerThanTheBufferArrivesWhole) {
     std::string captured;
