@@ -1,7 +1,8 @@
+#include "app/command_line.hpp"
+
 #include <cstdlib>
 #include <cstring>
 
-#include "app/settings.hpp"
 #include "scan/sink.hpp"
 
 namespace {
