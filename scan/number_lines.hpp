@@ -191,23 +191,3 @@ BatchWriters<Bits> batchWriters() {
 extern template BatchWriters<std::uint32_t> batchWriters<std::uint32_t, false>();
 extern template BatchWriters<std::uint32_t> batchWriters<std::uint32_t, true>();
 extern template BatchWriters<std::uint64_t> batchWriters<std::uint64_t, true>();
-
-// The writer of the lines of integers (real false) or reals in the copy for
-// this processor: for tests and benchmarks, which pick it once (the choice
-// asks the processor, which may cost a microsecond in a virtual machine).
-template <bool EightDigits, typename Bits>
-BatchWriter<Bits> batchWriterHere(bool real) {
-    BatchWriters<Bits> writers;
-    if constexpr (sizeof(Bits) == 4) {
-        writers = real ? batchWriters<Bits, true>() : batchWriters<Bits, false>();
-    } else {
-        writers = batchWriters<Bits, true>();
-    }
-    return runsAvx2Copy() ? writers.avx2[EightDigits] : writers.baseline[EightDigits];
-}
-
-// The same, picked at each call.
-template <bool EightDigits, typename Bits>
-bool putBatchHere(Sink& out, const Matches<Bits>& matches, bool real) {
-    return batchWriterHere<EightDigits, Bits>(real)(out, matches);
-}

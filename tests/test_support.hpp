@@ -1,18 +1,45 @@
-// Helpers of the tests: what this processor runs, found out from CPUID and the
-// system's register state apart from the tool's own choice of copy, so that
+// Helpers of the tests, fuzz targets and benchmarks: a sink that captures
+// into a string, lines written one at a time, and the copies of the scans and
+// line writers. What this processor runs is found out here from CPUID and the
+// system's register state, apart from the tool's own choice of copy, so that
 // the tests can tell whether the tool picked the right one and run every copy
 // that the processor can.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
 #include <vector>
 
+#include "scan/hex_offset.hpp"
 #include "scan/number_lines.hpp"
 #include "scan/scan.hpp"
+#include "scan/sink.hpp"
+#include "scan/text_line.hpp"
 #include "scan/vector_targets.hpp"
 
 #if defined(__x86_64__)
 #include <cpuid.h>
 #endif
+
+// A sink whose output is appended to `capture`.
+inline Sink memorySink(std::string& capture) {
+    Sink out;
+    out.capture = [](void* into, const char* data, std::size_t size) {
+        static_cast<std::string*>(into)->append(data, size);
+    };
+    out.captureInto = &capture;
+    return out;
+}
+
+// One STRINGS line.
+inline void writeTextLine(Sink& out, std::uint32_t offset, std::string_view text) {
+    LineCursor cursor = beginLines(out);
+    hex_offset::HexBlock hex;
+    putTextLine(out, cursor, hex, offset, text, text.size());
+    endLines(out, cursor);
+}
 
 // AVX2, BMI1, BMI2, LZCNT and POPCNT, with the YMM registers saved by the
 // system (OSXSAVE, then XCR0's SSE and AVX state bits).
@@ -81,4 +108,18 @@ std::vector<BatchWriter<Bits>> runnableWriters(bool real, bool eightDigits) {
         copies.push_back(writers.avx2[eightDigits]);
     }
     return copies;
+}
+
+// The writer of the lines of integers (real false) or reals in the copy that
+// a run picks on this processor, for callers that pick it once.
+template <bool EightDigits, typename Bits>
+BatchWriter<Bits> batchWriterHere(bool real) {
+    const BatchWriters<Bits> writers = lineWriters<Bits>(real);
+    return runsAvx2Copy() ? writers.avx2[EightDigits] : writers.baseline[EightDigits];
+}
+
+// The same, picked at each call.
+template <bool EightDigits, typename Bits>
+bool putBatchHere(Sink& out, const Matches<Bits>& matches, bool real) {
+    return batchWriterHere<EightDigits, Bits>(real)(out, matches);
 }
