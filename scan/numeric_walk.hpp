@@ -16,6 +16,7 @@
 #include "scan/scan_copies.hpp"
 #include "scan/vector_shuffle.hpp"
 #include "scan/vector_targets.hpp"
+#include "scan/vector_types.hpp"
 
 #if TOVRAKEL_AVX2_COPY
 #include <immintrin.h>
@@ -28,8 +29,9 @@ namespace numeric_walk_detail {
 // of vector operations.
 constexpr unsigned kBlockOffsets = 32;
 
-using Lanes [[gnu::vector_size(32)]] = std::uint32_t;
-using SignedLanes [[gnu::vector_size(32)]] = std::int32_t;
+// A block's 32-bit lanes, and the same compared as signed numbers.
+using Lanes = U32x8;
+using SignedLanes = I32x8;
 
 // The ranges of the top 32 bits of the patterns in `ranges`. A 64-bit pattern
 // in a range has its top half in the matching one, so testing top halves
