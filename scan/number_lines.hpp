@@ -74,6 +74,14 @@ template <bool Real, typename Bits>
 template <unsigned End, typename Bits>
 [[gnu::always_inline]] inline bool putLines(Sink& out, const Matches<Bits>& matches,
                                             LineText (&texts)[kTexts]) {
+    // Each line copies 16 bytes of its offset's piece and, after it, a fixed
+    // piece of its number. The room for a line holds the longest line (an
+    // offset of eight hex digits and ": ", a number from byte 1 of its record)
+    // and the last line's two copies.
+    constexpr std::size_t longestOffset = number_text::kOffsetEnd - (number_text::kHexEnd - 8);
+    constexpr std::size_t numberCopy = End < 16 ? 16 : 32;
+    static_assert(kLongestNumericLine >= longestOffset + End - 1 && kLongestNumericLine >= 16 &&
+                  kLongestNumericLine >= longestOffset + numberCopy);
     texts[groupsEnd(matches.count)] = LineText{};  // read past the last record, never printed
     LineCursor cursor = beginLines(out);
     if (!roomForLines(out, cursor, matches.count)) {
@@ -89,7 +97,7 @@ template <unsigned End, typename Bits>
         const std::size_t offsetLength = text->offsetLength;
         const std::size_t start = text->start;
         std::memcpy(at, record + text->hexStart, 16);
-        std::memcpy(at + offsetLength, record + start, End < 16 ? 16 : 32);
+        std::memcpy(at + offsetLength, record + start, numberCopy);
         at += offsetLength + End - start;
     }
     cursor.at = at;
