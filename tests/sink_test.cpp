@@ -301,8 +301,9 @@ TEST(Sink, TextLinesThatEndAtTheRoomLeft) {
             const std::size_t prefix = hex_offset::digitCount(offset) + 2;
             for (const std::size_t end : {room - 1, room, room + 1}) {
                 const std::string text(end - prefix - 1, 't');
-                const std::string line =
-                    expectedLine(offset, "%s", 0, 0).substr(0, prefix) + text + "\n";
+                char start[16];
+                std::snprintf(start, sizeof start, "%04x: ", offset);
+                const std::string line = start + text + "\n";
                 ASSERT_EQ(line.size(), end);
                 SCOPED_TRACE("room " + std::to_string(room) + ", line " + std::to_string(end));
                 EXPECT_EQ(writtenAfter(kSinkCapacity - room,
