@@ -1,7 +1,7 @@
 #include <unistd.h>
 
 #include "app/output.hpp"
-#include "app/settings.hpp"
+#include "app/run_driver.hpp"
 
 int main(int argc, char** argv) {
     Output out = fdOutput(STDOUT_FILENO);

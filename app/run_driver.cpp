@@ -9,8 +9,9 @@
 #include <memory>
 #include <tovrakel/tovrakel.hpp>
 
+#include "app/command_line.hpp"
 #include "app/output.hpp"
-#include "app/settings.hpp"
+#include "app/run_driver.hpp"
 
 namespace {
 

@@ -52,13 +52,6 @@ template <bool Avx2, typename Bits, BitRanges<Bits> (*Ranges)(const tovrakel::Se
         });
 }
 
-template <typename Bits, BitRanges<Bits> (*Ranges)(const tovrakel::Settings&), int Section>
-void findNumbers(const InputData& input, const tovrakel::Settings& settings,
-                 FindReceiver& receiver) {
-    runVectorCopy<numberFinds<false, Bits, Ranges, Section>,
-                  numberFinds<kAvx2Copy, Bits, Ranges, Section>>(input, settings, receiver);
-}
-
 void stringFinds(const InputData& input, const tovrakel::Settings& settings,
                  FindReceiver& receiver) {
     forEachRun(input, settings.minstrlen, [&](std::int64_t start, std::int64_t length) {
@@ -72,27 +65,39 @@ void stringFinds(const InputData& input, const tovrakel::Settings& settings,
     });
 }
 
-void findStrings(const InputData& input, const tovrakel::Settings& settings,
-                 FindReceiver& receiver) {
-    runVectorCopy<stringFinds, stringFinds>(input, settings, receiver);
+// The finds of the selected sections, each section's walk an entry point of
+// the copy that Avx2 names.
+template <bool Avx2>
+void findInCopy(const InputData& input, const tovrakel::Settings& settings,
+                FindReceiver& receiver) {
+    if (settings.searchint) {
+        runInCopy<Avx2, numberFinds<Avx2, std::uint32_t, intRanges, TOVRAKEL_INT>>(input, settings,
+                                                                                   receiver);
+    }
+    if (settings.searchfloat && receiver.status == 0) {
+        runInCopy<Avx2, numberFinds<Avx2, std::uint32_t, floatRanges, TOVRAKEL_FLOAT>>(
+            input, settings, receiver);
+    }
+    if (settings.searchdouble && receiver.status == 0) {
+        runInCopy<Avx2, numberFinds<Avx2, std::uint64_t, doubleRanges, TOVRAKEL_DOUBLE>>(
+            input, settings, receiver);
+    }
+    if (settings.searchstring && receiver.status == 0) {
+        runInCopy<Avx2, stringFinds>(input, settings, receiver);
+    }
 }
 
 }  // namespace
 
 void findSections(const InputData& input, const tovrakel::Settings& settings,
                   FindReceiver& receiver) {
-    if (settings.searchint) {
-        findNumbers<std::uint32_t, intRanges, TOVRAKEL_INT>(input, settings, receiver);
+#if TOVRAKEL_AVX2_COPY
+    if (runsAvx2Copy()) {
+        findInCopy<true>(input, settings, receiver);
+        return;
     }
-    if (settings.searchfloat && receiver.status == 0) {
-        findNumbers<std::uint32_t, floatRanges, TOVRAKEL_FLOAT>(input, settings, receiver);
-    }
-    if (settings.searchdouble && receiver.status == 0) {
-        findNumbers<std::uint64_t, doubleRanges, TOVRAKEL_DOUBLE>(input, settings, receiver);
-    }
-    if (settings.searchstring && receiver.status == 0) {
-        findStrings(input, settings, receiver);
-    }
+#endif
+    findInCopy<false>(input, settings, receiver);
 }
 
 int tovrakel_find_all(const unsigned char* data, std::size_t n, const tovrakel_settings* settings,

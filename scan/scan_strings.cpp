@@ -1,7 +1,8 @@
+#include <algorithm>
 #include <string_view>
 
 #include "scan/hex_offset.hpp"
-#include "scan/scan.hpp"
+#include "scan/scan_copies.hpp"
 #include "scan/string_runs.hpp"
 #include "scan/text_line.hpp"
 #include "scan/vector_targets.hpp"
@@ -26,6 +27,14 @@ void stringSection(const InputData& input, const tovrakel::Settings& settings, S
 
 }  // namespace
 
-void scanStrings(const InputData& input, const tovrakel::Settings& settings, Sink& out) {
-    runVectorCopy<stringSection, stringSection>(input, settings, out);
+template <bool Avx2>
+void scanStringsCopy(const InputData& input, const tovrakel::Settings& settings, Sink& out) {
+    runInCopy<Avx2, stringSection>(input, settings, out);
 }
+
+template void scanStringsCopy<false>(const InputData& input, const tovrakel::Settings& settings,
+                                     Sink& out);
+#if TOVRAKEL_AVX2_COPY
+template void scanStringsCopy<true>(const InputData& input, const tovrakel::Settings& settings,
+                                    Sink& out);
+#endif

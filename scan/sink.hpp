@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstddef>
-#include <string>
 #include <string_view>
 
 inline constexpr std::size_t kSinkCapacity = std::size_t{1} << 16;
@@ -24,15 +23,6 @@ inline Sink callbackSink(DrainFn drain, void* context) {
     out.drain = drain;
     out.context = context;
     return out;
-}
-
-inline Sink memorySink(std::string& capture) {
-    return callbackSink(
-        [](void* into, const char* data, std::size_t size) {
-            static_cast<std::string*>(into)->append(data, size);
-            return 0;
-        },
-        &capture);
 }
 
 // Once the output is stopped every write is dropped, so callers may stop early.
