@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Every function and object that the files of a copy of the scans define for
-# the linker lies in that copy's namespace: of an inline function defined in
-# several files, the linker keeps one body, which for a function outside the
-# namespace could be the AVX2 copy's, called from the baseline.
+# Every function that the files of a copy of the scans define for the linker
+# lies in that copy's namespace: of an inline function defined in several
+# files, the linker keeps one body, which for a function outside the
+# namespace could be the AVX2 copy's, called from the baseline. (Data, such as
+# the sanitizers' type descriptions, runs nowhere.)
 #   copy_symbols_test.sh NM NAMESPACE OBJECT...
 set -euo pipefail
 nm=$1
@@ -11,10 +12,10 @@ shift 2
 # Names in the namespace mangle as _ZN, its length and its name.
 mangled=_ZN${#namespace}$namespace
 strays=$("$nm" --defined-only "$@" | awk -v prefix="$mangled" '
-  NF >= 3 && $2 ~ /^[TWVu]$/ && index($3, prefix) != 1 { print $3 }')
+  NF >= 3 && $2 ~ /^[TW]$/ && index($3, prefix) != 1 { print $3 }')
 if [[ -n $strays ]]; then
   echo "defined outside namespace $namespace:"
   echo "$strays" | c++filt
   exit 1
 fi
-echo "every symbol of $# files lies in $namespace"
+echo "every function of $# files lies in $namespace"
