@@ -11,10 +11,12 @@ namespace=$2
 shift 2
 # Names in the namespace mangle as _ZN, its length and its name.
 mangled=_ZN${#namespace}$namespace
+# Nor do they hold a static initializer, which would run on every processor
+# at start-up.
 strays=$("$nm" --defined-only "$@" | awk -v prefix="$mangled" '
-  NF >= 3 && $2 ~ /^[TW]$/ && index($3, prefix) != 1 { print $3 }')
+  NF >= 3 && (($2 ~ /^[TW]$/ && index($3, prefix) != 1) || $3 ~ /^_GLOBAL__sub_I/) { print $3 }')
 if [[ -n $strays ]]; then
-  echo "defined outside namespace $namespace:"
+  echo "defined outside namespace $namespace, or run at start-up:"
   echo "$strays" | c++filt
   exit 1
 fi
