@@ -21,6 +21,21 @@
 #include <immintrin.h>
 #endif
 
+// For each 8-bit mask, the indices of its set bits in ascending order: data,
+// which the copies share.
+alignas(32) inline constexpr auto kPackIndices = [] {
+    std::array<std::array<std::uint32_t, 8>, 256> table{};
+    for (unsigned mask = 0; mask < 256; ++mask) {
+        unsigned count = 0;
+        for (std::uint32_t lane = 0; lane < 8; ++lane) {
+            if ((mask >> lane & 1) != 0) {
+                table[mask][count++] = lane;
+            }
+        }
+    }
+    return table;
+}();
+
 namespace TOVRAKEL_COPY {
 
 namespace numeric_walk_detail {
@@ -77,20 +92,6 @@ template <typename Bits, bool Swap, typename Flush>
     }
     return true;
 }
-
-// For each 8-bit mask, the indices of its set bits in ascending order.
-alignas(32) inline constexpr auto kPackIndices = [] {
-    std::array<std::array<std::uint32_t, 8>, 256> table{};
-    for (unsigned mask = 0; mask < 256; ++mask) {
-        unsigned count = 0;
-        for (std::uint32_t lane = 0; lane < 8; ++lane) {
-            if ((mask >> lane & 1) != 0) {
-                table[mask][count++] = lane;
-            }
-        }
-    }
-    return table;
-}();
 
 // The 4-byte values of a block's loads (lane i of load j: offset 4i + Step j),
 // in offset order: lane k of vector v holds offset Step (8v + k).
