@@ -1,16 +1,19 @@
 #include <algorithm>
 #include <string_view>
 
+#include "scan/copy_namespace.hpp"
 #include "scan/hex_offset.hpp"
+#include "scan/scan.hpp"
 #include "scan/scan_copies.hpp"
 #include "scan/string_runs.hpp"
 #include "scan/text_line.hpp"
-#include "scan/vector_targets.hpp"
 
-namespace {
+namespace TOVRAKEL_COPY {
 
-// Each run is written from where it stands in the data.
-void stringSection(const InputData& input, const tovrakel::Settings& settings, Sink& out) {
+// Each run is written from where it stands in the data. The entry point of
+// the copy's scan, with everything that it calls inlined.
+[[gnu::flatten]] void scanStrings(const InputData& input, const tovrakel::Settings& settings,
+                                  Sink& out) {
     writeText(out, "\nSTRINGS:\n");
     LineCursor cursor = beginLines(out);
     hex_offset::HexBlock hex;
@@ -25,16 +28,4 @@ void stringSection(const InputData& input, const tovrakel::Settings& settings, S
     endLines(out, cursor);
 }
 
-}  // namespace
-
-template <bool Avx2>
-void scanStringsCopy(const InputData& input, const tovrakel::Settings& settings, Sink& out) {
-    runInCopy<Avx2, stringSection>(input, settings, out);
-}
-
-template void scanStringsCopy<false>(const InputData& input, const tovrakel::Settings& settings,
-                                     Sink& out);
-#if TOVRAKEL_AVX2_COPY
-template void scanStringsCopy<true>(const InputData& input, const tovrakel::Settings& settings,
-                                    Sink& out);
-#endif
+}  // namespace TOVRAKEL_COPY

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <string_view>
 
+#include "scan/copy_namespace.hpp"
+
 inline constexpr std::size_t kSinkCapacity = std::size_t{1} << 16;
 
 // Takes the next `size` bytes; a nonzero result stops the output.
@@ -18,6 +20,7 @@ struct Sink {
     char buffer[kSinkCapacity];
 };
 
+// Outside the copies of the scans: for the interface's functions and the tests.
 inline Sink callbackSink(DrainFn drain, void* context) {
     Sink out;
     out.drain = drain;
@@ -25,8 +28,9 @@ inline Sink callbackSink(DrainFn drain, void* context) {
     return out;
 }
 
-// Once the output is stopped every write is dropped, so callers may stop early.
-inline bool sinkOpen(const Sink& out) {
+// Once the output is stopped every write is dropped, so callers may stop
+// early. Always inlined: the copies of the scans call it too.
+[[gnu::always_inline]] inline bool sinkOpen(const Sink& out) {
     return out.status == 0;
 }
 
@@ -42,6 +46,8 @@ inline constexpr std::size_t kLongestNumericLine = 48;
 struct LineCursor {
     char* at;
 };
+
+namespace TOVRAKEL_COPY {
 
 inline LineCursor beginLines(Sink& out) {
     return {out.buffer + out.used};
@@ -62,3 +68,5 @@ inline bool roomForLines(Sink& out, LineCursor& cursor, std::size_t lines = 1) {
     }
     return true;
 }
+
+}  // namespace TOVRAKEL_COPY

@@ -7,8 +7,11 @@
 #include <cstdint>
 #include <cstring>
 
+#include "scan/copy_namespace.hpp"
 #include "scan/printable_mask.hpp"
 #include "scan/scan.hpp"
+
+namespace TOVRAKEL_COPY {
 
 namespace string_runs_detail {
 
@@ -94,3 +97,5 @@ template <typename OnRun>
         previousWindows = windows;
     }
 }
+
+}  // namespace TOVRAKEL_COPY
