@@ -5,5 +5,8 @@
 
 int main(int argc, char** argv) {
     Sink out = fdSink(STDOUT_FILENO);
-    return runTool(argc, argv, out);
+    fitPipe(out);
+    const int status = runTool(argc, argv, out);
+    releasePipeBlock(out);
+    return status;
 }

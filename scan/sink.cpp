@@ -2,17 +2,22 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+
+#if defined(__linux__)
+#include <fcntl.h>
+#include <sys/stat.h>
+#endif
 
 #ifdef _WIN32
 #include <fcntl.h>
 #include <io.h>
 #include <winerror.h>
 
-#include <algorithm>
 #include <climits>
-#include <cstdlib>
 #endif
 
 namespace {
@@ -101,23 +106,94 @@ Sink fdSink(int fd) {
     return out;
 }
 
+#if defined(__linux__)
+namespace {
+
+// Beyond 1 MiB a pipe was measured to make its writer slower, not faster.
+constexpr int kLargestPipe = 1 << 20;
+
+// The largest pipe that an unprivileged process may ask for, at most
+// kLargestPipe; 0 when it cannot be read. A privileged process may ask
+// for more, and is kept to the same bound.
+int pipeMaxSize() {
+    const int fd = ::open("/proc/sys/fs/pipe-max-size", O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return 0;
+    }
+    char text[24];
+    const ssize_t size = ::read(fd, text, sizeof text);
+    ::close(fd);
+    int value = 0;
+    for (ssize_t i = 0; i < size && text[i] >= '0' && text[i] <= '9'; ++i) {
+        value = std::min(kLargestPipe, value * 10 + (text[i] - '0'));
+    }
+    return value;
+}
+
+// The capacity of the pipe at `fd` after asking for the largest allowed;
+// 0 when `fd` is no pipe.
+int enlargePipe(int fd) {
+    struct stat status;
+    if (::fstat(fd, &status) != 0 || !S_ISFIFO(status.st_mode)) {
+        return 0;
+    }
+    const int size = ::fcntl(fd, F_GETPIPE_SZ);
+    const int wanted = pipeMaxSize();
+    if (size > 0 && size < wanted) {
+        // A refusal (the user's pipes already hold their share) keeps the pipe as it is.
+        const int enlarged = ::fcntl(fd, F_SETPIPE_SZ, wanted);
+        return enlarged > 0 ? enlarged : size;
+    }
+    return std::max(size, 0);
+}
+
+}  // namespace
+#endif
+
+void fitPipe(Sink& out) {
+#if defined(__linux__)
+    if (out.capture != nullptr || out.pipeBlock != nullptr) {
+        return;
+    }
+    const std::size_t piece =
+        std::min<std::size_t>(static_cast<std::size_t>(enlargePipe(out.fd)), kLargestPipe) / 2;
+    if (piece <= kSinkCapacity) {
+        return;
+    }
+    out.pipeBlock = static_cast<char*>(std::malloc(piece));
+    if (out.pipeBlock != nullptr) {
+        std::memcpy(out.pipeBlock, out.buffer, out.used);
+        out.capacity = piece;
+    }
+#else
+    (void)out;
+#endif
+}
+
+void releasePipeBlock(Sink& out) {
+    flushSink(out);
+    std::free(out.pipeBlock);
+    out.pipeBlock = nullptr;
+    out.capacity = kSinkCapacity;
+}
+
 void flushSink(Sink& out) {
     if (out.used > 0 && sinkOpen(out)) {
-        drain(out, out.buffer, out.used);
+        drain(out, pendingBytes(out), out.used);
     }
     out.used = 0;
 }
 
 void writeText(Sink& out, std::string_view text) {
-    if (text.size() > kSinkCapacity - out.used) {
+    if (text.size() > out.capacity - out.used) {
         flushSink(out);
-        if (text.size() >= kSinkCapacity) {
+        if (text.size() >= out.capacity) {
             if (sinkOpen(out)) {
                 drain(out, text.data(), text.size());
             }
             return;
         }
     }
-    std::memcpy(out.buffer + out.used, text.data(), text.size());
+    std::memcpy(pendingBytes(out) + out.used, text.data(), text.size());
     out.used += text.size();
 }

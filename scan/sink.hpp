@@ -24,10 +24,26 @@ struct Sink {
     SinkState state = SinkState::open;
     int error = 0;
     std::size_t used = 0;
+    // The pending bytes are held in `buffer`, or, where the output is a pipe
+    // that could be made larger, in a block of its own as large as half the
+    // pipe (see fitPipe). `capacity` is the size of the one in use.
+    char* pipeBlock = nullptr;
+    std::size_t capacity = kSinkCapacity;
     char buffer[kSinkCapacity];
 };
 
 Sink fdSink(int fd);
+
+// Where the output is a pipe, asks for the largest pipe allowed (up to
+// 1 MiB) and drains in pieces of half of it: each write then finds room,
+// and far fewer writes wake the reader. Elsewhere, or when it is refused,
+// nothing changes.
+void fitPipe(Sink& out);
+void releasePipeBlock(Sink& out);
+
+inline char* pendingBytes(Sink& out) {
+    return out.pipeBlock != nullptr ? out.pipeBlock : out.buffer;
+}
 
 inline Sink memorySink(std::string& capture) {
     Sink out;
@@ -54,23 +70,25 @@ inline constexpr std::size_t kLongestNumericLine = 48;
 // stays in registers between lines, handed back to the sink to flush it.
 struct LineCursor {
     char* at;
+    char* end;  // of the sink's pending bytes
 };
 
 inline LineCursor beginLines(Sink& out) {
-    return {out.buffer + out.used};
+    char* const pending = pendingBytes(out);
+    return {pending + out.used, pending + out.capacity};
 }
 
 inline void endLines(Sink& out, const LineCursor& cursor) {
-    out.used = static_cast<std::size_t>(cursor.at - out.buffer);
+    out.used = static_cast<std::size_t>(cursor.at - pendingBytes(out));
 }
 
 // Makes room for `lines` numeric lines. False once the sink is no longer
 // open: the rest of the output is unwanted and the scan may stop.
 inline bool roomForLines(Sink& out, LineCursor& cursor, std::size_t lines = 1) {
-    if (cursor.at > out.buffer + (kSinkCapacity - lines * kLongestNumericLine)) {
+    if (cursor.at > cursor.end - lines * kLongestNumericLine) {
         endLines(out, cursor);
         flushSink(out);
-        cursor.at = out.buffer;
+        cursor = beginLines(out);
         return sinkOpen(out);
     }
     return true;

@@ -40,7 +40,6 @@ std::string expectedLine(std::uint32_t offset, const char* conversion, double re
 // Below this magnitude a number may take the eight-digit path.
 constexpr double kEightDigitBound = 99999999;
 
-
 // The lines of the patterns as a scan prints them, in full batches; offsets[i]
 // goes with patterns[i].
 template <typename Bits>
@@ -303,6 +302,48 @@ TEST(Sink, ClosedPipeIsNotAFailure) {
 #endif
     EXPECT_EQ(out.state, SinkState::closed);
     ::close(ends[1]);
+}
+
+// A pipe that could be enlarged is drained in pieces of half its size; the
+// lines that straddle a piece's end arrive whole. All of it fits the pipe, so
+// it is read back once the writing is done.
+TEST(Sink, PipeGetsEveryLineAcrossItsLargerPieces) {
+#ifdef _WIN32
+    GTEST_SKIP() << "pipes keep the size they are made with on Windows";
+#else
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    Sink out = fdSink(ends[1]);
+    writeText(out, "\nProcessing x:\n");
+    fitPipe(out);
+#ifdef __linux__
+    const int pipeSize = ::fcntl(ends[1], F_GETPIPE_SZ);
+    ASSERT_GT(pipeSize, 0);
+    EXPECT_EQ(out.capacity, static_cast<std::size_t>(pipeSize) / 2 > kSinkCapacity
+                                ? static_cast<std::size_t>(pipeSize) / 2
+                                : kSinkCapacity);
+#endif
+    const std::size_t room = static_cast<std::size_t>(::fcntl(ends[1], F_GETPIPE_SZ)) - 4096;
+    std::string expected = "\nProcessing x:\n";
+    for (std::uint32_t offset = 0; expected.size() + 200 < room; offset += 97) {
+        const std::string text(offset % 83, static_cast<char>('a' + offset % 26));
+        writeTextLine(out, offset, text);
+        char prefix[16];
+        std::snprintf(prefix, sizeof prefix, "%04x: ", offset);
+        expected += prefix + text + "\n";
+    }
+    releasePipeBlock(out);
+    ::close(ends[1]);
+    EXPECT_EQ(out.state, SinkState::open);
+    std::string received;
+    char piece[4096];
+    for (ssize_t size; (size = ::read(ends[0], piece, sizeof piece)) > 0;) {
+        received.append(piece, static_cast<std::size_t>(size));
+    }
+    ::close(ends[0]);
+    EXPECT_TRUE(received == expected)
+        << received.size() << " bytes, " << expected.size() << " expected";
+#endif
 }
 
 }  // namespace
