@@ -38,35 +38,56 @@ constexpr std::int64_t kBlockBytes = 64;
     return current;
 }
 
+// The printable bytes of the 64 at `base`. The last byte read is never
+// examined, so it can close no run; treating it and everything after it as
+// printable leaves a final run open.
+[[gnu::always_inline]] inline std::uint64_t blockPrintable(const unsigned char* bytes,
+                                                           std::int64_t n, std::int64_t base) {
+    const std::int64_t examined = n - 1;
+    if (base + kBlockBytes <= examined) {
+        return printableMask(bytes + base);
+    }
+    unsigned char tail[kBlockBytes] = {};
+    const std::int64_t held = std::min<std::int64_t>(kBlockBytes, n - base);
+    std::memcpy(tail, bytes + base, static_cast<std::size_t>(held));
+    return printableMask(tail) | (~std::uint64_t{0} << (examined - base));
+}
+
+// "%04x: %s\n" for the run of `length` bytes at `start`, written from the
+// data: the text-run buffer would only hold a copy of the same bytes, and
+// reading it back at once would wait for the stores just made to it. A short
+// run is copied in one fixed-size piece where the data hold that many bytes.
+[[gnu::always_inline]] inline bool printRun(const unsigned char* bytes, std::int64_t n,
+                                            std::int64_t start, std::int64_t length, Sink& out,
+                                            LineCursor& cursor, hex_offset::HexBlock& hex) {
+    const auto size = static_cast<std::size_t>(length);
+    const std::size_t readable =
+        start + std::int64_t{kShortText} < n ? std::max(size, kShortText) : size;
+    const std::string_view text(reinterpret_cast<const char*>(bytes + start), size);
+    return putTextLine(out, cursor, hex, static_cast<std::uint32_t>(start), text, readable);
+}
+
 // Works through the data 64 bytes at a time: a mask of the printable bytes
 // gives every run's end (a non-printable byte after a printable one) and its
 // start (the byte after the last non-printable one before it). Ends not
 // preceded by a long enough printable stretch are dropped in bulk first.
-void stringSection(const InputData& input, const Settings& settings, unsigned char* textRun,
+void stringSection(const InputData& input, const Settings& settings, unsigned char* /*textRun*/,
                    Sink& out) {
     writeText(out, "\nSTRINGS:\n");
-    const unsigned char* bytes = input.bytes;
-    // The last byte read is never examined, so it can close no run; treating
-    // it and everything after it as printable leaves a final run open.
-    const std::int64_t examined = std::int64_t{input.n} - 1;
+    // Held here, not read through the references: every byte that the lines
+    // store could alias them, so they would be loaded again for each line.
+    const unsigned char* const bytes = input.bytes;
+    const std::int64_t n = input.n;
+    const std::int64_t minimum = settings.minstrlen;
+    const std::int64_t examined = n - 1;
     std::int64_t lastNonPrintable = -1;
     std::uint64_t previousPrintable = 0;  // before the data: nothing printable
     std::uint64_t previousWindows = 0;
-    const int window = static_cast<int>(std::clamp<std::int64_t>(settings.minstrlen, 1, 64));
+    const int window = static_cast<int>(std::clamp<std::int64_t>(minimum, 1, 64));
     LineCursor cursor = beginLines(out);
     hex_offset::HexBlock hex;
     for (std::int64_t base = 0; base < examined; base += kBlockBytes) {
-        std::uint64_t printable;
-        if (base + kBlockBytes <= input.n) {
-            printable = printableMask(bytes + base);
-        } else {
-            unsigned char tail[kBlockBytes] = {};
-            std::memcpy(tail, bytes + base, static_cast<std::size_t>(input.n - base));
-            printable = printableMask(tail);
-        }
-        if (examined - base < kBlockBytes) {
-            printable |= ~std::uint64_t{0} << (examined - base);
-        }
+        const std::uint64_t printable = blockPrintable(bytes, n, base);
         const std::uint64_t nonPrintable = ~printable;
         const std::uint64_t windows = printableWindows(previousPrintable, printable, window);
         // An end at byte i closes a long enough run only if the window ending
@@ -78,24 +99,9 @@ void stringSection(const InputData& input, const Settings& settings, unsigned ch
             const std::int64_t start =
                 before != 0 ? base + 64 - std::countl_zero(before) : lastNonPrintable + 1;
             const std::int64_t length = base + end - start;
-            if (length >= settings.minstrlen) {
-                // A short run is copied in one fixed-size piece where the data and
-                // the first n - 1 bytes of the buffer hold that many bytes.
-                const auto size = static_cast<std::size_t>(length);
-                std::size_t readable = size;
-                if (size < kShortText && start + std::int64_t{kShortText} < input.n) {
-                    std::memcpy(textRun, bytes + start, kShortText);
-                    readable = kShortText;
-                } else {
-                    std::memcpy(textRun, bytes + start, size);
-                }
-                textRun[length] = 0;
-                const std::string_view text(reinterpret_cast<const char*>(textRun), size);
-                if (!putTextLine(out, cursor, hex, static_cast<std::uint32_t>(start), text,
-                                 readable)) {
-                    endLines(out, cursor);
-                    return;
-                }
+            if (length >= minimum && !printRun(bytes, n, start, length, out, cursor, hex)) {
+                endLines(out, cursor);
+                return;
             }
         }
         if (nonPrintable != 0) {
