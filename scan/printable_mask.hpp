@@ -22,14 +22,14 @@
 #if defined(__SSE2__)
 [[gnu::always_inline]] inline std::uint64_t printableMaskSse2(const unsigned char* at) {
     std::uint64_t mask = 0;
-    const __m128i belowSpace = _mm_set1_epi8(0x1f);
-    const __m128i delete_ = _mm_set1_epi8(0x7f);
+    // Adding 0x60 moves 0x20 to 0x7e, and those bytes alone, to the signed
+    // bytes -128 to -34: one compare tests both bounds.
+    const __m128i shift = _mm_set1_epi8(0x60);
+    const __m128i aboveTilde = _mm_set1_epi8(-33);
     for (int i = 0; i < 4; ++i) {
         __m128i bytes;
         std::memcpy(&bytes, at + 16 * i, sizeof bytes);
-        // As signed bytes, 0x80 to 0xff are negative and fail the lower bound.
-        const __m128i printable =
-            _mm_and_si128(_mm_cmpgt_epi8(bytes, belowSpace), _mm_cmplt_epi8(bytes, delete_));
+        const __m128i printable = _mm_cmpgt_epi8(aboveTilde, _mm_add_epi8(bytes, shift));
         mask |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(printable))} << (16 * i);
     }
     return mask;
