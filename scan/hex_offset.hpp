@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "scan/byte_order.hpp"
+#include "scan/vector_types.hpp"
 
 namespace hex_offset {
 
@@ -71,17 +72,12 @@ struct HexBlock {
 
 // Eight offsets at a time, one a lane.
 
-using U32x8 [[gnu::vector_size(32)]] = std::uint32_t;
-using I32x8 [[gnu::vector_size(32)]] = std::int32_t;
-using F32x8 [[gnu::vector_size(32)]] = float;
-
 // The four hex digits of each lane (below 2^16) as ASCII, the most
 // significant in the lowest byte.
 [[gnu::always_inline]] inline U32x8 fourDigitLanes(U32x8 x) {
     const U32x8 bytes = (x >> 8) | ((x & 0xff) << 16);
     const U32x8 nibbles = ((bytes >> 4) & 0x000f000f) | ((bytes & 0x000f000f) << 8);
-    using Bytes [[gnu::vector_size(32)]] = signed char;
-    const Bytes aboveNine = (Bytes)nibbles > 9;  // all ones in the bytes of a to f
+    const I8x32 aboveNine = (I8x32)nibbles > 9;  // all ones in the bytes of a to f
     return nibbles + 0x30303030 + (U32x8)(aboveNine & ('a' - '0' - 10));
 }
 

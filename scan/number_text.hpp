@@ -15,18 +15,11 @@
 #include "scan/byte_order.hpp"
 #include "scan/hex_offset.hpp"
 #include "scan/vector_shuffle.hpp"
+#include "scan/vector_types.hpp"
 
 namespace number_text {
 
 inline constexpr unsigned kGroup = 8;  // numbers worked out together
-
-using F64x8 [[gnu::vector_size(64)]] = double;
-using I64x8 [[gnu::vector_size(64)]] = std::int64_t;
-using F64x4 [[gnu::vector_size(32)]] = double;
-using I64x4 [[gnu::vector_size(32)]] = std::int64_t;
-using I32x8 [[gnu::vector_size(32)]] = std::int32_t;
-using U32x8 [[gnu::vector_size(32)]] = std::uint32_t;
-using F32x8 [[gnu::vector_size(32)]] = float;
 
 // One report line, in pieces that a line copies whole: bytes 1 to 11 hold
 // the digits of the integer part, right-aligned behind the sign and leading

@@ -6,6 +6,7 @@
 #include "scan/hex_offset.hpp"
 #include "scan/printable_mask.hpp"
 #include "scan/scan.hpp"
+#include "scan/scan_copies.hpp"
 #include "scan/text_line.hpp"
 #include "scan/vector_targets.hpp"
 
@@ -43,27 +44,42 @@ constexpr std::int64_t kBlockBytes = 64;
 // printable leaves a final run open.
 [[gnu::always_inline]] inline std::uint64_t blockPrintable(const unsigned char* bytes,
                                                            std::int64_t n, std::int64_t base) {
-    const std::int64_t examined = n - 1;
-    if (base + kBlockBytes <= examined) {
-        return printableMask(bytes + base);
+    std::uint64_t printable;
+    if (base + kBlockBytes <= n) {
+        printable = printableMask(bytes + base);
+    } else {
+        unsigned char tail[kBlockBytes] = {};
+        std::memcpy(tail, bytes + base, static_cast<std::size_t>(n - base));
+        printable = printableMask(tail);
     }
-    unsigned char tail[kBlockBytes] = {};
-    const std::int64_t held = std::min<std::int64_t>(kBlockBytes, n - base);
-    std::memcpy(tail, bytes + base, static_cast<std::size_t>(held));
-    return printableMask(tail) | (~std::uint64_t{0} << (examined - base));
+    const std::int64_t examined = n - 1;
+    if (examined - base < kBlockBytes) {
+        printable |= ~std::uint64_t{0} << (examined - base);
+    }
+    return printable;
 }
 
-// "%04x: %s\n" for the run of `length` bytes at `start`, written from the
-// data: the text-run buffer would only hold a copy of the same bytes, and
-// reading it back at once would wait for the stores just made to it. A short
-// run is copied in one fixed-size piece where the data hold that many bytes.
+// "%04x: %s\n" for the run of `length` bytes at `start`. The run is kept in
+// the text-run buffer with a zero byte behind it, and the line is written
+// from the data, which hold the same bytes: reading the buffer back at once
+// would wait for the stores just made to it. A short run is copied in one
+// fixed-size piece where the data and the first n - 1 bytes of the buffer
+// hold that many bytes.
 [[gnu::always_inline]] inline bool printRun(const unsigned char* bytes, std::int64_t n,
-                                            std::int64_t start, std::int64_t length, Sink& out,
-                                            LineCursor& cursor, hex_offset::HexBlock& hex) {
+                                            std::int64_t start, std::int64_t length,
+                                            unsigned char* textRun, Sink& out, LineCursor& cursor,
+                                            hex_offset::HexBlock& hex) {
+    const unsigned char* const run = bytes + start;
     const auto size = static_cast<std::size_t>(length);
-    const std::size_t readable =
-        start + std::int64_t{kShortText} < n ? std::max(size, kShortText) : size;
-    const std::string_view text(reinterpret_cast<const char*>(bytes + start), size);
+    std::size_t readable = size;
+    if (size < kShortText && start + std::int64_t{kShortText} < n) {
+        std::memcpy(textRun, run, kShortText);
+        readable = kShortText;
+    } else {
+        std::memcpy(textRun, run, size);
+    }
+    textRun[size] = 0;
+    const std::string_view text(reinterpret_cast<const char*>(run), size);
     return putTextLine(out, cursor, hex, static_cast<std::uint32_t>(start), text, readable);
 }
 
@@ -71,7 +87,7 @@ constexpr std::int64_t kBlockBytes = 64;
 // gives every run's end (a non-printable byte after a printable one) and its
 // start (the byte after the last non-printable one before it). Ends not
 // preceded by a long enough printable stretch are dropped in bulk first.
-void stringSection(const InputData& input, const Settings& settings, unsigned char* /*textRun*/,
+void stringSection(const InputData& input, const Settings& settings, unsigned char* textRun,
                    Sink& out) {
     writeText(out, "\nSTRINGS:\n");
     // Held here, not read through the references: every byte that the lines
@@ -99,7 +115,8 @@ void stringSection(const InputData& input, const Settings& settings, unsigned ch
             const std::int64_t start =
                 before != 0 ? base + 64 - std::countl_zero(before) : lastNonPrintable + 1;
             const std::int64_t length = base + end - start;
-            if (length >= minimum && !printRun(bytes, n, start, length, out, cursor, hex)) {
+            if (length >= minimum &&
+                !printRun(bytes, n, start, length, textRun, out, cursor, hex)) {
                 endLines(out, cursor);
                 return;
             }
@@ -115,7 +132,15 @@ void stringSection(const InputData& input, const Settings& settings, unsigned ch
 
 }  // namespace
 
-void scanStrings(const InputData& input, const Settings& settings, unsigned char* textRun,
-                 Sink& out) {
-    runVectorCopy<stringSection, stringSection>(input, settings, textRun, out);
+template <bool Avx2>
+void scanStringsCopy(const InputData& input, const Settings& settings, unsigned char* textRun,
+                     Sink& out) {
+    runInCopy<Avx2, stringSection>(input, settings, textRun, out);
 }
+
+template void scanStringsCopy<false>(const InputData& input, const Settings& settings,
+                                     unsigned char* textRun, Sink& out);
+#if TOVRAKEL_AVX2_COPY
+template void scanStringsCopy<true>(const InputData& input, const Settings& settings,
+                                    unsigned char* textRun, Sink& out);
+#endif

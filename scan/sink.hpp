@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstddef>
-#include <string>
 #include <string_view>
 
 inline constexpr std::size_t kSinkCapacity = std::size_t{1} << 16;
@@ -43,15 +42,6 @@ void releasePipeBlock(Sink& out);
 
 inline char* pendingBytes(Sink& out) {
     return out.pipeBlock != nullptr ? out.pipeBlock : out.buffer;
-}
-
-inline Sink memorySink(std::string& capture) {
-    Sink out;
-    out.capture = [](void* into, const char* data, std::size_t size) {
-        static_cast<std::string*>(into)->append(data, size);
-    };
-    out.captureInto = &capture;
-    return out;
 }
 
 // Once the sink is no longer open every write is dropped, so callers may stop early.
