@@ -468,14 +468,19 @@ TEST(Sink, PipeGetsEveryLineAcrossItsLargerPieces) {
     Sink out = fdSink(ends[1]);
     writeText(out, "\nProcessing x:\n");
     fitPipe(out);
+    // What the pipe takes before a writer waits: elsewhere at least 16 KiB.
+    std::size_t room = 12 * 1024;
 #ifdef __linux__
+    // An emulator may not pass the pipe's size on; the pipe then stays as it is.
     const int pipeSize = ::fcntl(ends[1], F_GETPIPE_SZ);
-    ASSERT_GT(pipeSize, 0);
-    EXPECT_EQ(out.capacity, static_cast<std::size_t>(pipeSize) / 2 > kSinkCapacity
-                                ? static_cast<std::size_t>(pipeSize) / 2
-                                : kSinkCapacity);
+    if (pipeSize > 0) {
+        const auto capacity = static_cast<std::size_t>(pipeSize);
+        EXPECT_EQ(out.capacity, std::max(capacity / 2, kSinkCapacity));
+        room = capacity - 4096;
+    } else {
+        EXPECT_EQ(out.capacity, kSinkCapacity);
+    }
 #endif
-    const std::size_t room = static_cast<std::size_t>(::fcntl(ends[1], F_GETPIPE_SZ)) - 4096;
     std::string expected = "\nProcessing x:\n";
     for (std::uint32_t offset = 0; expected.size() + 200 < room; offset += 97) {
         const std::string text(offset % 83, static_cast<char>('a' + offset % 26));
