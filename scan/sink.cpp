@@ -152,22 +152,29 @@ int enlargePipe(int fd) {
 
 void fitPipe(Sink& out) {
 #if defined(__linux__)
-    if (out.capture != nullptr || out.pipeBlock != nullptr) {
-        return;
-    }
-    const std::size_t piece =
-        std::min<std::size_t>(static_cast<std::size_t>(enlargePipe(out.fd)), kLargestPipe) / 2;
-    if (piece <= kSinkCapacity) {
-        return;
-    }
-    out.pipeBlock = static_cast<char*>(std::malloc(piece));
-    if (out.pipeBlock != nullptr) {
-        std::memcpy(out.pipeBlock, out.buffer, out.used);
-        out.capacity = piece;
-    }
+    out.fitPipeWhenFull = out.capture == nullptr;
 #else
     (void)out;
 #endif
+}
+
+void makeRoom(Sink& out) {
+#if defined(__linux__)
+    if (out.fitPipeWhenFull) {
+        out.fitPipeWhenFull = false;
+        const std::size_t piece =
+            std::min<std::size_t>(static_cast<std::size_t>(enlargePipe(out.fd)), kLargestPipe) / 2;
+        if (piece > kSinkCapacity && sinkOpen(out)) {
+            out.pipeBlock = static_cast<char*>(std::malloc(piece));
+            if (out.pipeBlock != nullptr) {
+                std::memcpy(out.pipeBlock, out.buffer, out.used);
+                out.capacity = piece;
+                return;
+            }
+        }
+    }
+#endif
+    flushSink(out);
 }
 
 void releasePipeBlock(Sink& out) {

@@ -26,6 +26,7 @@ struct Sink {
     // The pending bytes are held in `buffer`, or, where the output is a pipe
     // that could be made larger, in a block of its own as large as half the
     // pipe (see fitPipe). `capacity` is the size of the one in use.
+    bool fitPipeWhenFull = false;
     char* pipeBlock = nullptr;
     std::size_t capacity = kSinkCapacity;
     char buffer[kSinkCapacity];
@@ -33,12 +34,17 @@ struct Sink {
 
 Sink fdSink(int fd);
 
-// Where the output is a pipe, asks for the largest pipe allowed (up to
-// 1 MiB) and drains in pieces of half of it: each write then finds room,
-// and far fewer writes wake the reader. Elsewhere, or when it is refused,
-// nothing changes.
+// Where the output is a pipe, the first time that the lines fill the buffer
+// the sink asks for the largest pipe allowed (up to 1 MiB) and goes on in a
+// buffer of half of it, drained a piece at a time: each write then finds
+// room, and far fewer writes wake the reader. A run whose output fits the
+// buffer pays nothing for it. Elsewhere, or when it is refused, nothing
+// changes. releasePipeBlock flushes and frees that buffer.
 void fitPipe(Sink& out);
 void releasePipeBlock(Sink& out);
+// Room for more lines: the sink is flushed, or first moved into the pipe's
+// larger buffer.
+void makeRoom(Sink& out);
 
 inline char* pendingBytes(Sink& out) {
     return out.pipeBlock != nullptr ? out.pipeBlock : out.buffer;
@@ -77,7 +83,7 @@ inline void endLines(Sink& out, const LineCursor& cursor) {
 inline bool roomForLines(Sink& out, LineCursor& cursor, std::size_t lines = 1) {
     if (cursor.at > cursor.end - lines * kLongestNumericLine) {
         endLines(out, cursor);
-        flushSink(out);
+        makeRoom(out);
         cursor = beginLines(out);
         return sinkOpen(out);
     }

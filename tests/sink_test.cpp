@@ -6,6 +6,8 @@
 
 #ifdef _WIN32
 #include <io.h>
+#else
+#include <sys/wait.h>
 #endif
 
 #include <algorithm>
@@ -456,48 +458,60 @@ TEST(Sink, ClosedPipeIsNotAFailure) {
     ::close(ends[1]);
 }
 
-// A pipe that could be enlarged is drained in pieces of half its size; the
-// lines that straddle a piece's end arrive whole. All of it fits the pipe, so
-// it is read back once the writing is done.
+// A pipe that could be enlarged gets the larger pipe and buffer once the
+// lines fill the first buffer, and is then drained in pieces of half of it;
+// the lines that straddle a piece's end arrive whole. The sink writes in a
+// child process while the test reads.
 TEST(Sink, PipeGetsEveryLineAcrossItsLargerPieces) {
 #ifdef _WIN32
     GTEST_SKIP() << "pipes keep the size they are made with on Windows";
 #else
-    int ends[2];
-    ASSERT_EQ(::pipe(ends), 0);
-    Sink out = fdSink(ends[1]);
-    writeText(out, "\nProcessing x:\n");
-    fitPipe(out);
-    // What the pipe takes before a writer waits: elsewhere at least 16 KiB.
-    std::size_t room = 12 * 1024;
-#ifdef __linux__
-    // An emulator may not pass the pipe's size on; the pipe then stays as it is.
-    const int pipeSize = ::fcntl(ends[1], F_GETPIPE_SZ);
-    if (pipeSize > 0) {
-        const auto capacity = static_cast<std::size_t>(pipeSize);
-        EXPECT_EQ(out.capacity, std::max(capacity / 2, kSinkCapacity));
-        room = capacity - 4096;
-    } else {
-        EXPECT_EQ(out.capacity, kSinkCapacity);
-    }
-#endif
+    // About 3 MiB of text lines of every length below 83.
+    const auto eachLine = [](const auto& put) {
+        for (std::uint32_t offset = 0; offset < 3 * 1024 * 1024 / 42 * 97; offset += 97) {
+            put(offset, std::string(offset % 83, static_cast<char>('a' + offset % 26)));
+        }
+    };
     std::string expected = "\nProcessing x:\n";
-    for (std::uint32_t offset = 0; expected.size() + 200 < room; offset += 97) {
-        const std::string text(offset % 83, static_cast<char>('a' + offset % 26));
-        writeTextLine(out, offset, text);
+    eachLine([&](std::uint32_t offset, const std::string& text) {
         char prefix[16];
         std::snprintf(prefix, sizeof prefix, "%04x: ", offset);
         expected += prefix + text + "\n";
+    });
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    const pid_t writer = ::fork();
+    ASSERT_GE(writer, 0);
+    if (writer == 0) {
+        ::close(ends[0]);
+        Sink out = fdSink(ends[1]);
+        writeText(out, "\nProcessing x:\n");
+        fitPipe(out);
+        bool fitted = out.capacity == kSinkCapacity;  // until the lines fill the buffer
+        eachLine([&](std::uint32_t offset, const std::string& text) {
+            writeTextLine(out, offset, text);
+        });
+#ifdef __linux__
+        // An emulator may not pass the pipe's size on; the pipe then stays as it is.
+        const int pipeSize = ::fcntl(ends[1], F_GETPIPE_SZ);
+        const std::size_t half = pipeSize > 0 ? static_cast<std::size_t>(pipeSize) / 2 : 0;
+        fitted = fitted && out.capacity == std::max(half, kSinkCapacity);
+#endif
+        releasePipeBlock(out);
+        fitted = fitted && out.capacity == kSinkCapacity && out.state == SinkState::open;
+        ::_exit(fitted ? 0 : 1);
     }
-    releasePipeBlock(out);
     ::close(ends[1]);
-    EXPECT_EQ(out.state, SinkState::open);
     std::string received;
-    char piece[4096];
+    char piece[1 << 16];
     for (ssize_t size; (size = ::read(ends[0], piece, sizeof piece)) > 0;) {
         received.append(piece, static_cast<std::size_t>(size));
     }
     ::close(ends[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(writer, &status, 0), writer);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << "the sink's buffers were not the sizes expected";
     EXPECT_TRUE(received == expected)
         << received.size() << " bytes, " << expected.size() << " expected";
 #endif
