@@ -11,7 +11,6 @@
 
 #include "scan/number_lines.hpp"
 #include "scan/scan.hpp"
-#include "scan/vector_targets.hpp"
 #include "tests/test_support.hpp"
 
 namespace {

@@ -3,9 +3,8 @@
 // line a lane, and each line's pieces end up in a record of its own that the
 // line copies whole.
 //
-// Every function here is always inlined. The AVX2 copy of a scan must call
-// none of them built for the baseline: that one would run baseline code, and
-// it passes a 32-byte vector in other registers than an AVX2 caller expects.
+// Every function here is always inlined, into the copy of the scans that
+// calls it (copy_namespace.hpp).
 #pragma once
 
 #include <cstddef>
@@ -13,11 +12,12 @@
 #include <cstring>
 
 #include "scan/byte_order.hpp"
+#include "scan/copy_namespace.hpp"
 #include "scan/hex_offset.hpp"
 #include "scan/vector_shuffle.hpp"
 #include "scan/vector_types.hpp"
 
-namespace number_text {
+namespace TOVRAKEL_COPY::number_text {
 
 inline constexpr unsigned kGroup = 8;  // numbers worked out together
 
@@ -315,4 +315,4 @@ template <bool EightDigits>
     storeRecords(rows, texts);
 }
 
-}  // namespace number_text
+}  // namespace TOVRAKEL_COPY::number_text

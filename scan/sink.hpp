@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <string_view>
 
+#include "scan/copy_namespace.hpp"
+
 inline constexpr std::size_t kSinkCapacity = std::size_t{1} << 16;
 
 enum class SinkState {
@@ -46,12 +48,14 @@ void releasePipeBlock(Sink& out);
 // larger buffer.
 void makeRoom(Sink& out);
 
-inline char* pendingBytes(Sink& out) {
+// Always inlined, as sinkOpen is: the copies of the scans call it too.
+[[gnu::always_inline]] inline char* pendingBytes(Sink& out) {
     return out.pipeBlock != nullptr ? out.pipeBlock : out.buffer;
 }
 
-// Once the sink is no longer open every write is dropped, so callers may stop early.
-inline bool sinkOpen(const Sink& out) {
+// Once the sink is no longer open every write is dropped, so callers may stop
+// early. Always inlined: the copies of the scans call it too.
+[[gnu::always_inline]] inline bool sinkOpen(const Sink& out) {
     return out.state == SinkState::open;
 }
 
@@ -68,6 +72,8 @@ struct LineCursor {
     char* at;
     char* end;  // of the sink's pending bytes
 };
+
+namespace TOVRAKEL_COPY {
 
 inline LineCursor beginLines(Sink& out) {
     char* const pending = pendingBytes(out);
@@ -89,3 +95,5 @@ inline bool roomForLines(Sink& out, LineCursor& cursor, std::size_t lines = 1) {
     }
     return true;
 }
+
+}  // namespace TOVRAKEL_COPY
