@@ -6,7 +6,9 @@
 #include <cstdint>
 #include <cstring>
 
-#if defined(__SSE2__)
+#if defined(__AVX2__)
+#include <immintrin.h>
+#elif defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
@@ -40,8 +42,27 @@ namespace TOVRAKEL_COPY {
 }
 #endif
 
+#if defined(__AVX2__)
+// The same test 32 bytes at a time, in the copy built for AVX2.
+[[gnu::always_inline]] inline std::uint64_t printableMaskAvx2(const unsigned char* at) {
+    std::uint64_t mask = 0;
+    const __m256i shift = _mm256_set1_epi8(0x60);
+    const __m256i aboveTilde = _mm256_set1_epi8(-33);
+    for (int i = 0; i < 2; ++i) {
+        __m256i bytes;
+        std::memcpy(&bytes, at + 32 * i, sizeof bytes);
+        const __m256i printable = _mm256_cmpgt_epi8(aboveTilde, _mm256_add_epi8(bytes, shift));
+        mask |= std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(printable))}
+                << (32 * i);
+    }
+    return mask;
+}
+#endif
+
 [[gnu::always_inline]] inline std::uint64_t printableMask(const unsigned char* at) {
-#if defined(__SSE2__)
+#if defined(__AVX2__)
+    return printableMaskAvx2(at);
+#elif defined(__SSE2__)
     return printableMaskSse2(at);
 #else
     return printableMaskPlain(at);
