@@ -66,7 +66,8 @@ constexpr std::int64_t kBlockBytes = 64;
 // from the data, which hold the same bytes: reading the buffer back at once
 // would wait for the stores just made to it. A short run is copied in one
 // fixed-size piece where the data and the first n - 1 bytes of the buffer
-// hold that many bytes.
+// hold that many bytes, which they always do when `Roomy`.
+template <bool Roomy>
 [[gnu::always_inline]] inline bool printRun(const unsigned char* bytes, std::int64_t n,
                                             std::int64_t start, std::int64_t length,
                                             unsigned char* textRun, Sink& out, LineCursor& cursor,
@@ -74,7 +75,7 @@ constexpr std::int64_t kBlockBytes = 64;
     const unsigned char* const run = bytes + start;
     const auto size = static_cast<std::size_t>(length);
     std::size_t readable = size;
-    if (size < kShortText && start + std::int64_t{kShortText} < n) {
+    if (size < kShortText && (Roomy || start + std::int64_t{kShortText} < n)) {
         std::memcpy(textRun, run, kShortText);
         readable = kShortText;
     } else {
@@ -85,12 +86,44 @@ constexpr std::int64_t kBlockBytes = 64;
     return putTextLine(out, cursor, hex, static_cast<std::uint32_t>(start), text, readable);
 }
 
+// The ends of a block's runs that are long enough to be looked at, and where
+// those runs may start: after the block's last non-printable byte before
+// the end, or else after `lastNonPrintable`, the last one before the block.
+struct BlockEnds {
+    std::int64_t base;
+    std::uint64_t ends;
+    std::uint64_t nonPrintable;
+    std::int64_t lastNonPrintable;
+};
+
+// Prints the runs that end in a block. A block with kShortText bytes after
+// it, under a `minimum` that the window already holds every end to, is
+// `Plain`: built without the checks that it needs none of.
+template <bool Plain>
+[[gnu::always_inline]] inline bool printBlockRuns(const unsigned char* bytes, std::int64_t n,
+                                                  std::int64_t minimum, const BlockEnds& block,
+                                                  unsigned char* textRun, Sink& out,
+                                                  LineCursor& cursor, hex_offset::HexBlock& hex) {
+    for (std::uint64_t ends = block.ends; ends != 0; ends &= ends - 1) {
+        const int end = std::countr_zero(ends);
+        const std::uint64_t before = block.nonPrintable & ((std::uint64_t{1} << end) - 1);
+        const std::int64_t start =
+            before != 0 ? block.base + 64 - std::countl_zero(before) : block.lastNonPrintable + 1;
+        const std::int64_t length = block.base + end - start;
+        if ((Plain || length >= minimum) &&
+            !printRun<Plain>(bytes, n, start, length, textRun, out, cursor, hex)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 // Works through the data 64 bytes at a time: a mask of the printable bytes
 // gives every run's end (a non-printable byte after a printable one) and its
 // start (the byte after the last non-printable one before it). Ends not
 // preceded by a long enough printable stretch are dropped in bulk first.
-[[gnu::flatten]] void stringSection(const InputData& input, const Settings& settings,
-                                    unsigned char* textRun, Sink& out) {
+void stringSection(const InputData& input, const Settings& settings, unsigned char* textRun,
+                   Sink& out) {
     writeText(out, "\nSTRINGS:\n");
     // Held here, not read through the references: every byte that the lines
     // store could alias them, so they would be loaded again for each line.
@@ -102,6 +135,10 @@ constexpr std::int64_t kBlockBytes = 64;
     std::uint64_t previousPrintable = 0;  // before the data: nothing printable
     std::uint64_t previousWindows = 0;
     const int window = static_cast<int>(std::clamp<std::int64_t>(minimum, 1, 64));
+    // Up to 64, every end that the window lets through closes a run of at
+    // least `minimum` bytes.
+    const std::int64_t lastPlainBlock =
+        minimum <= 64 ? n - kBlockBytes - std::int64_t{kShortText} : std::int64_t{-1};
     LineCursor cursor = beginLines(out);
     hex_offset::HexBlock hex;
     for (std::int64_t base = 0; base < examined; base += kBlockBytes) {
@@ -110,18 +147,15 @@ constexpr std::int64_t kBlockBytes = 64;
         const std::uint64_t windows = printableWindows(previousPrintable, printable, window);
         // An end at byte i closes a long enough run only if the window ending
         // at byte i - 1 is all printable.
-        std::uint64_t ends = nonPrintable & ((windows << 1) | (previousWindows >> 63));
-        for (; ends != 0; ends &= ends - 1) {
-            const int end = std::countr_zero(ends);
-            const std::uint64_t before = nonPrintable & ((std::uint64_t{1} << end) - 1);
-            const std::int64_t start =
-                before != 0 ? base + 64 - std::countl_zero(before) : lastNonPrintable + 1;
-            const std::int64_t length = base + end - start;
-            if (length >= minimum &&
-                !printRun(bytes, n, start, length, textRun, out, cursor, hex)) {
-                endLines(out, cursor);
-                return;
-            }
+        const BlockEnds block{base, nonPrintable & ((windows << 1) | (previousWindows >> 63)),
+                              nonPrintable, lastNonPrintable};
+        const bool printed =
+            base <= lastPlainBlock
+                ? printBlockRuns<true>(bytes, n, minimum, block, textRun, out, cursor, hex)
+                : printBlockRuns<false>(bytes, n, minimum, block, textRun, out, cursor, hex);
+        if (!printed) {
+            endLines(out, cursor);
+            return;
         }
         if (nonPrintable != 0) {
             lastNonPrintable = base + 63 - std::countl_zero(nonPrintable);
