@@ -5,5 +5,6 @@
 
 int main(int argc, char** argv) {
     Output out = fdOutput(STDOUT_FILENO);
+    fitPipe(out);
     return runTool(argc, argv, out);
 }

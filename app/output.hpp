@@ -20,10 +20,19 @@ struct Output {
     OutputState state = OutputState::open;
     int error = 0;
     std::size_t used = 0;
+    bool fitPipeWhenLarge = false;  // see fitPipe
+    std::size_t drained = 0;        // bytes handed to the descriptor so far
     char buffer[kOutputCapacity];
 };
 
 Output fdOutput(int fd);
+
+// Where the output is a pipe, once more than a report buffer's worth (64 KiB)
+// has gone out, asks for the largest pipe allowed (up to 1 MiB): the report's
+// pieces then find room, and the tool waits less for its reader. A run whose
+// output is short pays nothing for it. Elsewhere, or when it is refused,
+// nothing changes.
+void fitPipe(Output& out);
 
 // Once the output is no longer open every write is dropped.
 inline bool outputOpen(const Output& out) {

@@ -17,6 +17,7 @@ struct Sink {
     void* context = nullptr;
     int status = 0;  // once nonzero, what drain returned when it stopped the output
     std::size_t used = 0;
+    std::size_t capacity = kSinkCapacity;  // of the pending bytes' buffer
     char buffer[kSinkCapacity];
 };
 
@@ -26,6 +27,14 @@ inline Sink callbackSink(DrainFn drain, void* context) {
     out.drain = drain;
     out.context = context;
     return out;
+}
+
+// Room for more lines: the pending bytes are drained.
+void makeRoom(Sink& out);
+
+// Always inlined, as sinkOpen is: the copies of the scans call it too.
+[[gnu::always_inline]] inline char* pendingBytes(Sink& out) {
+    return out.buffer;
 }
 
 // Once the output is stopped every write is dropped, so callers may stop
@@ -45,25 +54,27 @@ inline constexpr std::size_t kLongestNumericLine = 48;
 // stays in registers between lines, handed back to the sink to flush it.
 struct LineCursor {
     char* at;
+    char* end;  // of the sink's pending bytes
 };
 
 namespace TOVRAKEL_COPY {
 
 inline LineCursor beginLines(Sink& out) {
-    return {out.buffer + out.used};
+    char* const pending = pendingBytes(out);
+    return {pending + out.used, pending + out.capacity};
 }
 
 inline void endLines(Sink& out, const LineCursor& cursor) {
-    out.used = static_cast<std::size_t>(cursor.at - out.buffer);
+    out.used = static_cast<std::size_t>(cursor.at - pendingBytes(out));
 }
 
 // Makes room for `lines` numeric lines. False once the sink is no longer
 // open: the rest of the output is unwanted and the scan may stop.
 inline bool roomForLines(Sink& out, LineCursor& cursor, std::size_t lines = 1) {
-    if (cursor.at > out.buffer + (kSinkCapacity - lines * kLongestNumericLine)) {
+    if (cursor.at > cursor.end - lines * kLongestNumericLine) {
         endLines(out, cursor);
-        flushSink(out);
-        cursor.at = out.buffer;
+        makeRoom(out);
+        cursor = beginLines(out);
         return sinkOpen(out);
     }
     return true;

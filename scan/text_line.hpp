@@ -35,7 +35,7 @@ inline constexpr std::size_t kShortText = 32;
         cursor.at = at + text.size() + 1;
         return true;
     }
-    if (text.size() < static_cast<std::size_t>(out.buffer + kSinkCapacity - at)) {
+    if (text.size() < static_cast<std::size_t>(cursor.end - at)) {
         std::memcpy(at, text.data(), text.size());
         at[text.size()] = '\n';
         cursor.at = at + text.size() + 1;
