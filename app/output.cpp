@@ -107,12 +107,8 @@ int pipeMaxSize() {
     return value;
 }
 
-// Asks for the largest pipe allowed where `fd` is a pipe.
+// Asks for the largest pipe allowed for the pipe at `fd`.
 void enlargePipe(int fd) {
-    struct stat status;
-    if (::fstat(fd, &status) != 0 || !S_ISFIFO(status.st_mode)) {
-        return;
-    }
     const int size = ::fcntl(fd, F_GETPIPE_SZ);
     const int wanted = pipeMaxSize();
     if (size > 0 && size < wanted) {
@@ -151,7 +147,9 @@ Output fdOutput(int fd) {
 
 void fitPipe(Output& out) {
 #if defined(__linux__)
-    out.fitPipeWhenLarge = true;
+    struct stat status;
+    out.pipe = ::fstat(out.fd, &status) == 0 && S_ISFIFO(status.st_mode);
+    out.fitPipeWhenLarge = out.pipe;
 #else
     (void)out;
 #endif

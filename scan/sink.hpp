@@ -17,7 +17,10 @@ struct Sink {
     void* context = nullptr;
     int status = 0;  // once nonzero, what drain returned when it stopped the output
     std::size_t used = 0;
-    std::size_t capacity = kSinkCapacity;  // of the pending bytes' buffer
+    // The pending bytes are held in `buffer`, or in a larger block that the
+    // caller lends; `capacity` is the size of the one in use.
+    char* block = nullptr;
+    std::size_t capacity = kSinkCapacity;
     char buffer[kSinkCapacity];
 };
 
@@ -34,7 +37,7 @@ void makeRoom(Sink& out);
 
 // Always inlined, as sinkOpen is: the copies of the scans call it too.
 [[gnu::always_inline]] inline char* pendingBytes(Sink& out) {
-    return out.buffer;
+    return out.block != nullptr ? out.block : out.buffer;
 }
 
 // Once the output is stopped every write is dropped, so callers may stop
