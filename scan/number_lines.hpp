@@ -31,17 +31,19 @@ inline constexpr unsigned kTexts = Matches<std::uint32_t>::kCapacity + 1;  // an
 // the bits past the batch's count, which hold whatever the walk left there,
 // NaNs and values too large for a line among them. They are worked out like
 // the others, lane by lane, and their records are never printed.
+template <unsigned Lanes>
 inline unsigned groupsEnd(unsigned count) {
-    return (count + kGroup - 1) / kGroup * kGroup;
+    return (count + Lanes - 1) / Lanes * Lanes;
 }
 
 // The lines of the matches, whose records are ready in `texts`; End is where
 // each number's text ends in its record. Always inlined, so that its copies
 // of 16 and 32 bytes are built for the copy of the scan that runs.
-template <unsigned End, typename Bits>
+template <unsigned End, unsigned Lanes, typename Bits>
 [[gnu::always_inline]] inline bool putLines(Sink& out, const Matches<Bits>& matches,
                                             LineText (&texts)[kTexts]) {
-    texts[groupsEnd(matches.count)] = LineText{};  // read past the last record, never printed
+    texts[groupsEnd<Lanes>(matches.count)] =
+        LineText{};  // read past the last record, never printed
     LineCursor cursor = beginLines(out);
     if (!roomForLines(out, cursor, matches.count)) {
         return false;
@@ -76,36 +78,37 @@ inline bool eightDigitsAtMost(std::int32_t min, std::int32_t max) {
 
 // "%04x: %d\n" for each match, whose value must not be -2^31. False once the
 // sink is no longer open.
-template <bool EightDigits>
+template <bool Avx2, bool EightDigits>
 inline bool putIntLines(Sink& out, const Matches<std::uint32_t>& matches) {
     using namespace number_lines_detail;
+    constexpr unsigned lanes = number_text::kGroupLanes<Avx2>;
     LineText texts[kTexts];
-    for (unsigned k = 0; k < matches.count; k += kGroup) {
-        number_text::integerLines<EightDigits>(
-            number_text::integerParts<EightDigits>(matches.bits + k), matches.offsets + k,
-            texts + k);
+    for (unsigned k = 0; k < matches.count; k += lanes) {
+        number_text::integerLines<Avx2, EightDigits, lanes>(
+            number_text::integerParts<lanes>(matches.bits + k), matches.offsets + k, texts + k);
     }
-    return putLines<number_text::kIntegerEnd>(out, matches, texts);
+    return putLines<number_text::kIntegerEnd, lanes>(out, matches, texts);
 }
 
 // "%04x: %f\n" for each match, a float (Bits of 32) or a double (64); every
 // value must be finite with a magnitude below 2^31.
-template <bool EightDigits, typename Bits>
+template <bool Avx2, bool EightDigits, typename Bits>
 inline bool putRealLines(Sink& out, const Matches<Bits>& matches) {
     using namespace number_lines_detail;
+    constexpr unsigned lanes = number_text::kGroupLanes<Avx2>;
     LineText texts[kTexts];
-    for (unsigned k = 0; k < matches.count; k += kGroup) {
+    for (unsigned k = 0; k < matches.count; k += lanes) {
         if constexpr (sizeof(Bits) == 4) {
-            number_text::realLines<EightDigits>(
-                number_text::floatParts<EightDigits>(matches.bits + k), matches.offsets + k,
+            number_text::realLines<Avx2, EightDigits, lanes>(
+                number_text::floatParts<Avx2, lanes>(matches.bits + k), matches.offsets + k,
                 texts + k);
         } else {
-            number_text::realLines<EightDigits>(
-                number_text::doubleParts<EightDigits>(matches.bits + k), matches.offsets + k,
+            number_text::realLines<Avx2, EightDigits, lanes>(
+                number_text::doubleParts<Avx2, lanes>(matches.bits + k), matches.offsets + k,
                 texts + k);
         }
     }
-    return putLines<number_text::kRealEnd>(out, matches, texts);
+    return putLines<number_text::kRealEnd, lanes>(out, matches, texts);
 }
 
 template <typename Bits>
@@ -116,9 +119,9 @@ using BatchWriter = bool (*)(Sink&, const Matches<Bits>&);
 template <bool Avx2, bool EightDigits, typename Bits, bool Real>
 bool putBatch(Sink& out, const Matches<Bits>& matches) {
     if constexpr (Real) {
-        return inVectorCopy<Avx2, putRealLines<EightDigits, Bits>>(out, matches);
+        return inVectorCopy<Avx2, putRealLines<Avx2, EightDigits, Bits>>(out, matches);
     } else {
-        return inVectorCopy<Avx2, putIntLines<EightDigits>>(out, matches);
+        return inVectorCopy<Avx2, putIntLines<Avx2, EightDigits>>(out, matches);
     }
 }
 

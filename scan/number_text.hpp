@@ -11,72 +11,96 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 #include "scan/byte_order.hpp"
 #include "scan/hex_offset.hpp"
 #include "scan/vector_shuffle.hpp"
+#include "scan/vector_targets.hpp"
+
+#if defined(__SSE2__) || TOVRAKEL_AVX2_COPY
+#include <immintrin.h>
+#endif
 
 namespace number_text {
 
-inline constexpr unsigned kGroup = 8;  // numbers worked out together
+// Numbers worked out together: sixteen lanes in the AVX2 copy, where two
+// 32-byte registers of each step run side by side, eight elsewhere. A batch
+// is handed over in multiples of the larger group.
+inline constexpr unsigned kGroup = 16;
+template <bool Avx2>
+inline constexpr unsigned kGroupLanes = Avx2 ? 16 : 8;
 
-using F64x8 [[gnu::vector_size(64)]] = double;
-using I64x8 [[gnu::vector_size(64)]] = std::int64_t;
+// N lanes of each kind, one number a lane (U16s: two 16-bit lanes a number).
+template <unsigned N>
+using F64s [[gnu::vector_size(8 * N)]] = double;
+template <unsigned N>
+using I64s [[gnu::vector_size(8 * N)]] = std::int64_t;
+template <unsigned N>
+using I32s [[gnu::vector_size(4 * N)]] = std::int32_t;
+template <unsigned N>
+using U32s [[gnu::vector_size(4 * N)]] = std::uint32_t;
+template <unsigned N>
+using F32s [[gnu::vector_size(4 * N)]] = float;
+template <unsigned N>
+using U16s [[gnu::vector_size(4 * N)]] = std::uint16_t;
+
 using F64x4 [[gnu::vector_size(32)]] = double;
 using I64x4 [[gnu::vector_size(32)]] = std::int64_t;
-using I32x8 [[gnu::vector_size(32)]] = std::int32_t;
-using U32x8 [[gnu::vector_size(32)]] = std::uint32_t;
-using F32x8 [[gnu::vector_size(32)]] = float;
+using I32x8 = I32s<8>;
+using U32x8 = U32s<8>;
+using U16x16 = U16s<8>;
 
-// One report line, in pieces that a line copies whole: bytes 1 to 11 hold
-// the digits of the integer part, right-aligned behind the sign and leading
-// zeros; bytes 12 to 19 "\n" for an integer or ".dddddd\n" for a real;
-// bytes 20 to 27 the eight hex digits of the offset, then ": ". A line is
-// the offset from `hexStart` (its leading zeros beyond four digits left out)
-// to byte 30, then the number from `start` (at least 1) to its end. Byte 0
-// holds the length of the offset's piece, 30 - hexStart, so that the line
-// needs no arithmetic to find where its number goes. The copies take more
-// than the pieces, 16 or 32 bytes, so the records lie in an array with one
-// spare record at its end.
+// One report line, in pieces that a line copies whole. Bytes 1 to 10 hold
+// the ten digits of the integer part, right-aligned behind its leading
+// zeros; then "\n" for an integer, or ".dddddd\n" for a real up to byte 18.
+// Bytes 20 to 27 hold the eight hex digits of the offset, then ": -". A line
+// is the offset's piece from `hexStart` (its leading zeros beyond four
+// digits left out) to byte 30, or 31 with the sign of a negative number,
+// then the number from `start` (at least 1) to its end. Byte 0 holds the
+// length of the offset's piece, so that the line needs no arithmetic to find
+// where its number goes. The copies take more than the pieces, 16 or 32
+// bytes, so the records lie in an array with one spare record at its end.
 struct LineText {
     std::uint8_t offsetLength;
-    char text[29];  // bytes 1 to 29
+    char number[18];  // bytes 1 to 18
     std::uint8_t start;
+    char offset[11];  // bytes 20 to 30
     std::uint8_t hexStart;
 };
 static_assert(sizeof(LineText) == 32);
 
-inline constexpr unsigned kUnitsDigit = 11;  // the byte of the integer part's last digit
-inline constexpr unsigned kIntegerEnd = 13;  // 12 digits and "\n"
-inline constexpr unsigned kRealEnd = 20;     // 12 digits and ".dddddd\n"
+inline constexpr unsigned kUnitsDigit = 10;  // the byte of the integer part's last digit
+inline constexpr unsigned kIntegerEnd = 12;  // 10 digits and "\n"
+inline constexpr unsigned kRealEnd = 19;     // 10 digits and ".dddddd\n"
 inline constexpr unsigned kHexEnd = 28;      // after the eight hex digits
-inline constexpr unsigned kOffsetEnd = 30;   // after ": "
+inline constexpr unsigned kOffsetEnd = 30;   // after ": ", where the sign goes
 
 // The records are built as rows of 32-bit words, row j holding word j of
-// eight records: words 0 to 2 the integer part, 3 and 4 what follows it,
-// then these.
+// eight records: words 0 to 2 the integer part (the digits of the chunks
+// below 10^7, below 10^4 and below 10^3 in turn), 3 and 4 the fraction, then these.
 inline constexpr unsigned kHexHighWord = 5;  // the hex digits of the offset's top half
 inline constexpr unsigned kHexLowWord = 6;   // and of its bottom half, ending at kHexEnd
-inline constexpr unsigned kTailWord = 7;     // ": ", start, hexStart
+inline constexpr unsigned kTailWord = 7;     // ": -", hexStart
 static_assert(4 * kHexHighWord + 8 == kHexEnd && kHexEnd + 2 == kOffsetEnd);
-static_assert(offsetof(LineText, offsetLength) == 0 &&
-              offsetof(LineText, start) == 4 * kTailWord + 2 &&
+static_assert(offsetof(LineText, offsetLength) == 0 && offsetof(LineText, start) == kRealEnd &&
               offsetof(LineText, hexStart) == 4 * kTailWord + 3);
 
-// A number as the parts of its text: magnitude = (top * 10^8 + low) + fraction / 10^6,
-// with top below 22, low below 10^8 and fraction below 10^6 (0 for an integer).
-// Where the bounds keep every integer part to eight digits (EightDigits),
-// top is 0 and left out of the work.
+// A number as the parts of its text: magnitude = whole - carry + fraction / 10^6,
+// with whole below 2^31 and fraction below 10^6 (0 for an integer). The
+// integer part whole - carry may be 2^31: a double just above -2^31 rounds to it.
+template <unsigned N>
 struct Parts {
-    I32x8 top;
-    I32x8 low;
-    I32x8 fraction;
-    I32x8 negative;  // all ones for a negative number
+    I32s<N> whole;
+    I32s<N> carry;  // all ones where the fraction rounded up to the next whole number
+    I32s<N> fraction;
+    I32s<N> negative;  // all ones for a negative number
 };
 
 // Adding 1.5 * 2^52 to a double below 2^51 in magnitude leaves no bits
 // below the units, so the addition rounds it to a whole number, halfway
-// cases to even; subtracting it again gives that whole number exactly.
+// cases to even; subtracting it again gives that whole number exactly. Its
+// bit pattern then holds that number in its low 51 bits.
 inline constexpr double kRoundingShifter = 6755399441055744.0;
 static_assert(kRoundingShifter == 1.5 * 4503599627370496.0);
 
@@ -84,12 +108,24 @@ static_assert(kRoundingShifter == 1.5 * 4503599627370496.0);
 // (x + 1/2) / divisor lies at least 1/(2 divisor) from a whole number, and
 // the product with the rounded reciprocal is off by at most
 // x / divisor * 2^-52, which is less.
-[[gnu::always_inline]] inline I32x8 quotient(F64x8 x, double divisor) {
-    return __builtin_convertvector((x + 0.5) * (1 / divisor), I32x8);
+template <unsigned N>
+[[gnu::always_inline]] inline I32s<N> quotient(F64s<N> x, double divisor) {
+    return __builtin_convertvector((x + 0.5) * (1 / divisor), I32s<N>);
 }
 
-[[gnu::always_inline]] inline F64x8 toDoubles(I32x8 x) {
-    return __builtin_convertvector(x, F64x8);
+// The same in single precision, twice the lanes to a register, for
+// 0 <= x < 2^22 - 1: x + 1/2 is exact, and the two roundings (of the
+// reciprocal and of the product) are off by less than
+// (x + 1/2) / divisor * 2^-23 < 1/(2 divisor).
+template <unsigned N>
+[[gnu::always_inline]] inline I32s<N> singleQuotient(I32s<N> x, float divisor) {
+    return __builtin_convertvector((__builtin_convertvector(x, F32s<N>) + 0.5f) * (1 / divisor),
+                                   I32s<N>);
+}
+
+template <unsigned N>
+[[gnu::always_inline]] inline F64s<N> toDoubles(I32s<N> x) {
+    return __builtin_convertvector(x, F64s<N>);
 }
 
 // The whole number nearest to x, for |x| < 2^51, halfway cases to even.
@@ -98,58 +134,88 @@ template <typename Doubles>
     return (x + kRoundingShifter) - kRoundingShifter;
 }
 
-// Eight signed 32-bit integers other than -2^31.
-template <bool EightDigits>
-[[gnu::always_inline]] inline Parts integerParts(const std::uint32_t* bits) {
-    I32x8 values;
+// The low 32 bits of N 64-bit lanes.
+template <unsigned N>
+[[gnu::always_inline]] inline I32s<N> lowHalves(I64s<N> x) {
+    I32x8 halves[N / 4];
+    std::memcpy(halves, &x, sizeof halves);
+    I32s<N> low;
+    for (unsigned k = 0; k < N / 8; ++k) {
+        const I32x8 eight = shuffle<0, 2, 4, 6, 8, 10, 12, 14>(halves[2 * k], halves[2 * k + 1]);
+        std::memcpy(reinterpret_cast<char*>(&low) + sizeof eight * k, &eight, sizeof eight);
+    }
+    return low;
+}
+
+// The width of the vector registers of a copy. GCC makes a comparison of
+// wider vectors into one per lane, so comparisons are made a register at a time.
+template <bool Avx2>
+inline constexpr unsigned kRegisterBytes = Avx2 ? 32 : 16;
+
+// All ones in the lanes where x >= c, or with Equal where x == c.
+template <bool Avx2, bool Equal, unsigned N>
+[[gnu::always_inline]] inline I32s<N> compareLanes(I32s<N> x, std::int32_t c) {
+    using Piece [[gnu::vector_size(kRegisterBytes<Avx2>)]] = std::int32_t;
+    Piece pieces[sizeof x / sizeof(Piece)];
+    std::memcpy(pieces, &x, sizeof pieces);
+    for (Piece& piece : pieces) {
+        if constexpr (Equal) {
+            piece = piece == c;
+        } else {
+            piece = piece >= c;
+        }
+    }
+    std::memcpy(&x, pieces, sizeof x);
+    return x;
+}
+
+// N signed 32-bit integers other than -2^31.
+template <unsigned N>
+[[gnu::always_inline]] inline Parts<N> integerParts(const std::uint32_t* bits) {
+    I32s<N> values;
     std::memcpy(&values, bits, sizeof values);
-    Parts parts;
+    Parts<N> parts;
     parts.negative = values >> 31;
-    const I32x8 magnitude = (values ^ parts.negative) - parts.negative;
-    if constexpr (EightDigits) {
-        parts.top = I32x8{};
-        parts.low = magnitude;
-    } else {
-        parts.top = quotient(toDoubles(magnitude), 1e8);
-        parts.low = magnitude - parts.top * 100000000;
-    }
-    parts.fraction = I32x8{};
+    parts.whole = (values ^ parts.negative) - parts.negative;
+    parts.carry = I32s<N>{};
+    parts.fraction = I32s<N>{};
     return parts;
 }
 
-// The parts of reals from units = round(|v| * 10^6), whole below 2^51:
-// every product and difference below is of whole numbers below 2^53, exact.
-template <bool EightDigits>
-[[gnu::always_inline]] inline Parts realParts(F64x8 units, I32x8 negative) {
-    Parts parts;
+// The parts of reals from the integer part w = trunc(|v|) as an integer and
+// the fraction's units round((|v| - w) * 10^6), which may be 10^6 and then
+// carries into w. |v| - w is exact: below 2^23 (floats) or 2^52 (doubles)
+// w shares its last place with |v| or a larger one, and above there is no
+// fraction. w * 10^6 is even, so rounding the whole |v| * 10^6 to even gives
+// the same units.
+template <bool Avx2, unsigned N>
+[[gnu::always_inline]] inline Parts<N> realParts(I32s<N> whole, I32s<N> units, I32s<N> negative) {
+    Parts<N> parts;
+    parts.whole = whole;
+    parts.carry = compareLanes<Avx2, true, N>(units, 1000000);
+    parts.fraction = units & ~parts.carry;
     parts.negative = negative;
-    F64x8 rest = units;
-    if constexpr (EightDigits) {
-        parts.top = I32x8{};
-    } else {
-        parts.top = quotient(units, 1e14);
-        rest -= toDoubles(parts.top) * 1e14;
-    }
-    parts.low = quotient(rest, 1e6);
-    parts.fraction = __builtin_convertvector(rest - toDoubles(parts.low) * 1e6, I32x8);
     return parts;
 }
 
-// Eight floats of magnitude below 2^31. round(|v| * 10^6) is exact: a
-// float's significand times 10^6 has at most 44 bits, so the product in
-// doubles is exact, and nearestWhole rounds as the C library's %f does.
-template <bool EightDigits>
-[[gnu::always_inline]] inline Parts floatParts(const std::uint32_t* bits) {
-    I32x8 values;
+// N floats of magnitude below 2^31. The fraction times 10^6 is exact in
+// doubles (24 significant bits times the 14 of 15625), and adding
+// kRoundingShifter rounds it as the C library's %f does.
+template <bool Avx2, unsigned N>
+[[gnu::always_inline]] inline Parts<N> floatParts(const std::uint32_t* bits) {
+    I32s<N> values;
     std::memcpy(&values, bits, sizeof values);
-    const F64x8 magnitude = __builtin_convertvector((F32x8)(values & 0x7fffffff), F64x8);
-    return realParts<EightDigits>(nearestWhole(magnitude * 1e6), values >> 31);
+    const F32s<N> magnitude = (F32s<N>)(values & 0x7fffffff);
+    const I32s<N> whole = __builtin_convertvector(magnitude, I32s<N>);
+    const F32s<N> fraction = magnitude - __builtin_convertvector(whole, F32s<N>);
+    const F64s<N> shifted = __builtin_convertvector(fraction, F64s<N>) * 1e6 + kRoundingShifter;
+    return realParts<Avx2, N>(whole, lowHalves<N>((I64s<N>)shifted), values >> 31);
 }
 
-// round(v * 10^6) of four doubles v >= 0 exactly, halfway cases to even, as
-// the C library's %f rounds. The product is formed exactly as a sum of two
-// doubles and rounded from there. Four lanes fill one AVX register, which
-// keeps GCC's comparisons of doubles in vector instructions.
+// round(v * 10^6) of four doubles 0 <= v < 2^31 exactly, halfway cases to
+// even, as the C library's %f rounds. The product is formed exactly as a
+// sum of two doubles and rounded from there. Four lanes fill one AVX
+// register, which keeps GCC's comparisons of doubles in vector instructions.
 [[gnu::always_inline]] inline F64x4 exactUnits(F64x4 v) {
     // v = high + low, with 26 and 27 significant bits (Veltkamp's split);
     // times 10^6, whose odd part 15625 has 14 bits, both products are exact.
@@ -172,60 +238,129 @@ template <bool EightDigits>
     return units + (F64x4)(up & one) - (F64x4)(down & one);
 }
 
-// Eight doubles of magnitude below 2^31.
-template <bool EightDigits>
-[[gnu::always_inline]] inline Parts doubleParts(const std::uint64_t* bits) {
-    I64x8 raw;
+// N doubles of magnitude below 2^31.
+template <bool Avx2, unsigned N>
+[[gnu::always_inline]] inline Parts<N> doubleParts(const std::uint64_t* bits) {
+    I64s<N> raw;
     std::memcpy(&raw, bits, sizeof raw);
-    const F64x8 v = (F64x8)(raw & 0x7fffffffffffffff);
-    F64x4 halves[2];
-    std::memcpy(halves, &v, sizeof halves);
-    halves[0] = exactUnits(halves[0]);
-    halves[1] = exactUnits(halves[1]);
-    F64x8 units;
-    std::memcpy(&units, halves, sizeof units);
-    return realParts<EightDigits>(units, __builtin_convertvector(raw >> 63, I32x8));
+    const F64s<N> magnitude = (F64s<N>)(raw & 0x7fffffffffffffff);
+    const I32s<N> whole = __builtin_convertvector(magnitude, I32s<N>);
+    const F64s<N> fraction = magnitude - toDoubles<N>(whole);
+    F64x4 fours[N / 4];
+    std::memcpy(fours, &fraction, sizeof fours);
+    for (F64x4& four : fours) {
+        four = exactUnits(four);
+    }
+    F64s<N> units;
+    std::memcpy(&units, fours, sizeof units);
+    return realParts<Avx2, N>(whole, __builtin_convertvector(units, I32s<N>),
+                              __builtin_convertvector(raw >> 63, I32s<N>));
 }
 
-// Division by 100 and by 10 as a product and a shift: the reciprocals
-// 2^20 / 100 and 2^10 / 10, rounded up.
-inline constexpr std::uint32_t kHundredth = 10486;  // (x * it) >> 20 is x / 100 for x < 43699
-inline constexpr std::uint32_t kTenth = 103;        // (x * it) >> 10 is x / 10 for x < 179
+// The digit steps work in 16-bit lanes, two numbers below 10^4 to each
+// 32-bit lane, with the high half of a product of 16 bits: one instruction
+// on x86 (pmulhuw), which the compilers do not find on their own.
+#if TOVRAKEL_AVX2_COPY
+// A call between functions built for different instructions must not pass
+// 32-byte vectors by value, so this one takes references.
+[[TOVRAKEL_AVX2_TARGET]] inline void highProductsAvx2(const U16x16& a, const U16x16& b,
+                                                      U16x16& result) {
+    result = (U16x16)_mm256_mulhi_epu16((__m256i)a, (__m256i)b);
+}
+#endif
 
-// Whether (x * reciprocal) >> shift is x / divisor for every x below `exact`, and not at it.
+// A register of 16-bit lanes, each B.
+template <bool Avx2, std::uint16_t B>
+inline constexpr auto kEach = [] {
+    using Piece [[gnu::vector_size(kRegisterBytes<Avx2>)]] = std::uint16_t;
+    return Piece{} + B;
+}();
+
+// (a * B) >> 16 in each 16-bit lane. B is a constant, which the compilers
+// load whole; a vector of copies of a variable they build lane by lane.
+template <bool Avx2, std::uint16_t B, unsigned N>
+[[gnu::always_inline]] inline U16s<N> highProducts(U16s<N> a) {
+    using Piece = std::remove_const_t<decltype(kEach<Avx2, B>)>;
+    Piece pieces[sizeof a / sizeof(Piece)];
+    std::memcpy(pieces, &a, sizeof pieces);
+    for (Piece& piece : pieces) {
+#if TOVRAKEL_AVX2_COPY
+        if constexpr (Avx2) {
+            highProductsAvx2(piece, kEach<Avx2, B>, piece);
+            continue;
+        }
+#endif
+#if defined(__SSE2__)
+        if constexpr (!Avx2) {
+            piece = (Piece)_mm_mulhi_epu16((__m128i)piece, (__m128i)kEach<Avx2, B>);
+            continue;
+        }
+#endif
+        using U32Wide [[gnu::vector_size(2 * sizeof(Piece))]] = std::uint32_t;
+        piece = __builtin_convertvector((__builtin_convertvector(piece, U32Wide) * B) >> 16, Piece);
+    }
+    std::memcpy(&a, pieces, sizeof a);
+    return a;
+}
+
+// a * B in each 16-bit lane. GCC makes a product by a constant into
+// shifts and adds, up to five instructions for one; a factor that it cannot
+// see stays a product.
+template <bool Avx2, std::uint16_t B, unsigned N>
+[[gnu::always_inline]] inline U16s<N> lowProducts(U16s<N> a) {
+    using Piece = std::remove_const_t<decltype(kEach<Avx2, B>)>;
+    Piece pieces[sizeof a / sizeof(Piece)];
+    std::memcpy(pieces, &a, sizeof pieces);
+    for (Piece& piece : pieces) {
+        Piece factor = kEach<Avx2, B>;
+#if defined(__SSE2__) || TOVRAKEL_AVX2_COPY
+        __asm__("" : "+x"(factor));
+#endif
+        piece *= factor;
+    }
+    std::memcpy(&a, pieces, sizeof a);
+    return a;
+}
+
+// Division by 100 and by 10 as the high half of a product and a shift: the
+// reciprocals 2^19 / 100 and 2^16 / 10, rounded up.
+inline constexpr std::uint16_t kHundredth = 5243;  // (x * it) >> 19 is x / 100 for x < 10^4
+inline constexpr std::uint16_t kTenth = 6554;      // (x * it) >> 16 is x / 10 for x < 100
+
+// Whether (x * reciprocal) >> shift is x / divisor for every x below `below`.
 constexpr bool exactBelow(std::uint32_t reciprocal, unsigned shift, std::uint32_t divisor,
-                          std::uint32_t exact) {
-    for (std::uint32_t x = 0; x < exact; ++x) {
+                          std::uint32_t below) {
+    for (std::uint32_t x = 0; x < below; ++x) {
         if ((x * reciprocal) >> shift != x / divisor) {
             return false;
         }
     }
-    return (exact * reciprocal) >> shift != exact / divisor;
+    return true;
 }
-static_assert(exactBelow(kHundredth, 20, 100, 43699) && exactBelow(kTenth, 10, 10, 179));
+static_assert(exactBelow(kHundredth, 19, 100, 10000) && exactBelow(kTenth, 16, 10, 100));
 
-// The four decimal digits of each lane (below 10^4) as ASCII, the most
-// significant in the lowest byte: split into hundreds, then tens, in place.
-// A quotient q and its remainder r = v - q d move to q + r 2^k in one step,
-// as (v << k) - q (d 2^k - 1). The tens of both 16-bit halves (each below
-// 100) come from one product, which carries nothing from one half into the other.
-[[gnu::always_inline]] inline U32x8 fourDigits(I32x8 value) {
-    U32x8 v = (U32x8)value;
-    const U32x8 hundreds = (v * kHundredth) >> 20;
-    v = (v << 16) - hundreds * (100 * 65536 - 1);
-    const U32x8 tens = ((v * kTenth) >> 10) & 0x000f000f;
-    v = (v << 8) - tens * (10 * 256 - 1);
-    return v + 0x30303030;
+// Each 16-bit lane below 100 as its two decimal digits, the tens in the low
+// byte: 256 p - 2559 t = t + 256 (p - 10 t) for p = 10 t + ones; not yet ASCII.
+template <bool Avx2, unsigned N>
+[[gnu::always_inline]] inline U16s<N> digitPairs(U16s<N> p) {
+    return (p << 8) - lowProducts<Avx2, 2559, N>(highProducts<Avx2, kTenth, N>(p));
 }
 
-// The two decimal digits of each lane (below 100) in bytes 0 and 1.
-[[gnu::always_inline]] inline U32x8 twoDigits(I32x8 value) {
-    const U32x8 v = (U32x8)value;
-    const U32x8 tens = (v * kTenth) >> 10;
-    return (v << 8) - tens * (10 * 256 - 1) + 0x3030;
+// The two numbers below 10^4 of each 32-bit lane of `chunks` (in its low
+// and high halves) as four ASCII digits each, the most significant in the
+// lowest byte: their hundreds and the rest, below 100 each, then the digit
+// pairs of those.
+template <bool Avx2, unsigned N>
+[[gnu::always_inline]] inline void fourDigits(U32s<N> chunks, U32s<N>& low, U32s<N>& high) {
+    const U16s<N> values = (U16s<N>)chunks;
+    const U16s<N> hundreds = highProducts<Avx2, kHundredth, N>(values) >> 3;
+    const U32s<N> front = (U32s<N>)digitPairs<Avx2, N>(hundreds);
+    const U32s<N> back = (U32s<N>)digitPairs<Avx2, N>(values - lowProducts<Avx2, 100, N>(hundreds));
+    low = ((front & 0xffff) | (back << 16)) + 0x30303030;
+    high = ((front >> 16) | (back & 0xffff0000)) + 0x30303030;
 }
 
-// Rows of 32-bit words, row j holding word j of the eight records, written
+// Rows of 32-bit words, row j holding word j of eight records, written
 // out as the eight records.
 [[gnu::always_inline]] inline void storeRecords(const U32x8 (&rows)[8], LineText* texts) {
     U32x8 pairs[8];
@@ -250,76 +385,94 @@ static_assert(exactBelow(kHundredth, 20, 100, 43699) && exactBelow(kTenth, 10, 1
     }
 }
 
-// The hex digits of the offsets, ": ", and where the offset's text and the
-// number's start; and byte 0, the offset's length.
-[[gnu::always_inline]] inline void offsetRows(const std::uint32_t* offsets, I32x8 start,
-                                              U32x8 (&rows)[8]) {
-    U32x8 offset;
-    std::memcpy(&offset, offsets, sizeof offset);
-    rows[kHexHighWord] = hex_offset::fourDigitLanes(offset >> 16);
-    rows[kHexLowWord] = hex_offset::fourDigitLanes(offset & 0xffff);
-    const I32x8 hexStart = kHexEnd - hex_offset::digitCountLanes(offset);
-    rows[kTailWord] = (U32x8)(':' | ' ' << 8 | start << 16 | hexStart << 24);
-    rows[0] = (rows[0] & ~0xffu) | (U32x8)(kOffsetEnd - hexStart);
+// Eight lanes of a row, from lane 8 * k on.
+template <unsigned N>
+[[gnu::always_inline]] inline U32x8 eightLanes(const U32s<N>& row, unsigned k) {
+    U32x8 eight;
+    std::memcpy(&eight, reinterpret_cast<const char*>(&row) + sizeof eight * k, sizeof eight);
+    return eight;
 }
 
-// Words 0 to 2 of the records, the integer part in twelve bytes: "00", two
-// digits of top and eight of low, its sign over the last leading zero (byte
-// 0, never part of the number, is given the offset's length afterwards).
-// Returns where the number's text starts.
-template <bool EightDigits>
-[[gnu::always_inline]] inline I32x8 integerRows(const Parts& parts, U32x8 (&rows)[8]) {
-    if constexpr (EightDigits) {
-        rows[0] = U32x8{} + 0x30303030;
-    } else {
-        rows[0] = twoDigits(parts.top) << 16 | 0x3030;
+// The hex digits of the offsets, ": -", where the offset's text starts, and
+// byte 0, the length of the offset's piece, with the sign of a negative
+// number; and byte 19, where the number starts. Then the records, eight at a time.
+template <bool Avx2, unsigned N>
+[[gnu::always_inline]] inline void putRecords(const std::uint32_t* offsets, I32s<N> start,
+                                              I32s<N> negative, U32s<N> (&rows)[8],
+                                              LineText* texts) {
+    rows[4] |= (U32s<N>)start << 24;
+    for (unsigned k = 0; k < N / 8; ++k) {
+        U32x8 eight[8];
+        for (unsigned j = 0; j < 8; ++j) {
+            eight[j] = eightLanes<N>(rows[j], k);
+        }
+        U32x8 offset;
+        std::memcpy(&offset, offsets + 8 * k, sizeof offset);
+        eight[kHexHighWord] = hex_offset::fourDigitLanes<kRegisterBytes<Avx2>>(offset >> 16);
+        eight[kHexLowWord] = hex_offset::fourDigitLanes<kRegisterBytes<Avx2>>(offset & 0xffff);
+        const I32x8 hexStart = kHexEnd - hex_offset::digitCountLanes(offset);
+        eight[kTailWord] = (U32x8)(':' | ' ' << 8 | '-' << 16 | hexStart << 24);
+        const I32x8 sign = (I32x8)eightLanes<N>((U32s<N>)negative, k);
+        eight[0] = (eight[0] & ~0xffu) | (U32x8)(kOffsetEnd - hexStart - sign);
+        storeRecords(eight, texts + 8 * k);
     }
-    const I32x8 high = quotient(toDoubles(parts.low), 1e4);
-    const I32x8 low = parts.low - high * 10000;
-    rows[1] = fourDigits(high);
-    rows[2] = fourDigits(low);
-    // The count of digits beyond the first, from the leading nonzero part.
-    const I32x8 highPresent = high != 0;
-    const I32x8 leading = (high & highPresent) | (low & ~highPresent);
-    I32x8 beyond = (4 & highPresent) - (leading >= 10) - (leading >= 100) - (leading >= 1000);
-    if constexpr (!EightDigits) {
-        const I32x8 topPresent = parts.top != 0;
-        beyond = (beyond & ~topPresent) | ((8 - (parts.top >= 10)) & topPresent);
-    }
-    // A negative number starts with its sign, over the zero before its digits.
-    const I32x8 start = kUnitsDigit - beyond + parts.negative;  // negative is -1 or 0
-    constexpr std::int32_t zeroToMinus = '0' - '-';
-    const I32x8 sign = ((I32x8{} + zeroToMinus) << ((start & 3) * 8)) & parts.negative;
-    for (int word = 0; word < 3; ++word) {
-        rows[word] -= (U32x8)(sign & ((start >> 2) == word));
-    }
-    return start;
 }
 
-// The records of the lines of eight integers.
-template <bool EightDigits>
-[[gnu::always_inline]] inline void integerLines(const Parts& parts, const std::uint32_t* offsets,
+// Words 0 to 2 of the records, the ten digits of the integer part, with
+// `last` (the byte after them, "\n" or ".") in place of the units' ten; and
+// `next`, the digits of the fraction's number in parts.fraction. Returns
+// where the number's text starts. The integer w splits into w / 10^7, below
+// 215 (three digits, after a "0" at byte 0), the next four digits, and the
+// last three, which go in as ten times their number.
+template <bool Avx2, bool EightDigits, unsigned N>
+[[gnu::always_inline]] inline I32s<N> integerRows(const Parts<N>& parts, char last,
+                                                  U32s<N> (&rows)[8], U32s<N>& next) {
+    const U32s<N> whole = (U32s<N>)parts.whole - (U32s<N>)parts.carry;
+    const I32s<N> thousands =
+        quotient<N>(toDoubles<N>(parts.whole) - toDoubles<N>(parts.carry), 1000);
+    const I32s<N> top = singleQuotient<N>(thousands, 10000);
+    // The chunks below 10^4 are worked out modulo 2^16, in the low halves.
+    const U16s<N> middle = (U16s<N>)thousands - lowProducts<Avx2, 10000, N>((U16s<N>)top);
+    const U16s<N> tail =
+        lowProducts<Avx2, 10, N>((U16s<N>)whole) - lowProducts<Avx2, 10000, N>((U16s<N>)thousands);
+    fourDigits<Avx2, N>((U32s<N>)top | (U32s<N>)middle << 16, rows[0], rows[1]);
+    fourDigits<Avx2, N>(((U32s<N>)tail & 0xffff) | (U32s<N>)parts.fraction << 16, rows[2], next);
+    rows[2] += std::uint32_t(last - '0') << 24;
+    // The count of digits beyond the first: below is whole - 1, which
+    // compares as a signed number (whole may be 2^31, and is 0 only alone).
+    const I32s<N> below = (I32s<N>)(whole - 1);
+    constexpr unsigned powers = EightDigits ? 7 : 9;
+    I32s<N> beyond{};
+    std::int64_t nines = 9;
+    for (unsigned k = 0; k < powers; ++k, nines = nines * 10 + 9) {
+        beyond -= compareLanes<Avx2, false, N>(below, static_cast<std::int32_t>(nines));
+    }
+    return static_cast<std::int32_t>(kUnitsDigit) - beyond;
+}
+
+// The records of the lines of N integers.
+template <bool Avx2, bool EightDigits, unsigned N>
+[[gnu::always_inline]] inline void integerLines(const Parts<N>& parts, const std::uint32_t* offsets,
                                                 LineText* texts) {
-    U32x8 rows[8] = {};
-    const I32x8 start = integerRows<EightDigits>(parts, rows);
-    rows[3] = U32x8{} + '\n';
-    offsetRows(offsets, start, rows);
-    storeRecords(rows, texts);
+    U32s<N> rows[8] = {};
+    U32s<N> unused;
+    const I32s<N> start = integerRows<Avx2, EightDigits, N>(parts, '\n', rows, unused);
+    putRecords<Avx2, N>(offsets, start, parts.negative, rows, texts);
 }
 
-// The records of the lines of eight reals.
-template <bool EightDigits>
-[[gnu::always_inline]] inline void realLines(const Parts& parts, const std::uint32_t* offsets,
+// The records of the lines of N reals: the fraction's first four digits
+// come with the integer part's last ones, then its last two and "\n".
+template <bool Avx2, bool EightDigits, unsigned N>
+[[gnu::always_inline]] inline void realLines(const Parts<N>& parts, const std::uint32_t* offsets,
                                              LineText* texts) {
-    U32x8 rows[8] = {};
-    const I32x8 start = integerRows<EightDigits>(parts, rows);
-    // ".dd" "dddd" "\n": the first two decimals, then the last four.
-    const I32x8 high = quotient(toDoubles(parts.fraction), 1e4);
-    const U32x8 last = fourDigits(parts.fraction - high * 10000);
-    rows[3] = '.' | twoDigits(high) << 8 | last << 24;
-    rows[4] = (last >> 8) | (std::uint32_t{'\n'} << 24);
-    offsetRows(offsets, start, rows);
-    storeRecords(rows, texts);
+    U32s<N> rows[8] = {};
+    const I32s<N> hundreds = singleQuotient<N>(parts.fraction, 100);
+    Parts<N> front = parts;
+    front.fraction = hundreds;
+    const I32s<N> start = integerRows<Avx2, EightDigits, N>(front, '.', rows, rows[3]);
+    const U16s<N> lastTwo = (U16s<N>)parts.fraction - lowProducts<Avx2, 100, N>((U16s<N>)hundreds);
+    rows[4] = ((U32s<N>)digitPairs<Avx2, N>(lastTwo) & 0xffff) + (0x3030 | '\n' << 16);
+    putRecords<Avx2, N>(offsets, start, parts.negative, rows, texts);
 }
 
 }  // namespace number_text
