@@ -23,8 +23,8 @@ set(zsh_site_dir ${CMAKE_INSTALL_DATADIR}/zsh/site-functions)
 set(zsh_vendor_dir ${CMAKE_INSTALL_DATADIR}/zsh/vendor-completions)
 set(lintian_dir ${CMAKE_INSTALL_DATADIR}/lintian/overrides)
 
-# The directories that this install creates go again on uninstall; those that
-# were there before stay.
+# The directories that this install creates go again on uninstall, the prefix
+# and those above it included; those that were there before stay.
 install(CODE "set(tovrakel_directories \"${CMAKE_INSTALL_BINDIR};${CMAKE_INSTALL_MANDIR}/man1;\
 ${bash_completion_dir};${fish_completion_dir};${CMAKE_INSTALL_DOCDIR};${zsh_site_dir};\
 ${zsh_vendor_dir};${lintian_dir}\")")
@@ -32,9 +32,13 @@ install(CODE [[
   set(tovrakel_new_directories "")
   foreach(directory IN LISTS tovrakel_directories)
     set(path "${CMAKE_INSTALL_PREFIX}/${directory}")
-    while(NOT IS_DIRECTORY "$ENV{DESTDIR}${path}" AND NOT path STREQUAL CMAKE_INSTALL_PREFIX)
+    while(NOT IS_DIRECTORY "$ENV{DESTDIR}${path}")
       list(APPEND tovrakel_new_directories "${path}/")
-      get_filename_component(path "${path}" DIRECTORY)
+      get_filename_component(parent "${path}" DIRECTORY)
+      if(parent STREQUAL path)
+        break()
+      endif()
+      set(path "${parent}")
     endwhile()
   endforeach()
 ]])
@@ -76,8 +80,9 @@ install(CODE [[
 # What an install put in place, for the uninstall target: the files, then the
 # directories it created (ending in "/"), deepest first. CMake's own
 # install_manifest.txt will not do, as CPack overwrites it with the package's
-# files. An install into a staging DESTDIR is not recorded. Keep this the last
-# install rule.
+# files. An install into a staging DESTDIR, as CPack's is, is not recorded:
+# the record keeps the last install without one. Keep this the last install
+# rule.
 install(CODE "set(tovrakel_record \"${CMAKE_CURRENT_BINARY_DIR}/uninstall_manifest.txt\")")
 install(CODE [[
   if("$ENV{DESTDIR}" STREQUAL "")

@@ -1,6 +1,6 @@
 #include <unistd.h>
 
-#include "app/settings.hpp"
+#include "app/run_driver.hpp"
 #include "scan/sink.hpp"
 
 int main(int argc, char** argv) {

@@ -8,7 +8,8 @@
 #include <cstring>
 #include <memory>
 
-#include "app/settings.hpp"
+#include "app/command_line.hpp"
+#include "app/run_driver.hpp"
 #include "scan/scan.hpp"
 #include "scan/sink.hpp"
 

@@ -1,10 +1,7 @@
-// The settings of one run, the command line that fills them, and the run
-// driver that carries them to an exit status.
+// The settings of one run, and the input data that the scans read.
 #pragma once
 
 #include <cstdint>
-
-struct Sink;
 
 struct Settings {
     bool searchint = false;
@@ -27,31 +24,3 @@ struct InputData {
     const unsigned char* bytes = nullptr;
     std::int32_t n = 0;
 };
-
-enum class CommandLineOutcome {
-    run,           // the settings are complete
-    usage,         // no argument at all
-    noInputFile,   // only options and their values
-    missingValue,  // a value option stood last
-};
-
-struct CommandLine {
-    CommandLineOutcome outcome = CommandLineOutcome::run;
-    Settings settings;
-    const char* optionWithoutValue = nullptr;
-};
-
-CommandLine parseCommandLine(int argc, const char* const* argv);
-
-// C library atoi, except that digits beyond 32 bits wrap instead of being undefined.
-std::int32_t readInteger(const char* text);
-// C library atof.
-double readReal(const char* text);
-
-void printUsage(Sink& out);
-
-// Loads the input, prints the report and returns the exit status (0 or 1).
-int runScan(const Settings& settings, Sink& out);
-
-// Everything between the argument vector and the exit status, output failures included.
-int runTool(int argc, const char* const* argv, Sink& out);

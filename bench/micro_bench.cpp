@@ -12,6 +12,7 @@
 #include "scan/number_lines.hpp"
 #include "scan/scan.hpp"
 #include "scan/vector_targets.hpp"
+#include "tests/test_support.hpp"
 
 namespace {
 
@@ -158,12 +159,13 @@ void BM_Scan(benchmark::State& state) {
         settings.minstrlen = 32;
     }
     NullSink out;
+    const ScanCopy& scans = scansHere();
     for (auto _ : state) {
         switch (state.range(0)) {
-            case kInt: scanInt(input, settings, out.sink); break;
-            case kFloat: scanFloat(input, settings, out.sink); break;
-            case kDouble: scanDouble(input, settings, out.sink); break;
-            case kStrings: scanStrings(input, settings, textRun.data(), out.sink); break;
+            case kInt: scans.scanInt(input, settings, out.sink); break;
+            case kFloat: scans.scanFloat(input, settings, out.sink); break;
+            case kDouble: scans.scanDouble(input, settings, out.sink); break;
+            case kStrings: scans.scanStrings(input, settings, textRun.data(), out.sink); break;
         }
     }
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(data.size()));

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "app/settings.hpp"
+#include "app/command_line.hpp"
 #include "tests/reference/reference_report.hpp"
 
 int main(int argc, char** argv) {

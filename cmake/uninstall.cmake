@@ -3,7 +3,9 @@
 # first) where they are left empty.
 #   cmake -DMANIFEST=build/uninstall_manifest.txt -P uninstall.cmake
 if(NOT EXISTS "${MANIFEST}")
-  message(FATAL_ERROR "Nothing to uninstall: ${MANIFEST} is written by cmake --install")
+  message(FATAL_ERROR "Nothing to uninstall: no install from this build directory is recorded "
+                      "in ${MANIFEST}. cmake --install records one unless DESTDIR is set; "
+                      "what was installed under a DESTDIR goes with that directory.")
 endif()
 file(STRINGS "${MANIFEST}" entries)
 foreach(entry IN LISTS entries)

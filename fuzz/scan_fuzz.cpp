@@ -8,6 +8,7 @@
 
 #include "scan/scan.hpp"
 #include "tests/reference/reference_report.hpp"
+#include "tests/test_support.hpp"
 
 namespace {
 

@@ -2,8 +2,15 @@
 
 #include <algorithm>
 #include <bit>
+#include <cfloat>
 #include <cmath>
 #include <limits>
+
+// The bounds below are converted and compared as the values their types hold.
+// Evaluated in a wider precision (x87's), a conversion may be left unrounded
+// where it is compared, and a bound would let through or keep out a value next
+// to it; 32-bit x86 builds use SSE2 arithmetic for this.
+static_assert(FLT_EVAL_METHOD == 0, "float and double arithmetic must round to its own type");
 
 namespace {
 

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "scan/byte_order.hpp"
+#include "scan/vector_types.hpp"
 
 namespace hex_offset {
 
@@ -70,10 +71,6 @@ struct HexBlock {
 }
 
 // Eight offsets at a time, one a lane.
-
-using U32x8 [[gnu::vector_size(32)]] = std::uint32_t;
-using I32x8 [[gnu::vector_size(32)]] = std::int32_t;
-using F32x8 [[gnu::vector_size(32)]] = float;
 
 // The four hex digits of each lane (below 2^16) as ASCII, the most
 // significant in the lowest byte. The bytes are compared Piece bytes at a

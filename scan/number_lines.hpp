@@ -5,12 +5,21 @@
 
 #include <cstdint>
 #include <cstring>
+#if defined(TOVRAKEL_CHECK_LANES)
+#include <cstdio>
+#include <cstdlib>
+#include <type_traits>
+#endif
 
 #include "scan/number_text.hpp"
 #include "scan/sink.hpp"
 #include "scan/vector_targets.hpp"
 
-// Values of one section that passed its filter, in offset order, waiting to be printed.
+// Values of one section that passed its filter, in offset order, waiting to
+// be printed. The writers work the values out in groups of 8 or 16, so the last
+// group takes the bits past the count too: whoever hands a batch over zeroes
+// them first (clearUnusedLanes), and each lane then holds a value that every
+// conversion of the writers is defined for.
 template <typename Bits>
 struct Matches {
     static constexpr unsigned kCapacity = 256;
@@ -27,13 +36,37 @@ using number_text::LineText;
 
 inline constexpr unsigned kTexts = Matches<std::uint32_t>::kCapacity + 1;  // and a spare
 
-// The matches are worked out in groups of eight, so the last group may take
-// the bits past the batch's count, which hold whatever the walk left there,
-// NaNs and values too large for a line among them. They are worked out like
-// the others, lane by lane, and their records are never printed.
+// The end of the last group of Lanes that the matches take; the records of
+// the lanes past the count are worked out like the others and never printed.
 template <unsigned Lanes>
 inline unsigned groupsEnd(unsigned count) {
     return (count + Lanes - 1) / Lanes * Lanes;
+}
+
+// Builds with TOVRAKEL_CHECK_LANES (the sanitizer build) stop at a group
+// with a lane outside the writers' domain: -2^31 for an integer, which has
+// no magnitude in 32 bits; a NaN, an infinity or a magnitude of 2^31 or more
+// for a real, which has no 32-bit integer part. The sanitizers instrument no
+// vector conversion, so this is the check that the lanes past the count were
+// cleared.
+template <bool Real, unsigned Lanes, typename Bits>
+[[gnu::always_inline]] inline void checkLanes([[maybe_unused]] const Bits* bits) {
+#if defined(TOVRAKEL_CHECK_LANES)
+    for (unsigned lane = 0; lane < Lanes; ++lane) {
+        bool defined = bits[lane] != 0x80000000u;
+        if constexpr (Real) {
+            using Value = std::conditional_t<sizeof(Bits) == 4, float, double>;
+            Value value;
+            std::memcpy(&value, &bits[lane], sizeof value);
+            defined = value > -2147483648.0 && value < 2147483648.0;
+        }
+        if (!defined) {
+            std::fprintf(stderr, "a writer was given lane %u outside its domain: %#llx\n", lane,
+                         static_cast<unsigned long long>(bits[lane]));
+            std::abort();
+        }
+    }
+#endif
 }
 
 // The lines of the matches, whose records are ready in `texts`; End is where
@@ -42,6 +75,14 @@ inline unsigned groupsEnd(unsigned count) {
 template <unsigned End, unsigned Lanes, typename Bits>
 [[gnu::always_inline]] inline bool putLines(Sink& out, const Matches<Bits>& matches,
                                             LineText (&texts)[kTexts]) {
+    // Each line copies 16 bytes of its offset's piece and, after it, a fixed
+    // piece of its number. The room for a line holds the longest line (an
+    // offset of eight hex digits, ": " and a sign, a number from byte 1 of its
+    // record) and the last line's two copies.
+    constexpr std::size_t longestOffset = number_text::kOffsetEnd + 1 - (number_text::kHexEnd - 8);
+    constexpr std::size_t numberCopy = End < 16 ? 16 : 32;
+    static_assert(kLongestNumericLine >= longestOffset + End - 1 && kLongestNumericLine >= 16 &&
+                  kLongestNumericLine >= longestOffset + numberCopy);
     texts[groupsEnd<Lanes>(matches.count)] =
         LineText{};  // read past the last record, never printed
     LineCursor cursor = beginLines(out);
@@ -58,7 +99,7 @@ template <unsigned End, unsigned Lanes, typename Bits>
         const std::size_t offsetLength = text->offsetLength;
         const std::size_t start = text->start;
         std::memcpy(at, record + text->hexStart, 16);
-        std::memcpy(at + offsetLength, record + start, End < 16 ? 16 : 32);
+        std::memcpy(at + offsetLength, record + start, numberCopy);
         at += offsetLength + End - start;
     }
     cursor.at = at;
@@ -68,6 +109,16 @@ template <unsigned End, unsigned Lanes, typename Bits>
 
 }  // namespace number_lines_detail
 
+// Zeroes the bits from the count to the end of its group of 16: a value
+// that each writer takes, whatever the walk left there.
+template <typename Bits>
+inline void clearUnusedLanes(Matches<Bits>& matches) {
+    const unsigned end = number_lines_detail::groupsEnd<number_text::kGroup>(matches.count);
+    for (unsigned k = matches.count; k < end; ++k) {
+        matches.bits[k] = 0;
+    }
+}
+
 // Whether every number strictly between the bounds, rounded to six decimals
 // or not, has at most eight digits before the point: then the lines may be
 // written with EightDigits set.
@@ -76,14 +127,15 @@ inline bool eightDigitsAtMost(std::int32_t min, std::int32_t max) {
     return min >= -bound && max <= bound;
 }
 
-// "%04x: %d\n" for each match, whose value must not be -2^31. False once the
-// sink is no longer open.
+// "%04x: %d\n" for each match, whose value must not be -2^31 (nor that of any
+// lane of its group: see Matches). False once the sink is no longer open.
 template <bool Avx2, bool EightDigits>
 inline bool putIntLines(Sink& out, const Matches<std::uint32_t>& matches) {
     using namespace number_lines_detail;
     constexpr unsigned lanes = number_text::kGroupLanes<Avx2>;
     LineText texts[kTexts];
     for (unsigned k = 0; k < matches.count; k += lanes) {
+        checkLanes<false, lanes>(matches.bits + k);
         number_text::integerLines<Avx2, EightDigits, lanes>(
             number_text::integerParts<lanes>(matches.bits + k), matches.offsets + k, texts + k);
     }
@@ -91,13 +143,14 @@ inline bool putIntLines(Sink& out, const Matches<std::uint32_t>& matches) {
 }
 
 // "%04x: %f\n" for each match, a float (Bits of 32) or a double (64); every
-// value must be finite with a magnitude below 2^31.
+// value, and every lane of its group, must be finite with a magnitude below 2^31.
 template <bool Avx2, bool EightDigits, typename Bits>
 inline bool putRealLines(Sink& out, const Matches<Bits>& matches) {
     using namespace number_lines_detail;
     constexpr unsigned lanes = number_text::kGroupLanes<Avx2>;
     LineText texts[kTexts];
     for (unsigned k = 0; k < matches.count; k += lanes) {
+        checkLanes<true, lanes>(matches.bits + k);
         if constexpr (sizeof(Bits) == 4) {
             number_text::realLines<Avx2, EightDigits, lanes>(
                 number_text::floatParts<Avx2, lanes>(matches.bits + k), matches.offsets + k,
@@ -149,23 +202,3 @@ BatchWriters<Bits> batchWriters() {
 extern template BatchWriters<std::uint32_t> batchWriters<std::uint32_t, false>();
 extern template BatchWriters<std::uint32_t> batchWriters<std::uint32_t, true>();
 extern template BatchWriters<std::uint64_t> batchWriters<std::uint64_t, true>();
-
-// The writer of the lines of integers (real false) or reals in the copy for
-// this processor: for tests and benchmarks, which pick it once (the choice
-// asks the processor, which may cost a microsecond in a virtual machine).
-template <bool EightDigits, typename Bits>
-BatchWriter<Bits> batchWriterHere(bool real) {
-    BatchWriters<Bits> writers;
-    if constexpr (sizeof(Bits) == 4) {
-        writers = real ? batchWriters<Bits, true>() : batchWriters<Bits, false>();
-    } else {
-        writers = batchWriters<Bits, true>();
-    }
-    return runsAvx2Copy() ? writers.avx2[EightDigits] : writers.baseline[EightDigits];
-}
-
-// The same, picked at each call.
-template <bool EightDigits, typename Bits>
-bool putBatchHere(Sink& out, const Matches<Bits>& matches, bool real) {
-    return batchWriterHere<EightDigits, Bits>(real)(out, matches);
-}

@@ -17,6 +17,7 @@
 #include "scan/hex_offset.hpp"
 #include "scan/vector_shuffle.hpp"
 #include "scan/vector_targets.hpp"
+#include "scan/vector_types.hpp"
 
 #if defined(__SSE2__) || TOVRAKEL_AVX2_COPY
 #include <immintrin.h>
@@ -44,12 +45,6 @@ template <unsigned N>
 using F32s [[gnu::vector_size(4 * N)]] = float;
 template <unsigned N>
 using U16s [[gnu::vector_size(4 * N)]] = std::uint16_t;
-
-using F64x4 [[gnu::vector_size(32)]] = double;
-using I64x4 [[gnu::vector_size(32)]] = std::int64_t;
-using I32x8 = I32s<8>;
-using U32x8 = U32s<8>;
-using U16x16 = U16s<8>;
 
 // One report line, in pieces that a line copies whole. Bytes 1 to 10 hold
 // the ten digits of the integer part, right-aligned behind its leading

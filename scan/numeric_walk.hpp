@@ -13,8 +13,10 @@
 #include "scan/byte_order.hpp"
 #include "scan/number_lines.hpp"
 #include "scan/scan.hpp"
+#include "scan/scan_copies.hpp"
 #include "scan/vector_shuffle.hpp"
 #include "scan/vector_targets.hpp"
+#include "scan/vector_types.hpp"
 
 #if TOVRAKEL_AVX2_COPY
 #include <immintrin.h>
@@ -27,8 +29,9 @@ namespace numeric_walk_detail {
 // of vector operations.
 constexpr unsigned kBlockOffsets = 32;
 
-using Lanes [[gnu::vector_size(32)]] = std::uint32_t;
-using SignedLanes [[gnu::vector_size(32)]] = std::int32_t;
+// A block's 32-bit lanes, and the same compared as signed numbers.
+using Lanes = U32x8;
+using SignedLanes = I32x8;
 
 // The ranges of the top 32 bits of the patterns in `ranges`. A 64-bit pattern
 // in a range has its top half in the matching one, so testing top halves
@@ -48,6 +51,7 @@ inline BitRanges<std::uint32_t> topHalves(const BitRanges<std::uint64_t>& ranges
 // Prints the batch and empties it; false once the output went away.
 template <typename Bits, typename Flush>
 [[gnu::always_inline]] inline bool flushBatch(Matches<Bits>& matches, Flush& flush) {
+    clearUnusedLanes(matches);
     const bool more = flush(static_cast<const Matches<Bits>&>(matches));
     matches.count = 0;
     return more;
@@ -156,7 +160,8 @@ template <bool Avx2, unsigned Step>
         std::memcpy(&lanes, kPackIndices[eight].data(), sizeof lanes);
         const Lanes packed = permute<Avx2>(ordered[v], lanes);
         const Lanes offsets = static_cast<std::uint32_t>(p) + Step * (8 * v + lanes);
-        // Whole vectors are stored; the lanes beyond the matches are overwritten later or unused.
+        // Whole vectors are stored; the lanes beyond the matches are overwritten
+        // later or cleared before the batch is printed.
         std::memcpy(matches.bits + matches.count, &packed, sizeof packed);
         std::memcpy(matches.offsets + matches.count, &offsets, sizeof offsets);
         matches.count += static_cast<unsigned>(std::popcount(eight));
@@ -301,11 +306,9 @@ template <bool Avx2, typename Bits, BitRanges<Bits> (*Ranges)(const Settings&), 
         });
 }
 
-// The section in the AVX2 copy where the processor has AVX2, else in the
-// baseline one (the only one where the target has no AVX2 copy).
-template <typename Bits, BitRanges<Bits> (*Ranges)(const Settings&), bool Real>
+// The section as an entry point of the copy that Avx2 names.
+template <bool Avx2, typename Bits, BitRanges<Bits> (*Ranges)(const Settings&), bool Real>
 void scanNumericSection(const InputData& input, const Settings& settings, std::string_view header,
                         Sink& out) {
-    runVectorCopy<numericSection<false, Bits, Ranges, Real>,
-                  numericSection<kAvx2Copy, Bits, Ranges, Real>>(input, settings, header, out);
+    runInCopy<Avx2, numericSection<Avx2, Bits, Ranges, Real>>(input, settings, header, out);
 }

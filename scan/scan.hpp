@@ -15,13 +15,30 @@ struct PositionWalk {
 
 PositionWalk positionWalk(std::int32_t n, int width, std::int32_t align);
 
-void scanInt(const InputData& input, const Settings& settings, Sink& out);
-void scanFloat(const InputData& input, const Settings& settings, Sink& out);
-void scanDouble(const InputData& input, const Settings& settings, Sink& out);
-// textRun: at least input.n writable bytes, in which each reported run is assembled.
-void scanStrings(const InputData& input, const Settings& settings, unsigned char* textRun,
-                 Sink& out);
+// The four scans, each writing its section, as built for one kind of
+// processor: on x86-64 an AVX2 copy and the baseline (SSE2) one, elsewhere
+// the baseline alone.
+struct ScanCopy {
+    const char* name;
+    void (*scanInt)(const InputData& input, const Settings& settings, Sink& out);
+    void (*scanFloat)(const InputData& input, const Settings& settings, Sink& out);
+    void (*scanDouble)(const InputData& input, const Settings& settings, Sink& out);
+    // textRun: at least input.n writable bytes, in which each reported run is assembled.
+    void (*scanStrings)(const InputData& input, const Settings& settings, unsigned char* textRun,
+                        Sink& out);
+};
 
-// The selected sections, always in the order INT, FLOAT, DOUBLE, STRINGS.
+// The copy that every processor of the target runs, and the AVX2 one (null
+// where the target has none).
+const ScanCopy& baselineScans();
+const ScanCopy* avx2Scans();
+// The copy that this processor runs. It asks the processor, which may cost a
+// microsecond in a virtual machine, so a run picks it once.
+const ScanCopy& scansHere();
+
+// The selected sections, always in the order INT, FLOAT, DOUBLE, STRINGS, in
+// the copy given or in the one that this processor runs.
+void scanSections(const ScanCopy& scans, const InputData& input, const Settings& settings,
+                  unsigned char* textRun, Sink& out);
 void scanSections(const InputData& input, const Settings& settings, unsigned char* textRun,
                   Sink& out);

@@ -6,6 +6,7 @@
 #include "scan/hex_offset.hpp"
 #include "scan/printable_mask.hpp"
 #include "scan/scan.hpp"
+#include "scan/scan_copies.hpp"
 #include "scan/text_line.hpp"
 #include "scan/vector_targets.hpp"
 
@@ -109,7 +110,15 @@ void stringSection(const InputData& input, const Settings& settings, unsigned ch
 
 }  // namespace
 
-void scanStrings(const InputData& input, const Settings& settings, unsigned char* textRun,
-                 Sink& out) {
-    runVectorCopy<stringSection, stringSection>(input, settings, textRun, out);
+template <bool Avx2>
+void scanStringsCopy(const InputData& input, const Settings& settings, unsigned char* textRun,
+                     Sink& out) {
+    runInCopy<Avx2, stringSection>(input, settings, textRun, out);
 }
+
+template void scanStringsCopy<false>(const InputData& input, const Settings& settings,
+                                     unsigned char* textRun, Sink& out);
+#if TOVRAKEL_AVX2_COPY
+template void scanStringsCopy<true>(const InputData& input, const Settings& settings,
+                                    unsigned char* textRun, Sink& out);
+#endif

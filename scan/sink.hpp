@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstddef>
-#include <string>
 #include <string_view>
 
 inline constexpr std::size_t kSinkCapacity = std::size_t{1} << 16;
@@ -28,15 +27,6 @@ struct Sink {
 };
 
 Sink fdSink(int fd);
-
-inline Sink memorySink(std::string& capture) {
-    Sink out;
-    out.capture = [](void* into, const char* data, std::size_t size) {
-        static_cast<std::string*>(into)->append(data, size);
-    };
-    out.captureInto = &capture;
-    return out;
-}
 
 // Once the sink is no longer open every write is dropped, so callers may stop early.
 inline bool sinkOpen(const Sink& out) {

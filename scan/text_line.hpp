@@ -45,11 +45,3 @@ inline constexpr std::size_t kShortText = 32;
     cursor = beginLines(out);
     return sinkOpen(out);
 }
-
-// One line, for callers that write few.
-inline void writeTextLine(Sink& out, std::uint32_t offset, std::string_view text) {
-    LineCursor cursor = beginLines(out);
-    hex_offset::HexBlock hex;
-    putTextLine(out, cursor, hex, offset, text, text.size());
-    endLines(out, cursor);
-}

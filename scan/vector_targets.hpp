@@ -1,6 +1,6 @@
 // The hot scans are compiled twice on x86-64, for AVX2 and for the baseline
-// (SSE2), from one body, and each call runs the copy that the processor can
-// run. Everything that a copy calls is inlined into it (always_inline: clang
+// (SSE2), from one body, and a run picks the copy that the processor can run
+// (scansHere). Everything that a copy calls is inlined into it (always_inline: clang
 // flattens one level only), or is a step compiled for the same copy
 // (inVectorCopy), so that it all runs that copy's instructions. Other targets
 // get one copy.
@@ -74,16 +74,17 @@ template <auto Body, typename... Args>
 
 }  // namespace vector_targets_detail
 
-// Avx2(args...) built for AVX2 where the processor has it, else Baseline(args...).
-template <auto Baseline, auto Avx2, typename... Args>
-void runVectorCopy(Args&&... args) {
+// Body(args...) built for the copy that Avx2 names, with everything that it
+// calls inlined; a copy's entry point.
+template <bool Avx2, auto Body, typename... Args>
+void runInCopy(Args&&... args) {
 #if TOVRAKEL_AVX2_COPY
-    if (hasAvx2Copy()) {
-        vector_targets_detail::avx2Copy<Avx2>(std::forward<Args>(args)...);
+    if constexpr (Avx2) {
+        vector_targets_detail::avx2Copy<Body>(std::forward<Args>(args)...);
         return;
     }
 #endif
-    vector_targets_detail::baselineCopy<Baseline>(std::forward<Args>(args)...);
+    vector_targets_detail::baselineCopy<Body>(std::forward<Args>(args)...);
 }
 
 // Body(args...) as a function of its own in the copy that Avx2 names, for a

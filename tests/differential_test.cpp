@@ -13,6 +13,7 @@
 
 #include "scan/scan.hpp"
 #include "tests/reference/reference_report.hpp"
+#include "tests/test_support.hpp"
 
 namespace {
 
@@ -69,15 +70,18 @@ TEST(Differential, ScansMatchTheReference) {
         const Settings settings = randomSettings(random);
         const InputData input{bytes.data(), static_cast<std::int32_t>(bytes.size())};
         std::vector<unsigned char> textRun(bytes.size());
-        std::string actual;
-        Sink out = memorySink(actual);
-        scanSections(input, settings, textRun.data(), out);
-        flushSink(out);
         const std::string expected = referenceSections(bytes.data(), input.n, settings);
-        ASSERT_EQ(actual, expected)
-            << "round " << round << ": n=" << input.n << " align=" << settings.align
-            << " swap=" << settings.swap << " min=" << settings.min << " max=" << settings.max
-            << " smallfloat=" << settings.smallfloat << " minstrlen=" << settings.minstrlen;
+        for (const ScanCopy* scans : runnableScans()) {
+            std::string actual;
+            Sink out = memorySink(actual);
+            scanSections(*scans, input, settings, textRun.data(), out);
+            flushSink(out);
+            ASSERT_EQ(actual, expected)
+                << scans->name << " copy, round " << round << ": n=" << input.n
+                << " align=" << settings.align << " swap=" << settings.swap
+                << " min=" << settings.min << " max=" << settings.max
+                << " smallfloat=" << settings.smallfloat << " minstrlen=" << settings.minstrlen;
+        }
     }
 }
 

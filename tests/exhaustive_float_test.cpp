@@ -20,6 +20,7 @@
 
 #include "scan/number_lines.hpp"
 #include "scan/vector_targets.hpp"
+#include "tests/test_support.hpp"
 
 namespace {
 

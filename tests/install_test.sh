@@ -1,14 +1,18 @@
 #!/usr/bin/env bash
-# Installs the build into a fresh prefix and uses what was installed: the
-# binary on the sample file, the manual page through man, each shell's
-# completion from where that shell looks. Then uninstalls, which must leave
-# the prefix empty.
+# Installs the build into a prefix that does not exist yet, below one that
+# does, and uses what was installed: the binary on the sample file, the manual
+# page through man, each shell's completion from where that shell looks. Then
+# uninstalls, which must remove every directory that the install created and
+# keep the one that was there. An install under a DESTDIR is not recorded, and
+# the uninstall says so.
 set -eu
 build=$1
 sample=$2
 source "$(dirname "$0")/shell_checks.sh"
 needs_writable_install_records "$build"
-prefix=$(mktemp -d)
+root=$(mktemp -d)
+mkdir "$root/usr"
+prefix=$root/usr/local/tovrakel
 saved=$(mktemp -d)
 # The uninstall record belongs to the build's own install, if it had one.
 record=$build/uninstall_manifest.txt
@@ -19,7 +23,7 @@ restore() {
     else
         rm -f "$record"
     fi
-    rm -rf "$prefix" "$saved"
+    rm -rf "$root" "$saved"
 }
 trap restore EXIT
 
@@ -57,6 +61,16 @@ if command -v fish >/dev/null; then
 fi
 
 cmake --build "$build" --target uninstall >/dev/null
-left=$(find "$prefix" -mindepth 1)
-[[ -z $left ]] || { echo "FAIL: uninstall leaves:"; echo "$left"; exit 1; }
-echo "install: binary, manual page and completions in place; uninstall leaves nothing"
+left=$(find "$root" -mindepth 1)
+[[ $left == "$root/usr" ]] || { echo "FAIL: uninstall leaves:"; echo "$left"; exit 1; }
+
+DESTDIR=$root/stage cmake --install "$build" --prefix /usr/local >/dev/null
+[[ -f $root/stage/usr/local/bin/tovrakel ]] || { echo "FAIL: nothing installed under DESTDIR"; exit 1; }
+if said=$(cmake --build "$build" --target uninstall 2>&1); then
+    echo "FAIL: an uninstall after an install under DESTDIR alone removed something:"
+    echo "$said"
+    exit 1
+fi
+[[ $(tr -s ' \n' ' ' <<<"$said") == *"cmake --install records one unless DESTDIR is set"* ]] ||
+    { echo "FAIL: the uninstall says: $said"; exit 1; }
+echo "install: binary, manual page and completions in place; uninstall leaves what was there"

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/test_support.hpp"
+
 namespace {
 
 using Bytes = std::vector<unsigned char>;
@@ -22,19 +24,30 @@ std::string header(Section section) {
     return {};
 }
 
-std::string scan(Section section, const Bytes& bytes, const Settings& settings) {
+std::string scanIn(const ScanCopy& scans, Section section, const Bytes& bytes,
+                   const Settings& settings) {
     std::string captured;
     Sink out = memorySink(captured);
     const InputData input{bytes.data(), static_cast<std::int32_t>(bytes.size())};
     std::vector<unsigned char> textRun(bytes.size());
     switch (section) {
-        case Section::integers: scanInt(input, settings, out); break;
-        case Section::floats: scanFloat(input, settings, out); break;
-        case Section::doubles: scanDouble(input, settings, out); break;
-        case Section::strings: scanStrings(input, settings, textRun.data(), out); break;
+        case Section::integers: scans.scanInt(input, settings, out); break;
+        case Section::floats: scans.scanFloat(input, settings, out); break;
+        case Section::doubles: scans.scanDouble(input, settings, out); break;
+        case Section::strings: scans.scanStrings(input, settings, textRun.data(), out); break;
     }
     flushSink(out);
     return captured;
+}
+
+// The section in every copy that the processor runs, which must agree.
+std::string scan(Section section, const Bytes& bytes, const Settings& settings) {
+    const std::vector<const ScanCopy*> copies = runnableScans();
+    const std::string baseline = scanIn(*copies.front(), section, bytes, settings);
+    for (std::size_t i = 1; i < copies.size(); ++i) {
+        EXPECT_EQ(scanIn(*copies[i], section, bytes, settings), baseline) << copies[i]->name;
+    }
+    return baseline;
 }
 
 Bytes operator+(Bytes a, const Bytes& b) {
@@ -373,27 +386,31 @@ TEST(ScanStrings, RunLongerThanTheOutputBuffer) {
 }
 
 TEST(ScanStrings, WritesOnlyTheFirstNMinusOneBytesOfTheTextRunBuffer) {
-    const Bytes bytes{'a', 'b', 'c', 'd', 0, 0};
-    const InputData input{bytes.data(), static_cast<std::int32_t>(bytes.size())};
-    Bytes textRun(bytes.size() + 4, 0xee);
-    std::string captured;
-    Sink out = memorySink(captured);
-    scanStrings(input, Settings{}, textRun.data(), out);
-    EXPECT_EQ(textRun, (Bytes{'a', 'b', 'c', 'd', 0, 0xee, 0xee, 0xee, 0xee, 0xee}));
-    flushSink(out);
-    // Short runs are copied in fixed-size pieces, which must end before byte n - 1 too.
-    for (const std::size_t n : {31u, 32u, 33u, 34u, 40u, 64u}) {
-        Bytes data(n, 0);
-        std::copy_n("abcd", 4, data.begin());
-        Bytes buffer(n + 64, 0xee);
-        captured.clear();
-        scanStrings(InputData{data.data(), static_cast<std::int32_t>(n)}, Settings{}, buffer.data(),
-                    out);
+    for (const ScanCopy* scans : runnableScans()) {
+        SCOPED_TRACE(scans->name);
+        const Bytes bytes{'a', 'b', 'c', 'd', 0, 0};
+        const InputData input{bytes.data(), static_cast<std::int32_t>(bytes.size())};
+        Bytes textRun(bytes.size() + 4, 0xee);
+        std::string captured;
+        Sink out = memorySink(captured);
+        scans->scanStrings(input, Settings{}, textRun.data(), out);
+        EXPECT_EQ(textRun, (Bytes{'a', 'b', 'c', 'd', 0, 0xee, 0xee, 0xee, 0xee, 0xee}));
         flushSink(out);
-        EXPECT_EQ(captured, "\nSTRINGS:\n0000: abcd\n") << n;
-        EXPECT_EQ(
-            std::count(buffer.begin() + static_cast<std::ptrdiff_t>(n) - 1, buffer.end(), 0xee), 65)
-            << n;
+        // Short runs are copied in fixed-size pieces, which must end before byte n - 1 too.
+        for (const std::size_t n : {31u, 32u, 33u, 34u, 40u, 64u}) {
+            Bytes data(n, 0);
+            std::copy_n("abcd", 4, data.begin());
+            Bytes buffer(n + 64, 0xee);
+            captured.clear();
+            scans->scanStrings(InputData{data.data(), static_cast<std::int32_t>(n)}, Settings{},
+                               buffer.data(), out);
+            flushSink(out);
+            EXPECT_EQ(captured, "\nSTRINGS:\n0000: abcd\n") << n;
+            EXPECT_EQ(
+                std::count(buffer.begin() + static_cast<std::ptrdiff_t>(n) - 1, buffer.end(), 0xee),
+                65)
+                << n;
+        }
     }
 }
 
