@@ -300,7 +300,8 @@ template <bool Avx2, std::uint16_t B, unsigned N>
 
 // a * B in each 16-bit lane. GCC makes a product by a constant into
 // shifts and adds, up to five instructions for one; a factor that it cannot
-// see stays a product.
+// see stays a product. (Clang keeps the product, and checks the size of an
+// asm operand before it knows that the function has AVX registers.)
 template <bool Avx2, std::uint16_t B, unsigned N>
 [[gnu::always_inline]] inline U16s<N> lowProducts(U16s<N> a) {
     using Piece = std::remove_const_t<decltype(kEach<Avx2, B>)>;
@@ -308,7 +309,7 @@ template <bool Avx2, std::uint16_t B, unsigned N>
     std::memcpy(pieces, &a, sizeof pieces);
     for (Piece& piece : pieces) {
         Piece factor = kEach<Avx2, B>;
-#if defined(__SSE2__) || TOVRAKEL_AVX2_COPY
+#if !defined(__clang__) && (defined(__SSE2__) || TOVRAKEL_AVX2_COPY)
         __asm__("" : "+x"(factor));
 #endif
         piece *= factor;
