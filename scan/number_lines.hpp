@@ -134,10 +134,14 @@ inline bool putIntLines(Sink& out, const Matches<std::uint32_t>& matches) {
     using namespace number_lines_detail;
     constexpr unsigned lanes = number_text::kGroupLanes<Avx2>;
     LineText texts[kTexts];
+    constexpr unsigned groups = number_text::kGroups<Avx2>;
     for (unsigned k = 0; k < matches.count; k += lanes) {
         checkLanes<false, lanes>(matches.bits + k);
-        number_text::integerLines<Avx2, EightDigits, lanes>(
-            number_text::integerParts<lanes>(matches.bits + k), matches.offsets + k, texts + k);
+        number_text::Parts<8> parts[groups];
+        for (unsigned g = 0; g < groups; ++g) {
+            parts[g] = number_text::integerParts<8>(matches.bits + k + 8 * g);
+        }
+        number_text::integerLines<Avx2, EightDigits, groups>(parts, matches.offsets + k, texts + k);
     }
     return putLines<number_text::kIntegerEnd, lanes>(out, matches, texts);
 }
@@ -149,17 +153,18 @@ inline bool putRealLines(Sink& out, const Matches<Bits>& matches) {
     using namespace number_lines_detail;
     constexpr unsigned lanes = number_text::kGroupLanes<Avx2>;
     LineText texts[kTexts];
+    constexpr unsigned groups = number_text::kGroups<Avx2>;
     for (unsigned k = 0; k < matches.count; k += lanes) {
         checkLanes<true, lanes>(matches.bits + k);
-        if constexpr (sizeof(Bits) == 4) {
-            number_text::realLines<Avx2, EightDigits, lanes>(
-                number_text::floatParts<Avx2, lanes>(matches.bits + k), matches.offsets + k,
-                texts + k);
-        } else {
-            number_text::realLines<Avx2, EightDigits, lanes>(
-                number_text::doubleParts<Avx2, lanes>(matches.bits + k), matches.offsets + k,
-                texts + k);
+        number_text::Parts<8> parts[groups];
+        for (unsigned g = 0; g < groups; ++g) {
+            if constexpr (sizeof(Bits) == 4) {
+                parts[g] = number_text::floatParts<Avx2, 8>(matches.bits + k + 8 * g);
+            } else {
+                parts[g] = number_text::doubleParts<Avx2, 8>(matches.bits + k + 8 * g);
+            }
         }
+        number_text::realLines<Avx2, EightDigits, groups>(parts, matches.offsets + k, texts + k);
     }
     return putLines<number_text::kRealEnd, lanes>(out, matches, texts);
 }

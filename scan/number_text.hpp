@@ -25,12 +25,15 @@
 
 namespace number_text {
 
-// Numbers worked out together: sixteen lanes in the AVX2 copy, where two
-// 32-byte registers of each step run side by side, eight elsewhere. A batch
-// is handed over in multiples of the larger group.
+// Numbers worked out together: eight a group, one a lane, and two groups
+// side by side in the AVX2 copy, whose steps then interleave (the chain of
+// steps of one group is long, and the processor looks ahead only so far). A
+// batch is handed over in multiples of the larger count.
 inline constexpr unsigned kGroup = 16;
 template <bool Avx2>
-inline constexpr unsigned kGroupLanes = Avx2 ? 16 : 8;
+inline constexpr unsigned kGroups = Avx2 ? 2 : 1;
+template <bool Avx2>
+inline constexpr unsigned kGroupLanes = 8 * kGroups<Avx2>;
 
 // N lanes of each kind, one number a lane (U16s: two 16-bit lanes a number).
 template <unsigned N>
@@ -416,59 +419,88 @@ template <bool Avx2, unsigned N>
 
 // Words 0 to 2 of the records, the ten digits of the integer part, with
 // `last` (the byte after them, "\n" or ".") in place of the units' ten; and
-// `next`, the digits of the fraction's number in parts.fraction. Returns
-// where the number's text starts. The integer w splits into w / 10^7, below
-// 215 (three digits, after a "0" at byte 0), the next four digits, and the
-// last three, which go in as ten times their number.
-template <bool Avx2, bool EightDigits, unsigned N>
-[[gnu::always_inline]] inline I32s<N> integerRows(const Parts<N>& parts, char last,
-                                                  U32s<N> (&rows)[8], U32s<N>& next) {
-    const U32s<N> whole = (U32s<N>)parts.whole - (U32s<N>)parts.carry;
-    const I32s<N> thousands =
-        quotient<N>(toDoubles<N>(parts.whole) - toDoubles<N>(parts.carry), 1000);
-    const I32s<N> top = singleQuotient<N>(thousands, 10000);
+// `next`, the digits of the fraction's number in parts.fraction; and
+// `start`, where the number's text starts. The integer w splits into
+// w / 10^7, below 215 (three digits, after a "0" at byte 0), the next four
+// digits, and the last three, which go in as ten times their number. Each
+// step is taken for all G groups in turn, so that their work interleaves.
+template <bool Avx2, bool EightDigits, unsigned G>
+[[gnu::always_inline]] inline void integerRows(const Parts<8> (&parts)[G], char last,
+                                               U32x8 (&rows)[G][8], U32x8 (&next)[G],
+                                               I32x8 (&start)[G]) {
+    U32x8 whole[G];
+    I32x8 thousands[G];
+    I32x8 top[G];
+    for (unsigned g = 0; g < G; ++g) {
+        whole[g] = (U32x8)parts[g].whole - (U32x8)parts[g].carry;
+        thousands[g] =
+            quotient<8>(toDoubles<8>(parts[g].whole) - toDoubles<8>(parts[g].carry), 1000);
+    }
+    for (unsigned g = 0; g < G; ++g) {
+        top[g] = singleQuotient<8>(thousands[g], 10000);
+    }
     // The chunks below 10^4 are worked out modulo 2^16, in the low halves.
-    const U16s<N> middle = (U16s<N>)thousands - lowProducts<Avx2, 10000, N>((U16s<N>)top);
-    const U16s<N> tail =
-        lowProducts<Avx2, 10, N>((U16s<N>)whole) - lowProducts<Avx2, 10000, N>((U16s<N>)thousands);
-    fourDigits<Avx2, N>((U32s<N>)top | (U32s<N>)middle << 16, rows[0], rows[1]);
-    fourDigits<Avx2, N>(((U32s<N>)tail & 0xffff) | (U32s<N>)parts.fraction << 16, rows[2], next);
-    rows[2] += std::uint32_t(last - '0') << 24;
+    for (unsigned g = 0; g < G; ++g) {
+        const U16x16 middle = (U16x16)thousands[g] - lowProducts<Avx2, 10000, 8>((U16x16)top[g]);
+        fourDigits<Avx2, 8>((U32x8)top[g] | (U32x8)middle << 16, rows[g][0], rows[g][1]);
+    }
+    for (unsigned g = 0; g < G; ++g) {
+        const U16x16 tail = lowProducts<Avx2, 10, 8>((U16x16)whole[g]) -
+                            lowProducts<Avx2, 10000, 8>((U16x16)thousands[g]);
+        fourDigits<Avx2, 8>(((U32x8)tail & 0xffff) | (U32x8)parts[g].fraction << 16, rows[g][2],
+                            next[g]);
+        rows[g][2] += std::uint32_t(last - '0') << 24;
+    }
     // The count of digits beyond the first: below is whole - 1, which
     // compares as a signed number (whole may be 2^31, and is 0 only alone).
-    const I32s<N> below = (I32s<N>)(whole - 1);
     constexpr unsigned powers = EightDigits ? 7 : 9;
-    I32s<N> beyond{};
-    std::int64_t nines = 9;
-    for (unsigned k = 0; k < powers; ++k, nines = nines * 10 + 9) {
-        beyond -= compareLanes<Avx2, false, N>(below, static_cast<std::int32_t>(nines));
+    for (unsigned g = 0; g < G; ++g) {
+        const I32x8 below = (I32x8)(whole[g] - 1);
+        I32x8 beyond{};
+        std::int64_t nines = 9;
+        for (unsigned k = 0; k < powers; ++k, nines = nines * 10 + 9) {
+            beyond -= compareLanes<Avx2, false, 8>(below, static_cast<std::int32_t>(nines));
+        }
+        start[g] = static_cast<std::int32_t>(kUnitsDigit) - beyond;
     }
-    return static_cast<std::int32_t>(kUnitsDigit) - beyond;
 }
 
-// The records of the lines of N integers.
-template <bool Avx2, bool EightDigits, unsigned N>
-[[gnu::always_inline]] inline void integerLines(const Parts<N>& parts, const std::uint32_t* offsets,
-                                                LineText* texts) {
-    U32s<N> rows[8] = {};
-    U32s<N> unused;
-    const I32s<N> start = integerRows<Avx2, EightDigits, N>(parts, '\n', rows, unused);
-    putRecords<Avx2, N>(offsets, start, parts.negative, rows, texts);
+// The records of the lines of G groups of eight integers.
+template <bool Avx2, bool EightDigits, unsigned G>
+[[gnu::always_inline]] inline void integerLines(const Parts<8> (&parts)[G],
+                                                const std::uint32_t* offsets, LineText* texts) {
+    U32x8 rows[G][8] = {};
+    U32x8 unused[G];
+    I32x8 start[G];
+    integerRows<Avx2, EightDigits, G>(parts, '\n', rows, unused, start);
+    for (unsigned g = 0; g < G; ++g) {
+        putRecords<Avx2, 8>(offsets + 8 * g, start[g], parts[g].negative, rows[g], texts + 8 * g);
+    }
 }
 
-// The records of the lines of N reals: the fraction's first four digits
-// come with the integer part's last ones, then its last two and "\n".
-template <bool Avx2, bool EightDigits, unsigned N>
-[[gnu::always_inline]] inline void realLines(const Parts<N>& parts, const std::uint32_t* offsets,
-                                             LineText* texts) {
-    U32s<N> rows[8] = {};
-    const I32s<N> hundreds = singleQuotient<N>(parts.fraction, 100);
-    Parts<N> front = parts;
-    front.fraction = hundreds;
-    const I32s<N> start = integerRows<Avx2, EightDigits, N>(front, '.', rows, rows[3]);
-    const U16s<N> lastTwo = (U16s<N>)parts.fraction - lowProducts<Avx2, 100, N>((U16s<N>)hundreds);
-    rows[4] = ((U32s<N>)digitPairs<Avx2, N>(lastTwo) & 0xffff) + (0x3030 | '\n' << 16);
-    putRecords<Avx2, N>(offsets, start, parts.negative, rows, texts);
+// The records of the lines of G groups of eight reals: the fraction's first
+// four digits come with the integer part's last ones, then its last two and "\n".
+template <bool Avx2, bool EightDigits, unsigned G>
+[[gnu::always_inline]] inline void realLines(const Parts<8> (&parts)[G],
+                                             const std::uint32_t* offsets, LineText* texts) {
+    U32x8 rows[G][8] = {};
+    Parts<8> front[G];
+    for (unsigned g = 0; g < G; ++g) {
+        front[g] = parts[g];
+        front[g].fraction = singleQuotient<8>(parts[g].fraction, 100);
+    }
+    U32x8 next[G];
+    I32x8 start[G];
+    integerRows<Avx2, EightDigits, G>(front, '.', rows, next, start);
+    for (unsigned g = 0; g < G; ++g) {
+        rows[g][3] = next[g];
+        const U16x16 lastTwo =
+            (U16x16)parts[g].fraction - lowProducts<Avx2, 100, 8>((U16x16)front[g].fraction);
+        rows[g][4] = ((U32x8)digitPairs<Avx2, 8>(lastTwo) & 0xffff) + (0x3030 | '\n' << 16);
+    }
+    for (unsigned g = 0; g < G; ++g) {
+        putRecords<Avx2, 8>(offsets + 8 * g, start[g], parts[g].negative, rows[g], texts + 8 * g);
+    }
 }
 
 }  // namespace number_text
