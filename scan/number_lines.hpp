@@ -137,9 +137,9 @@ inline bool putIntLines(Sink& out, const Matches<std::uint32_t>& matches) {
     constexpr unsigned groups = number_text::kGroups<Avx2>;
     for (unsigned k = 0; k < matches.count; k += lanes) {
         checkLanes<false, lanes>(matches.bits + k);
-        number_text::Parts<8> parts[groups];
+        number_text::Parts parts[groups];
         for (unsigned g = 0; g < groups; ++g) {
-            parts[g] = number_text::integerParts<8>(matches.bits + k + 8 * g);
+            parts[g] = number_text::integerParts(matches.bits + k + 8 * g);
         }
         number_text::integerLines<Avx2, EightDigits, groups>(parts, matches.offsets + k, texts + k);
     }
@@ -156,12 +156,12 @@ inline bool putRealLines(Sink& out, const Matches<Bits>& matches) {
     constexpr unsigned groups = number_text::kGroups<Avx2>;
     for (unsigned k = 0; k < matches.count; k += lanes) {
         checkLanes<true, lanes>(matches.bits + k);
-        number_text::Parts<8> parts[groups];
+        number_text::Parts parts[groups];
         for (unsigned g = 0; g < groups; ++g) {
             if constexpr (sizeof(Bits) == 4) {
-                parts[g] = number_text::floatParts<Avx2, 8>(matches.bits + k + 8 * g);
+                parts[g] = number_text::floatParts<Avx2>(matches.bits + k + 8 * g);
             } else {
-                parts[g] = number_text::doubleParts<Avx2, 8>(matches.bits + k + 8 * g);
+                parts[g] = number_text::doubleParts<Avx2>(matches.bits + k + 8 * g);
             }
         }
         number_text::realLines<Avx2, EightDigits, groups>(parts, matches.offsets + k, texts + k);

@@ -35,20 +35,6 @@ inline constexpr unsigned kGroups = Avx2 ? 2 : 1;
 template <bool Avx2>
 inline constexpr unsigned kGroupLanes = 8 * kGroups<Avx2>;
 
-// N lanes of each kind, one number a lane (U16s: two 16-bit lanes a number).
-template <unsigned N>
-using F64s [[gnu::vector_size(8 * N)]] = double;
-template <unsigned N>
-using I64s [[gnu::vector_size(8 * N)]] = std::int64_t;
-template <unsigned N>
-using I32s [[gnu::vector_size(4 * N)]] = std::int32_t;
-template <unsigned N>
-using U32s [[gnu::vector_size(4 * N)]] = std::uint32_t;
-template <unsigned N>
-using F32s [[gnu::vector_size(4 * N)]] = float;
-template <unsigned N>
-using U16s [[gnu::vector_size(4 * N)]] = std::uint16_t;
-
 // One report line, in pieces that a line copies whole. Bytes 1 to 10 hold
 // the ten digits of the integer part, right-aligned behind its leading
 // zeros; then "\n" for an integer, or ".dddddd\n" for a real up to byte 18.
@@ -87,12 +73,11 @@ static_assert(offsetof(LineText, offsetLength) == 0 && offsetof(LineText, start)
 // A number as the parts of its text: magnitude = whole - carry + fraction / 10^6,
 // with whole below 2^31 and fraction below 10^6 (0 for an integer). The
 // integer part whole - carry may be 2^31: a double just above -2^31 rounds to it.
-template <unsigned N>
 struct Parts {
-    I32s<N> whole;
-    I32s<N> carry;  // all ones where the fraction rounded up to the next whole number
-    I32s<N> fraction;
-    I32s<N> negative;  // all ones for a negative number
+    I32x8 whole;
+    I32x8 carry;  // all ones where the fraction rounded up to the next whole number
+    I32x8 fraction;
+    I32x8 negative;  // all ones for a negative number
 };
 
 // Adding 1.5 * 2^52 to a double below 2^51 in magnitude leaves no bits
@@ -106,24 +91,21 @@ static_assert(kRoundingShifter == 1.5 * 4503599627370496.0);
 // (x + 1/2) / divisor lies at least 1/(2 divisor) from a whole number, and
 // the product with the rounded reciprocal is off by at most
 // x / divisor * 2^-52, which is less.
-template <unsigned N>
-[[gnu::always_inline]] inline I32s<N> quotient(F64s<N> x, double divisor) {
-    return __builtin_convertvector((x + 0.5) * (1 / divisor), I32s<N>);
+[[gnu::always_inline]] inline I32x8 quotient(F64x8 x, double divisor) {
+    return __builtin_convertvector((x + 0.5) * (1 / divisor), I32x8);
 }
 
 // The same in single precision, twice the lanes to a register, for
 // 0 <= x < 2^22 - 1: x + 1/2 is exact, and the two roundings (of the
 // reciprocal and of the product) are off by less than
 // (x + 1/2) / divisor * 2^-23 < 1/(2 divisor).
-template <unsigned N>
-[[gnu::always_inline]] inline I32s<N> singleQuotient(I32s<N> x, float divisor) {
-    return __builtin_convertvector((__builtin_convertvector(x, F32s<N>) + 0.5f) * (1 / divisor),
-                                   I32s<N>);
+[[gnu::always_inline]] inline I32x8 singleQuotient(I32x8 x, float divisor) {
+    return __builtin_convertvector((__builtin_convertvector(x, F32x8) + 0.5f) * (1 / divisor),
+                                   I32x8);
 }
 
-template <unsigned N>
-[[gnu::always_inline]] inline F64s<N> toDoubles(I32s<N> x) {
-    return __builtin_convertvector(x, F64s<N>);
+[[gnu::always_inline]] inline F64x8 toDoubles(I32x8 x) {
+    return __builtin_convertvector(x, F64x8);
 }
 
 // The whole number nearest to x, for |x| < 2^51, halfway cases to even.
@@ -132,17 +114,11 @@ template <typename Doubles>
     return (x + kRoundingShifter) - kRoundingShifter;
 }
 
-// The low 32 bits of N 64-bit lanes.
-template <unsigned N>
-[[gnu::always_inline]] inline I32s<N> lowHalves(I64s<N> x) {
-    I32x8 halves[N / 4];
+// The low 32 bits of eight 64-bit lanes.
+[[gnu::always_inline]] inline I32x8 lowHalves(I64x8 x) {
+    I32x8 halves[2];
     std::memcpy(halves, &x, sizeof halves);
-    I32s<N> low;
-    for (unsigned k = 0; k < N / 8; ++k) {
-        const I32x8 eight = shuffle<0, 2, 4, 6, 8, 10, 12, 14>(halves[2 * k], halves[2 * k + 1]);
-        std::memcpy(reinterpret_cast<char*>(&low) + sizeof eight * k, &eight, sizeof eight);
-    }
-    return low;
+    return shuffle<0, 2, 4, 6, 8, 10, 12, 14>(halves[0], halves[1]);
 }
 
 // The width of the vector registers of a copy. GCC makes a comparison of
@@ -151,8 +127,8 @@ template <bool Avx2>
 inline constexpr unsigned kRegisterBytes = Avx2 ? 32 : 16;
 
 // All ones in the lanes where x >= c, or with Equal where x == c.
-template <bool Avx2, bool Equal, unsigned N>
-[[gnu::always_inline]] inline I32s<N> compareLanes(I32s<N> x, std::int32_t c) {
+template <bool Avx2, bool Equal>
+[[gnu::always_inline]] inline I32x8 compareLanes(I32x8 x, std::int32_t c) {
     using Piece [[gnu::vector_size(kRegisterBytes<Avx2>)]] = std::int32_t;
     Piece pieces[sizeof x / sizeof(Piece)];
     std::memcpy(pieces, &x, sizeof pieces);
@@ -168,15 +144,14 @@ template <bool Avx2, bool Equal, unsigned N>
 }
 
 // N signed 32-bit integers other than -2^31.
-template <unsigned N>
-[[gnu::always_inline]] inline Parts<N> integerParts(const std::uint32_t* bits) {
-    I32s<N> values;
+[[gnu::always_inline]] inline Parts integerParts(const std::uint32_t* bits) {
+    I32x8 values;
     std::memcpy(&values, bits, sizeof values);
-    Parts<N> parts;
+    Parts parts;
     parts.negative = values >> 31;
     parts.whole = (values ^ parts.negative) - parts.negative;
-    parts.carry = I32s<N>{};
-    parts.fraction = I32s<N>{};
+    parts.carry = I32x8{};
+    parts.fraction = I32x8{};
     return parts;
 }
 
@@ -186,11 +161,11 @@ template <unsigned N>
 // w shares its last place with |v| or a larger one, and above there is no
 // fraction. w * 10^6 is even, so rounding the whole |v| * 10^6 to even gives
 // the same units.
-template <bool Avx2, unsigned N>
-[[gnu::always_inline]] inline Parts<N> realParts(I32s<N> whole, I32s<N> units, I32s<N> negative) {
-    Parts<N> parts;
+template <bool Avx2>
+[[gnu::always_inline]] inline Parts realParts(I32x8 whole, I32x8 units, I32x8 negative) {
+    Parts parts;
     parts.whole = whole;
-    parts.carry = compareLanes<Avx2, true, N>(units, 1000000);
+    parts.carry = compareLanes<Avx2, true>(units, 1000000);
     parts.fraction = units & ~parts.carry;
     parts.negative = negative;
     return parts;
@@ -199,15 +174,15 @@ template <bool Avx2, unsigned N>
 // N floats of magnitude below 2^31. The fraction times 10^6 is exact in
 // doubles (24 significant bits times the 14 of 15625), and adding
 // kRoundingShifter rounds it as the C library's %f does.
-template <bool Avx2, unsigned N>
-[[gnu::always_inline]] inline Parts<N> floatParts(const std::uint32_t* bits) {
-    I32s<N> values;
+template <bool Avx2>
+[[gnu::always_inline]] inline Parts floatParts(const std::uint32_t* bits) {
+    I32x8 values;
     std::memcpy(&values, bits, sizeof values);
-    const F32s<N> magnitude = (F32s<N>)(values & 0x7fffffff);
-    const I32s<N> whole = __builtin_convertvector(magnitude, I32s<N>);
-    const F32s<N> fraction = magnitude - __builtin_convertvector(whole, F32s<N>);
-    const F64s<N> shifted = __builtin_convertvector(fraction, F64s<N>) * 1e6 + kRoundingShifter;
-    return realParts<Avx2, N>(whole, lowHalves<N>((I64s<N>)shifted), values >> 31);
+    const F32x8 magnitude = (F32x8)(values & 0x7fffffff);
+    const I32x8 whole = __builtin_convertvector(magnitude, I32x8);
+    const F32x8 fraction = magnitude - __builtin_convertvector(whole, F32x8);
+    const F64x8 shifted = __builtin_convertvector(fraction, F64x8) * 1e6 + kRoundingShifter;
+    return realParts<Avx2>(whole, lowHalves((I64x8)shifted), values >> 31);
 }
 
 // round(v * 10^6) of four doubles 0 <= v < 2^31 exactly, halfway cases to
@@ -237,22 +212,22 @@ template <bool Avx2, unsigned N>
 }
 
 // N doubles of magnitude below 2^31.
-template <bool Avx2, unsigned N>
-[[gnu::always_inline]] inline Parts<N> doubleParts(const std::uint64_t* bits) {
-    I64s<N> raw;
+template <bool Avx2>
+[[gnu::always_inline]] inline Parts doubleParts(const std::uint64_t* bits) {
+    I64x8 raw;
     std::memcpy(&raw, bits, sizeof raw);
-    const F64s<N> magnitude = (F64s<N>)(raw & 0x7fffffffffffffff);
-    const I32s<N> whole = __builtin_convertvector(magnitude, I32s<N>);
-    const F64s<N> fraction = magnitude - toDoubles<N>(whole);
-    F64x4 fours[N / 4];
+    const F64x8 magnitude = (F64x8)(raw & 0x7fffffffffffffff);
+    const I32x8 whole = __builtin_convertvector(magnitude, I32x8);
+    const F64x8 fraction = magnitude - toDoubles(whole);
+    F64x4 fours[2];
     std::memcpy(fours, &fraction, sizeof fours);
     for (F64x4& four : fours) {
         four = exactUnits(four);
     }
-    F64s<N> units;
+    F64x8 units;
     std::memcpy(&units, fours, sizeof units);
-    return realParts<Avx2, N>(whole, __builtin_convertvector(units, I32s<N>),
-                              __builtin_convertvector(raw >> 63, I32s<N>));
+    return realParts<Avx2>(whole, __builtin_convertvector(units, I32x8),
+                           __builtin_convertvector(raw >> 63, I32x8));
 }
 
 // The digit steps work in 16-bit lanes, two numbers below 10^4 to each
@@ -276,8 +251,8 @@ inline constexpr auto kEach = [] {
 
 // (a * B) >> 16 in each 16-bit lane. B is a constant, which the compilers
 // load whole; a vector of copies of a variable they build lane by lane.
-template <bool Avx2, std::uint16_t B, unsigned N>
-[[gnu::always_inline]] inline U16s<N> highProducts(U16s<N> a) {
+template <bool Avx2, std::uint16_t B>
+[[gnu::always_inline]] inline U16x16 highProducts(U16x16 a) {
     using Piece = std::remove_const_t<decltype(kEach<Avx2, B>)>;
     Piece pieces[sizeof a / sizeof(Piece)];
     std::memcpy(pieces, &a, sizeof pieces);
@@ -305,8 +280,8 @@ template <bool Avx2, std::uint16_t B, unsigned N>
 // shifts and adds, up to five instructions for one; a factor that it cannot
 // see stays a product. (Clang keeps the product, and checks the size of an
 // asm operand before it knows that the function has AVX registers.)
-template <bool Avx2, std::uint16_t B, unsigned N>
-[[gnu::always_inline]] inline U16s<N> lowProducts(U16s<N> a) {
+template <bool Avx2, std::uint16_t B>
+[[gnu::always_inline]] inline U16x16 lowProducts(U16x16 a) {
     using Piece = std::remove_const_t<decltype(kEach<Avx2, B>)>;
     Piece pieces[sizeof a / sizeof(Piece)];
     std::memcpy(pieces, &a, sizeof pieces);
@@ -340,21 +315,21 @@ static_assert(exactBelow(kHundredth, 19, 100, 10000) && exactBelow(kTenth, 16, 1
 
 // Each 16-bit lane below 100 as its two decimal digits, the tens in the low
 // byte: 256 p - 2559 t = t + 256 (p - 10 t) for p = 10 t + ones; not yet ASCII.
-template <bool Avx2, unsigned N>
-[[gnu::always_inline]] inline U16s<N> digitPairs(U16s<N> p) {
-    return (p << 8) - lowProducts<Avx2, 2559, N>(highProducts<Avx2, kTenth, N>(p));
+template <bool Avx2>
+[[gnu::always_inline]] inline U16x16 digitPairs(U16x16 p) {
+    return (p << 8) - lowProducts<Avx2, 2559>(highProducts<Avx2, kTenth>(p));
 }
 
 // The two numbers below 10^4 of each 32-bit lane of `chunks` (in its low
 // and high halves) as four ASCII digits each, the most significant in the
 // lowest byte: their hundreds and the rest, below 100 each, then the digit
 // pairs of those.
-template <bool Avx2, unsigned N>
-[[gnu::always_inline]] inline void fourDigits(U32s<N> chunks, U32s<N>& low, U32s<N>& high) {
-    const U16s<N> values = (U16s<N>)chunks;
-    const U16s<N> hundreds = highProducts<Avx2, kHundredth, N>(values) >> 3;
-    const U32s<N> front = (U32s<N>)digitPairs<Avx2, N>(hundreds);
-    const U32s<N> back = (U32s<N>)digitPairs<Avx2, N>(values - lowProducts<Avx2, 100, N>(hundreds));
+template <bool Avx2>
+[[gnu::always_inline]] inline void fourDigits(U32x8 chunks, U32x8& low, U32x8& high) {
+    const U16x16 values = (U16x16)chunks;
+    const U16x16 hundreds = highProducts<Avx2, kHundredth>(values) >> 3;
+    const U32x8 front = (U32x8)digitPairs<Avx2>(hundreds);
+    const U32x8 back = (U32x8)digitPairs<Avx2>(values - lowProducts<Avx2, 100>(hundreds));
     low = ((front & 0xffff) | (back << 16)) + 0x30303030;
     high = ((front >> 16) | (back & 0xffff0000)) + 0x30303030;
 }
@@ -384,37 +359,21 @@ template <bool Avx2, unsigned N>
     }
 }
 
-// Eight lanes of a row, from lane 8 * k on.
-template <unsigned N>
-[[gnu::always_inline]] inline U32x8 eightLanes(const U32s<N>& row, unsigned k) {
-    U32x8 eight;
-    std::memcpy(&eight, reinterpret_cast<const char*>(&row) + sizeof eight * k, sizeof eight);
-    return eight;
-}
-
 // The hex digits of the offsets, ": -", where the offset's text starts, and
 // byte 0, the length of the offset's piece, with the sign of a negative
-// number; and byte 19, where the number starts. Then the records, eight at a time.
-template <bool Avx2, unsigned N>
-[[gnu::always_inline]] inline void putRecords(const std::uint32_t* offsets, I32s<N> start,
-                                              I32s<N> negative, U32s<N> (&rows)[8],
-                                              LineText* texts) {
-    rows[4] |= (U32s<N>)start << 24;
-    for (unsigned k = 0; k < N / 8; ++k) {
-        U32x8 eight[8];
-        for (unsigned j = 0; j < 8; ++j) {
-            eight[j] = eightLanes<N>(rows[j], k);
-        }
-        U32x8 offset;
-        std::memcpy(&offset, offsets + 8 * k, sizeof offset);
-        eight[kHexHighWord] = hex_offset::fourDigitLanes<kRegisterBytes<Avx2>>(offset >> 16);
-        eight[kHexLowWord] = hex_offset::fourDigitLanes<kRegisterBytes<Avx2>>(offset & 0xffff);
-        const I32x8 hexStart = kHexEnd - hex_offset::digitCountLanes(offset);
-        eight[kTailWord] = (U32x8)(':' | ' ' << 8 | '-' << 16 | hexStart << 24);
-        const I32x8 sign = (I32x8)eightLanes<N>((U32s<N>)negative, k);
-        eight[0] = (eight[0] & ~0xffu) | (U32x8)(kOffsetEnd - hexStart - sign);
-        storeRecords(eight, texts + 8 * k);
-    }
+// number; and byte 19, where the number starts. Then the records.
+template <bool Avx2>
+[[gnu::always_inline]] inline void putRecords(const std::uint32_t* offsets, I32x8 start,
+                                              I32x8 negative, U32x8 (&rows)[8], LineText* texts) {
+    rows[4] |= (U32x8)start << 24;
+    U32x8 offset;
+    std::memcpy(&offset, offsets, sizeof offset);
+    rows[kHexHighWord] = hex_offset::fourDigitLanes<kRegisterBytes<Avx2>>(offset >> 16);
+    rows[kHexLowWord] = hex_offset::fourDigitLanes<kRegisterBytes<Avx2>>(offset & 0xffff);
+    const I32x8 hexStart = kHexEnd - hex_offset::digitCountLanes(offset);
+    rows[kTailWord] = (U32x8)(':' | ' ' << 8 | '-' << 16 | hexStart << 24);
+    rows[0] = (rows[0] & ~0xffu) | (U32x8)(kOffsetEnd - hexStart - negative);
+    storeRecords(rows, texts);
 }
 
 // Words 0 to 2 of the records, the ten digits of the integer part, with
@@ -425,7 +384,7 @@ template <bool Avx2, unsigned N>
 // digits, and the last three, which go in as ten times their number. Each
 // step is taken for all G groups in turn, so that their work interleaves.
 template <bool Avx2, bool EightDigits, unsigned G>
-[[gnu::always_inline]] inline void integerRows(const Parts<8> (&parts)[G], char last,
+[[gnu::always_inline]] inline void integerRows(const Parts (&parts)[G], char last,
                                                U32x8 (&rows)[G][8], U32x8 (&next)[G],
                                                I32x8 (&start)[G]) {
     U32x8 whole[G];
@@ -433,22 +392,21 @@ template <bool Avx2, bool EightDigits, unsigned G>
     I32x8 top[G];
     for (unsigned g = 0; g < G; ++g) {
         whole[g] = (U32x8)parts[g].whole - (U32x8)parts[g].carry;
-        thousands[g] =
-            quotient<8>(toDoubles<8>(parts[g].whole) - toDoubles<8>(parts[g].carry), 1000);
+        thousands[g] = quotient(toDoubles(parts[g].whole) - toDoubles(parts[g].carry), 1000);
     }
     for (unsigned g = 0; g < G; ++g) {
-        top[g] = singleQuotient<8>(thousands[g], 10000);
+        top[g] = singleQuotient(thousands[g], 10000);
     }
     // The chunks below 10^4 are worked out modulo 2^16, in the low halves.
     for (unsigned g = 0; g < G; ++g) {
-        const U16x16 middle = (U16x16)thousands[g] - lowProducts<Avx2, 10000, 8>((U16x16)top[g]);
-        fourDigits<Avx2, 8>((U32x8)top[g] | (U32x8)middle << 16, rows[g][0], rows[g][1]);
+        const U16x16 middle = (U16x16)thousands[g] - lowProducts<Avx2, 10000>((U16x16)top[g]);
+        fourDigits<Avx2>((U32x8)top[g] | (U32x8)middle << 16, rows[g][0], rows[g][1]);
     }
     for (unsigned g = 0; g < G; ++g) {
-        const U16x16 tail = lowProducts<Avx2, 10, 8>((U16x16)whole[g]) -
-                            lowProducts<Avx2, 10000, 8>((U16x16)thousands[g]);
-        fourDigits<Avx2, 8>(((U32x8)tail & 0xffff) | (U32x8)parts[g].fraction << 16, rows[g][2],
-                            next[g]);
+        const U16x16 tail = lowProducts<Avx2, 10>((U16x16)whole[g]) -
+                            lowProducts<Avx2, 10000>((U16x16)thousands[g]);
+        fourDigits<Avx2>(((U32x8)tail & 0xffff) | (U32x8)parts[g].fraction << 16, rows[g][2],
+                         next[g]);
         rows[g][2] += std::uint32_t(last - '0') << 24;
     }
     // The count of digits beyond the first: below is whole - 1, which
@@ -459,7 +417,7 @@ template <bool Avx2, bool EightDigits, unsigned G>
         I32x8 beyond{};
         std::int64_t nines = 9;
         for (unsigned k = 0; k < powers; ++k, nines = nines * 10 + 9) {
-            beyond -= compareLanes<Avx2, false, 8>(below, static_cast<std::int32_t>(nines));
+            beyond -= compareLanes<Avx2, false>(below, static_cast<std::int32_t>(nines));
         }
         start[g] = static_cast<std::int32_t>(kUnitsDigit) - beyond;
     }
@@ -467,27 +425,27 @@ template <bool Avx2, bool EightDigits, unsigned G>
 
 // The records of the lines of G groups of eight integers.
 template <bool Avx2, bool EightDigits, unsigned G>
-[[gnu::always_inline]] inline void integerLines(const Parts<8> (&parts)[G],
+[[gnu::always_inline]] inline void integerLines(const Parts (&parts)[G],
                                                 const std::uint32_t* offsets, LineText* texts) {
     U32x8 rows[G][8] = {};
     U32x8 unused[G];
     I32x8 start[G];
     integerRows<Avx2, EightDigits, G>(parts, '\n', rows, unused, start);
     for (unsigned g = 0; g < G; ++g) {
-        putRecords<Avx2, 8>(offsets + 8 * g, start[g], parts[g].negative, rows[g], texts + 8 * g);
+        putRecords<Avx2>(offsets + 8 * g, start[g], parts[g].negative, rows[g], texts + 8 * g);
     }
 }
 
 // The records of the lines of G groups of eight reals: the fraction's first
 // four digits come with the integer part's last ones, then its last two and "\n".
 template <bool Avx2, bool EightDigits, unsigned G>
-[[gnu::always_inline]] inline void realLines(const Parts<8> (&parts)[G],
-                                             const std::uint32_t* offsets, LineText* texts) {
+[[gnu::always_inline]] inline void realLines(const Parts (&parts)[G], const std::uint32_t* offsets,
+                                             LineText* texts) {
     U32x8 rows[G][8] = {};
-    Parts<8> front[G];
+    Parts front[G];
     for (unsigned g = 0; g < G; ++g) {
         front[g] = parts[g];
-        front[g].fraction = singleQuotient<8>(parts[g].fraction, 100);
+        front[g].fraction = singleQuotient(parts[g].fraction, 100);
     }
     U32x8 next[G];
     I32x8 start[G];
@@ -495,11 +453,11 @@ template <bool Avx2, bool EightDigits, unsigned G>
     for (unsigned g = 0; g < G; ++g) {
         rows[g][3] = next[g];
         const U16x16 lastTwo =
-            (U16x16)parts[g].fraction - lowProducts<Avx2, 100, 8>((U16x16)front[g].fraction);
-        rows[g][4] = ((U32x8)digitPairs<Avx2, 8>(lastTwo) & 0xffff) + (0x3030 | '\n' << 16);
+            (U16x16)parts[g].fraction - lowProducts<Avx2, 100>((U16x16)front[g].fraction);
+        rows[g][4] = ((U32x8)digitPairs<Avx2>(lastTwo) & 0xffff) + (0x3030 | '\n' << 16);
     }
     for (unsigned g = 0; g < G; ++g) {
-        putRecords<Avx2, 8>(offsets + 8 * g, start[g], parts[g].negative, rows[g], texts + 8 * g);
+        putRecords<Avx2>(offsets + 8 * g, start[g], parts[g].negative, rows[g], texts + 8 * g);
     }
 }
 
