@@ -336,7 +336,33 @@ template <bool Avx2>
 
 // Rows of 32-bit words, row j holding word j of eight records, written
 // out as the eight records.
+template <bool Avx2>
 [[gnu::always_inline]] inline void storeRecords(const U32x8 (&rows)[8], LineText* texts) {
+#if defined(__SSE2__)
+    if constexpr (!Avx2) {
+        // Four transposes of 4 x 4 words in SSE registers: GCC builds a
+        // shuffle of 32-byte vectors out of SSE registers lane by lane.
+        __m128i halves[8][2];
+        std::memcpy(halves, rows, sizeof halves);
+        for (unsigned h = 0; h < 2; ++h) {         // records 4h to 4h + 3
+            for (unsigned w = 0; w < 8; w += 4) {  // their words w to w + 3
+                const __m128i* r = &halves[w][h];
+                const __m128i r01 = _mm_unpacklo_epi32(r[0], r[2]);
+                const __m128i r23 = _mm_unpacklo_epi32(r[4], r[6]);
+                const __m128i s01 = _mm_unpackhi_epi32(r[0], r[2]);
+                const __m128i s23 = _mm_unpackhi_epi32(r[4], r[6]);
+                const __m128i words[4] = {
+                    _mm_unpacklo_epi64(r01, r23), _mm_unpackhi_epi64(r01, r23),
+                    _mm_unpacklo_epi64(s01, s23), _mm_unpackhi_epi64(s01, s23)};
+                for (unsigned k = 0; k < 4; ++k) {
+                    std::memcpy(reinterpret_cast<char*>(&texts[4 * h + k]) + 4 * w, &words[k],
+                                sizeof words[k]);
+                }
+            }
+        }
+        return;
+    }
+#endif
     U32x8 pairs[8];
     for (unsigned j = 0; j < 8; j += 2) {
         pairs[j] = shuffle<0, 8, 1, 9, 4, 12, 5, 13>(rows[j], rows[j + 1]);
@@ -373,7 +399,7 @@ template <bool Avx2>
     const I32x8 hexStart = kHexEnd - hex_offset::digitCountLanes(offset);
     rows[kTailWord] = (U32x8)(':' | ' ' << 8 | '-' << 16 | hexStart << 24);
     rows[0] = (rows[0] & ~0xffu) | (U32x8)(kOffsetEnd - hexStart - negative);
-    storeRecords(rows, texts);
+    storeRecords<Avx2>(rows, texts);
 }
 
 // Words 0 to 2 of the records, the ten digits of the integer part, with
