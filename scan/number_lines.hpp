@@ -93,7 +93,7 @@ template <unsigned End, unsigned Lanes, typename Bits>
     // overwrites; the copies from a record run on into the next one.
     const LineText* const end = texts + matches.count;
     char* at = cursor.at;
-#pragma GCC unroll 2
+#pragma GCC unroll 4
     for (const LineText* text = texts; text != end; ++text) {
         const char* const record = reinterpret_cast<const char*>(text);
         const std::size_t offsetLength = text->offsetLength;
