@@ -121,26 +121,37 @@ template <typename Doubles>
     return shuffle<0, 2, 4, 6, 8, 10, 12, 14>(halves[0], halves[1]);
 }
 
-// The width of the vector registers of a copy. GCC makes a comparison of
-// wider vectors into one per lane, so comparisons are made a register at a time.
+// The width of the vector registers of a copy.
 template <bool Avx2>
 inline constexpr unsigned kRegisterBytes = Avx2 ? 32 : 16;
+
+// A 32-byte vector with step applied to each register's worth of its
+// lanes, for the steps that GCC does not split into registers itself (it
+// makes a comparison of wider vectors into one per lane) or that are
+// instructions of one width.
+template <bool Avx2, typename Vector, typename Step>
+[[gnu::always_inline]] inline Vector inRegisters(Vector x, Step step) {
+    using Piece [[gnu::vector_size(kRegisterBytes<Avx2>)]] = std::remove_cvref_t<decltype(x[0])>;
+    Piece pieces[sizeof x / sizeof(Piece)];
+    std::memcpy(pieces, &x, sizeof pieces);
+    for (Piece& piece : pieces) {
+        piece = step(piece);
+    }
+    std::memcpy(&x, pieces, sizeof x);
+    return x;
+}
 
 // All ones in the lanes where x >= c, or with Equal where x == c.
 template <bool Avx2, bool Equal>
 [[gnu::always_inline]] inline I32x8 compareLanes(I32x8 x, std::int32_t c) {
-    using Piece [[gnu::vector_size(kRegisterBytes<Avx2>)]] = std::int32_t;
-    Piece pieces[sizeof x / sizeof(Piece)];
-    std::memcpy(pieces, &x, sizeof pieces);
-    for (Piece& piece : pieces) {
-        if constexpr (Equal) {
-            piece = piece == c;
-        } else {
-            piece = piece >= c;
-        }
-    }
-    std::memcpy(&x, pieces, sizeof x);
-    return x;
+    return inRegisters<Avx2>(
+        x, [c](auto piece) __attribute__((always_inline)) {
+            if constexpr (Equal) {
+                return decltype(piece)(piece == c);
+            } else {
+                return decltype(piece)(piece >= c);
+            }
+        });
 }
 
 // N signed 32-bit integers other than -2^31.
@@ -253,27 +264,24 @@ inline constexpr auto kEach = [] {
 // load whole; a vector of copies of a variable they build lane by lane.
 template <bool Avx2, std::uint16_t B>
 [[gnu::always_inline]] inline U16x16 highProducts(U16x16 a) {
-    using Piece = std::remove_const_t<decltype(kEach<Avx2, B>)>;
-    Piece pieces[sizeof a / sizeof(Piece)];
-    std::memcpy(pieces, &a, sizeof pieces);
-    for (Piece& piece : pieces) {
+    return inRegisters<Avx2>(
+        a, [](auto piece) __attribute__((always_inline)) {
+            using Piece = decltype(piece);
 #if TOVRAKEL_AVX2_COPY
-        if constexpr (Avx2) {
-            highProductsAvx2(piece, kEach<Avx2, B>, piece);
-            continue;
-        }
+            if constexpr (Avx2) {
+                highProductsAvx2(piece, kEach<Avx2, B>, piece);
+                return piece;
+            }
 #endif
 #if defined(__SSE2__)
-        if constexpr (!Avx2) {
-            piece = (Piece)_mm_mulhi_epu16((__m128i)piece, (__m128i)kEach<Avx2, B>);
-            continue;
-        }
+            if constexpr (!Avx2) {
+                return (Piece)_mm_mulhi_epu16((__m128i)piece, (__m128i)kEach<Avx2, B>);
+            }
 #endif
-        using U32Wide [[gnu::vector_size(2 * sizeof(Piece))]] = std::uint32_t;
-        piece = __builtin_convertvector((__builtin_convertvector(piece, U32Wide) * B) >> 16, Piece);
-    }
-    std::memcpy(&a, pieces, sizeof a);
-    return a;
+            using U32Wide [[gnu::vector_size(2 * sizeof(Piece))]] = std::uint32_t;
+            return __builtin_convertvector((__builtin_convertvector(piece, U32Wide) * B) >> 16,
+                                           Piece);
+        });
 }
 
 // a * B in each 16-bit lane. GCC makes a product by a constant into
@@ -282,18 +290,14 @@ template <bool Avx2, std::uint16_t B>
 // asm operand before it knows that the function has AVX registers.)
 template <bool Avx2, std::uint16_t B>
 [[gnu::always_inline]] inline U16x16 lowProducts(U16x16 a) {
-    using Piece = std::remove_const_t<decltype(kEach<Avx2, B>)>;
-    Piece pieces[sizeof a / sizeof(Piece)];
-    std::memcpy(pieces, &a, sizeof pieces);
-    for (Piece& piece : pieces) {
-        Piece factor = kEach<Avx2, B>;
+    return inRegisters<Avx2>(
+        a, [](auto piece) __attribute__((always_inline)) {
+            auto factor = kEach<Avx2, B>;
 #if !defined(__clang__) && (defined(__SSE2__) || TOVRAKEL_AVX2_COPY)
-        __asm__("" : "+x"(factor));
+            __asm__("" : "+x"(factor));
 #endif
-        piece *= factor;
-    }
-    std::memcpy(&a, pieces, sizeof a);
-    return a;
+            return piece * factor;
+        });
 }
 
 // Division by 100 and by 10 as the high half of a product and a shift: the
