@@ -135,13 +135,15 @@ inline bool putIntLines(Sink& out, const Matches<std::uint32_t>& matches) {
     constexpr unsigned lanes = number_text::kGroupLanes<Avx2>;
     LineText texts[kTexts];
     constexpr unsigned groups = number_text::kGroups<Avx2>;
+    number_text::SharedTop shared;
     for (unsigned k = 0; k < matches.count; k += lanes) {
         checkLanes<false, lanes>(matches.bits + k);
         number_text::Parts parts[groups];
         for (unsigned g = 0; g < groups; ++g) {
             parts[g] = number_text::integerParts(matches.bits + k + 8 * g);
         }
-        number_text::integerLines<Avx2, EightDigits, groups>(parts, matches.offsets + k, texts + k);
+        number_text::integerLines<Avx2, EightDigits, groups>(parts, matches.offsets + k,
+                                                             matches.count - k, shared, texts + k);
     }
     return putLines<number_text::kIntegerEnd, lanes>(out, matches, texts);
 }
@@ -154,6 +156,7 @@ inline bool putRealLines(Sink& out, const Matches<Bits>& matches) {
     constexpr unsigned lanes = number_text::kGroupLanes<Avx2>;
     LineText texts[kTexts];
     constexpr unsigned groups = number_text::kGroups<Avx2>;
+    number_text::SharedTop shared;
     for (unsigned k = 0; k < matches.count; k += lanes) {
         checkLanes<true, lanes>(matches.bits + k);
         number_text::Parts parts[groups];
@@ -164,7 +167,8 @@ inline bool putRealLines(Sink& out, const Matches<Bits>& matches) {
                 parts[g] = number_text::doubleParts<Avx2>(matches.bits + k + 8 * g);
             }
         }
-        number_text::realLines<Avx2, EightDigits, groups>(parts, matches.offsets + k, texts + k);
+        number_text::realLines<Avx2, EightDigits, groups>(parts, matches.offsets + k,
+                                                          matches.count - k, shared, texts + k);
     }
     return putLines<number_text::kRealEnd, lanes>(out, matches, texts);
 }

@@ -8,6 +8,7 @@
 // it passes a 32-byte vector in other registers than an AVX2 caller expects.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -389,21 +390,53 @@ template <bool Avx2>
     }
 }
 
+// The text of the top half of the offsets that the lines of a group share,
+// and where it starts (the count of an offset's hex digits depends on its
+// top half alone). The offsets of a batch ascend, so most groups share
+// their top half with the one before, and the text is worked out again only
+// where it changes.
+struct SharedTop {
+    std::uint32_t top = ~std::uint32_t{0};  // none yet: a top half is below 2^16
+    U32x8 digits{};
+    I32x8 hexStart{};
+};
+
 // The hex digits of the offsets, ": -", where the offset's text starts, and
 // byte 0, the length of the offset's piece, with the sign of a negative
-// number; and byte 19, where the number starts. Then the records.
+// number; and byte 19, where the number starts. Then the records. The lines
+// of the group that are printed end with the one at offsets[last].
 template <bool Avx2>
-[[gnu::always_inline]] inline void putRecords(const std::uint32_t* offsets, I32x8 start,
-                                              I32x8 negative, U32x8 (&rows)[8], LineText* texts) {
+[[gnu::always_inline]] inline void putRecords(const std::uint32_t* offsets, unsigned last,
+                                              SharedTop& shared, I32x8 start, I32x8 negative,
+                                              U32x8 (&rows)[8], LineText* texts) {
+    constexpr unsigned piece = kRegisterBytes<Avx2>;
     rows[4] |= (U32x8)start << 24;
     U32x8 offset;
     std::memcpy(&offset, offsets, sizeof offset);
-    rows[kHexHighWord] = hex_offset::fourDigitLanes<kRegisterBytes<Avx2>>(offset >> 16);
-    rows[kHexLowWord] = hex_offset::fourDigitLanes<kRegisterBytes<Avx2>>(offset & 0xffff);
-    const I32x8 hexStart = kHexEnd - hex_offset::digitCountLanes(offset);
+    rows[kHexLowWord] = hex_offset::fourDigitLanes<piece>(offset & 0xffff);
+    I32x8 hexStart;
+    const std::uint32_t top = offsets[0] >> 16;
+    if (top == offsets[last] >> 16) {
+        if (top != shared.top) {
+            shared.top = top;
+            shared.digits = hex_offset::fourDigitLanes<piece>(U32x8{} + top);
+            shared.hexStart = kHexEnd - hex_offset::digitCountLanes(U32x8{} + offsets[0]);
+        }
+        rows[kHexHighWord] = shared.digits;
+        hexStart = shared.hexStart;
+    } else {
+        rows[kHexHighWord] = hex_offset::fourDigitLanes<piece>(offset >> 16);
+        hexStart = kHexEnd - hex_offset::digitCountLanes(offset);
+    }
     rows[kTailWord] = (U32x8)(':' | ' ' << 8 | '-' << 16 | hexStart << 24);
     rows[0] = (rows[0] & ~0xffu) | (U32x8)(kOffsetEnd - hexStart - negative);
     storeRecords<Avx2>(rows, texts);
+}
+
+// Where the printed lines of group g end among the count lines from the
+// first group's on (none printed: at its first).
+inline unsigned lastPrinted(unsigned g, unsigned count) {
+    return count > 8 * g ? std::min(7u, count - 1 - 8 * g) : 0;
 }
 
 // Words 0 to 2 of the records, the ten digits of the integer part, with
@@ -453,24 +486,28 @@ template <bool Avx2, bool EightDigits, unsigned G>
     }
 }
 
-// The records of the lines of G groups of eight integers.
+// The records of the lines of G groups of eight integers, of which the
+// first count are printed.
 template <bool Avx2, bool EightDigits, unsigned G>
 [[gnu::always_inline]] inline void integerLines(const Parts (&parts)[G],
-                                                const std::uint32_t* offsets, LineText* texts) {
+                                                const std::uint32_t* offsets, unsigned count,
+                                                SharedTop& shared, LineText* texts) {
     U32x8 rows[G][8] = {};
     U32x8 unused[G];
     I32x8 start[G];
     integerRows<Avx2, EightDigits, G>(parts, '\n', rows, unused, start);
     for (unsigned g = 0; g < G; ++g) {
-        putRecords<Avx2>(offsets + 8 * g, start[g], parts[g].negative, rows[g], texts + 8 * g);
+        putRecords<Avx2>(offsets + 8 * g, lastPrinted(g, count), shared, start[g],
+                         parts[g].negative, rows[g], texts + 8 * g);
     }
 }
 
-// The records of the lines of G groups of eight reals: the fraction's first
-// four digits come with the integer part's last ones, then its last two and "\n".
+// The records of the lines of G groups of eight reals, of which the first
+// count are printed: the fraction's first four digits come with the integer
+// part's last ones, then its last two and "\n".
 template <bool Avx2, bool EightDigits, unsigned G>
 [[gnu::always_inline]] inline void realLines(const Parts (&parts)[G], const std::uint32_t* offsets,
-                                             LineText* texts) {
+                                             unsigned count, SharedTop& shared, LineText* texts) {
     U32x8 rows[G][8] = {};
     Parts front[G];
     for (unsigned g = 0; g < G; ++g) {
@@ -487,7 +524,8 @@ template <bool Avx2, bool EightDigits, unsigned G>
         rows[g][4] = ((U32x8)digitPairs<Avx2>(lastTwo) & 0xffff) + (0x3030 | '\n' << 16);
     }
     for (unsigned g = 0; g < G; ++g) {
-        putRecords<Avx2>(offsets + 8 * g, start[g], parts[g].negative, rows[g], texts + 8 * g);
+        putRecords<Avx2>(offsets + 8 * g, lastPrinted(g, count), shared, start[g],
+                         parts[g].negative, rows[g], texts + 8 * g);
     }
 }
 
