@@ -441,12 +441,12 @@ inline unsigned lastPrinted(unsigned g, unsigned count) {
 
 // Words 0 to 2 of the records, the ten digits of the integer part, with
 // `last` (the byte after them, "\n" or ".") in place of the units' ten; and
-// `next`, the digits of the fraction's number in parts.fraction; and
+// for reals `next`, the digits of the fraction's number in parts.fraction; and
 // `start`, where the number's text starts. The integer w splits into
 // w / 10^7, below 215 (three digits, after a "0" at byte 0), the next four
 // digits, and the last three, which go in as ten times their number. Each
 // step is taken for all G groups in turn, so that their work interleaves.
-template <bool Avx2, bool EightDigits, unsigned G>
+template <bool Avx2, bool EightDigits, bool Real, unsigned G>
 [[gnu::always_inline]] inline void integerRows(const Parts (&parts)[G], char last,
                                                U32x8 (&rows)[G][8], U32x8 (&next)[G],
                                                I32x8 (&start)[G]) {
@@ -465,11 +465,23 @@ template <bool Avx2, bool EightDigits, unsigned G>
         const U16x16 middle = (U16x16)thousands[g] - lowProducts<Avx2, 10000>((U16x16)top[g]);
         fourDigits<Avx2>((U32x8)top[g] | (U32x8)middle << 16, rows[g][0], rows[g][1]);
     }
+    U32x8 tails[G];
     for (unsigned g = 0; g < G; ++g) {
-        const U16x16 tail = lowProducts<Avx2, 10>((U16x16)whole[g]) -
-                            lowProducts<Avx2, 10000>((U16x16)thousands[g]);
-        fourDigits<Avx2>(((U32x8)tail & 0xffff) | (U32x8)parts[g].fraction << 16, rows[g][2],
-                         next[g]);
+        tails[g] = (U32x8)(lowProducts<Avx2, 10>((U16x16)whole[g]) -
+                           lowProducts<Avx2, 10000>((U16x16)thousands[g])) &
+                   0xffff;
+    }
+    if constexpr (Real || G == 1) {
+        for (unsigned g = 0; g < G; ++g) {
+            fourDigits<Avx2>(tails[g] | (U32x8)parts[g].fraction << 16, rows[g][2], next[g]);
+        }
+    } else {
+        // Integers have no fraction: the last digits of two groups go together.
+        for (unsigned g = 0; g < G; g += 2) {
+            fourDigits<Avx2>(tails[g] | tails[g + 1] << 16, rows[g][2], rows[g + 1][2]);
+        }
+    }
+    for (unsigned g = 0; g < G; ++g) {
         rows[g][2] += std::uint32_t(last - '0') << 24;
     }
     // The count of digits beyond the first: below is whole - 1, which
@@ -495,7 +507,7 @@ template <bool Avx2, bool EightDigits, unsigned G>
     U32x8 rows[G][8] = {};
     U32x8 unused[G];
     I32x8 start[G];
-    integerRows<Avx2, EightDigits, G>(parts, '\n', rows, unused, start);
+    integerRows<Avx2, EightDigits, false, G>(parts, '\n', rows, unused, start);
     for (unsigned g = 0; g < G; ++g) {
         putRecords<Avx2>(offsets + 8 * g, lastPrinted(g, count), shared, start[g],
                          parts[g].negative, rows[g], texts + 8 * g);
@@ -516,7 +528,7 @@ template <bool Avx2, bool EightDigits, unsigned G>
     }
     U32x8 next[G];
     I32x8 start[G];
-    integerRows<Avx2, EightDigits, G>(front, '.', rows, next, start);
+    integerRows<Avx2, EightDigits, true, G>(front, '.', rows, next, start);
     for (unsigned g = 0; g < G; ++g) {
         rows[g][3] = next[g];
         const U16x16 lastTwo =
