@@ -11,7 +11,6 @@
 
 #include "scan/number_lines.hpp"
 #include "scan/scan.hpp"
-#include "scan/vector_targets.hpp"
 #include "tests/test_support.hpp"
 
 namespace {
@@ -135,17 +134,17 @@ BENCHMARK(BM_IntLineSnprintf);
 // The same lines in the baseline copy (SSE2 on x86-64), which a processor
 // without AVX2 runs: against the lines above, what the wider copy gains.
 void BM_BaselineFloatLine(benchmark::State& state) {
-    toolLines(state, sampleFloats(), lineWriters<std::uint32_t>(true).baseline[0]);
+    toolLines(state, sampleFloats(), sectionWriters<std::uint32_t>(baselineScans(), true)[0]);
 }
 BENCHMARK(BM_BaselineFloatLine);
 
 void BM_BaselineDoubleLine(benchmark::State& state) {
-    toolLines(state, sampleDoubles(), lineWriters<std::uint64_t>(true).baseline[0]);
+    toolLines(state, sampleDoubles(), sectionWriters<std::uint64_t>(baselineScans(), true)[0]);
 }
 BENCHMARK(BM_BaselineDoubleLine);
 
 void BM_BaselineIntLine(benchmark::State& state) {
-    toolLines(state, sampleInts(), lineWriters<std::uint32_t>(false).baseline[0]);
+    toolLines(state, sampleInts(), sectionWriters<std::uint32_t>(baselineScans(), false)[0]);
 }
 BENCHMARK(BM_BaselineIntLine);
 

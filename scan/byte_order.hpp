@@ -7,6 +7,7 @@
 #include <cstring>
 #include <utility>
 
+#include "scan/copy_namespace.hpp"
 #include "scan/vector_shuffle.hpp"
 #include "scan/vector_types.hpp"
 
@@ -14,6 +15,8 @@
 // stored whole, in the byte order of a little-endian machine; the build
 // refuses big-endian targets.
 static_assert(std::endian::native == std::endian::little);
+
+namespace TOVRAKEL_COPY {
 
 [[gnu::always_inline]] inline void reverse4(unsigned char* group) {
     std::swap(group[0], group[3]);
@@ -57,3 +60,5 @@ template <bool Swap, typename Lanes>
         std::memcpy(&lanes, &bytes, sizeof lanes);
     }
 }
+
+}  // namespace TOVRAKEL_COPY

@@ -10,9 +10,10 @@
 #include <cstring>
 
 #include "scan/byte_order.hpp"
+#include "scan/copy_namespace.hpp"
 #include "scan/vector_types.hpp"
 
-namespace hex_offset {
+namespace TOVRAKEL_COPY::hex_offset {
 
 // "%04x": the offset's significant hex digits, never fewer than four.
 inline constexpr unsigned digitCount(std::uint32_t offset) {
@@ -102,4 +103,4 @@ static_assert('a' - '0' - 10 == 0x27);
     return (exponent - 126 + 15 + 3) >> 2;
 }
 
-}  // namespace hex_offset
+}  // namespace TOVRAKEL_COPY::hex_offset

@@ -11,9 +11,10 @@
 #include <type_traits>
 #endif
 
+#include "scan/copy_namespace.hpp"
 #include "scan/number_text.hpp"
+#include "scan/scan.hpp"
 #include "scan/sink.hpp"
-#include "scan/vector_targets.hpp"
 
 // Values of one section that passed its filter, in offset order, waiting to
 // be printed. The writers work the values out in groups of 8 or 16, so the last
@@ -23,11 +24,13 @@
 template <typename Bits>
 struct Matches {
     static constexpr unsigned kCapacity = 256;
-    static_assert(kCapacity % number_text::kGroup == 0);
+    static_assert(kCapacity % TOVRAKEL_COPY::number_text::kGroup == 0);
     unsigned count = 0;
     std::uint32_t offsets[kCapacity] = {};
     Bits bits[kCapacity] = {};
 };
+
+namespace TOVRAKEL_COPY {
 
 namespace number_lines_detail {
 
@@ -129,9 +132,10 @@ inline bool eightDigitsAtMost(std::int32_t min, std::int32_t max) {
 
 // "%04x: %d\n" for each match, whose value must not be -2^31 (nor that of any
 // lane of its group: see Matches). False once the sink is no longer open.
-template <bool Avx2, bool EightDigits>
+template <bool EightDigits>
 inline bool putIntLines(Sink& out, const Matches<std::uint32_t>& matches) {
     using namespace number_lines_detail;
+    constexpr bool Avx2 = number_text::kAvx2;
     constexpr unsigned lanes = number_text::kGroupLanes<Avx2>;
     LineText texts[kTexts];
     constexpr unsigned groups = number_text::kGroups<Avx2>;
@@ -150,9 +154,10 @@ inline bool putIntLines(Sink& out, const Matches<std::uint32_t>& matches) {
 
 // "%04x: %f\n" for each match, a float (Bits of 32) or a double (64); every
 // value, and every lane of its group, must be finite with a magnitude below 2^31.
-template <bool Avx2, bool EightDigits, typename Bits>
+template <bool EightDigits, typename Bits>
 inline bool putRealLines(Sink& out, const Matches<Bits>& matches) {
     using namespace number_lines_detail;
+    constexpr bool Avx2 = number_text::kAvx2;
     constexpr unsigned lanes = number_text::kGroupLanes<Avx2>;
     LineText texts[kTexts];
     constexpr unsigned groups = number_text::kGroups<Avx2>;
@@ -173,41 +178,18 @@ inline bool putRealLines(Sink& out, const Matches<Bits>& matches) {
     return putLines<number_text::kRealEnd, lanes>(out, matches, texts);
 }
 
-template <typename Bits>
-using BatchWriter = bool (*)(Sink&, const Matches<Bits>&);
-
-// A batch's lines, integers or (Real) reals, as a function of its own built
-// for the copy that Avx2 names, with everything that it takes inlined.
-template <bool Avx2, bool EightDigits, typename Bits, bool Real>
-bool putBatch(Sink& out, const Matches<Bits>& matches) {
+// A batch's lines, integers or (Real) reals, as a function of its own with
+// everything that it calls inlined, called once a batch from the walk: a
+// call per batch costs nothing measurable, and inlined into every variant of
+// the walk the formatting would be compiled dozens of times. Its pointers are
+// the copy's writers (ScanCopy).
+template <bool EightDigits, typename Bits, bool Real>
+[[gnu::noinline, gnu::flatten]] bool putBatch(Sink& out, const Matches<Bits>& matches) {
     if constexpr (Real) {
-        return inVectorCopy<Avx2, putRealLines<Avx2, EightDigits, Bits>>(out, matches);
+        return putRealLines<EightDigits, Bits>(out, matches);
     } else {
-        return inVectorCopy<Avx2, putIntLines<Avx2, EightDigits>>(out, matches);
+        return putIntLines<EightDigits>(out, matches);
     }
 }
 
-// The writers of one section's batches, by copy and by digit path (index 1:
-// at most eight digits before the point).
-template <typename Bits>
-struct BatchWriters {
-    BatchWriter<Bits> baseline[2];
-    BatchWriter<Bits> avx2[2];  // none where the target has no AVX2 copy
-};
-
-// Compiled once, in the file of the section that prints such lines
-// (scan_int.cpp, scan_float.cpp, scan_double.cpp), whose walk and the tests
-// call them.
-template <typename Bits, bool Real>
-BatchWriters<Bits> batchWriters() {
-    BatchWriters<Bits> writers{
-        {&putBatch<false, false, Bits, Real>, &putBatch<false, true, Bits, Real>}, {}};
-    if constexpr (kAvx2Copy) {
-        writers.avx2[0] = &putBatch<true, false, Bits, Real>;
-        writers.avx2[1] = &putBatch<true, true, Bits, Real>;
-    }
-    return writers;
-}
-extern template BatchWriters<std::uint32_t> batchWriters<std::uint32_t, false>();
-extern template BatchWriters<std::uint32_t> batchWriters<std::uint32_t, true>();
-extern template BatchWriters<std::uint64_t> batchWriters<std::uint64_t, true>();
+}  // namespace TOVRAKEL_COPY

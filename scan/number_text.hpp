@@ -3,9 +3,8 @@
 // line a lane, and each line's pieces end up in a record of its own that the
 // line copies whole.
 //
-// Every function here is always inlined. The AVX2 copy of a scan must call
-// none of them built for the baseline: that one would run baseline code, and
-// it passes a 32-byte vector in other registers than an AVX2 caller expects.
+// Every function here is always inlined, into the copy of the scans that
+// calls it (copy_namespace.hpp).
 #pragma once
 
 #include <algorithm>
@@ -15,16 +14,24 @@
 #include <type_traits>
 
 #include "scan/byte_order.hpp"
+#include "scan/copy_namespace.hpp"
 #include "scan/hex_offset.hpp"
 #include "scan/vector_shuffle.hpp"
-#include "scan/vector_targets.hpp"
 #include "scan/vector_types.hpp"
 
-#if defined(__SSE2__) || TOVRAKEL_AVX2_COPY
+#if defined(__SSE2__)
 #include <immintrin.h>
 #endif
 
-namespace number_text {
+namespace TOVRAKEL_COPY::number_text {
+
+// Whether this copy of the scans is built for AVX2, the `Avx2` of the steps
+// below: their registers are 32 bytes wide then, 16 otherwise.
+#if defined(__AVX2__)
+inline constexpr bool kAvx2 = true;
+#else
+inline constexpr bool kAvx2 = false;
+#endif
 
 // Numbers worked out together: eight a group, one a lane, and two groups
 // side by side in the AVX2 copy, whose steps then interleave (the chain of
@@ -245,14 +252,6 @@ template <bool Avx2>
 // The digit steps work in 16-bit lanes, two numbers below 10^4 to each
 // 32-bit lane, with the high half of a product of 16 bits: one instruction
 // on x86 (pmulhuw), which the compilers do not find on their own.
-#if TOVRAKEL_AVX2_COPY
-// A call between functions built for different instructions must not pass
-// 32-byte vectors by value, so this one takes references.
-[[TOVRAKEL_AVX2_TARGET]] inline void highProductsAvx2(const U16x16& a, const U16x16& b,
-                                                      U16x16& result) {
-    result = (U16x16)_mm256_mulhi_epu16((__m256i)a, (__m256i)b);
-}
-#endif
 
 // A register of 16-bit lanes, each B.
 template <bool Avx2, std::uint16_t B>
@@ -268,10 +267,9 @@ template <bool Avx2, std::uint16_t B>
     return inRegisters<Avx2>(
         a, [](auto piece) __attribute__((always_inline)) {
             using Piece = decltype(piece);
-#if TOVRAKEL_AVX2_COPY
+#if defined(__AVX2__)
             if constexpr (Avx2) {
-                highProductsAvx2(piece, kEach<Avx2, B>, piece);
-                return piece;
+                return (Piece)_mm256_mulhi_epu16((__m256i)piece, (__m256i)kEach<Avx2, B>);
             }
 #endif
 #if defined(__SSE2__)
@@ -294,7 +292,7 @@ template <bool Avx2, std::uint16_t B>
     return inRegisters<Avx2>(
         a, [](auto piece) __attribute__((always_inline)) {
             auto factor = kEach<Avx2, B>;
-#if !defined(__clang__) && (defined(__SSE2__) || TOVRAKEL_AVX2_COPY)
+#if !defined(__clang__) && defined(__SSE2__)
             __asm__("" : "+x"(factor));
 #endif
             return piece * factor;
@@ -541,4 +539,4 @@ template <bool Avx2, bool EightDigits, unsigned G>
     }
 }
 
-}  // namespace number_text
+}  // namespace TOVRAKEL_COPY::number_text

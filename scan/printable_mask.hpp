@@ -10,6 +10,10 @@
 #include <emmintrin.h>
 #endif
 
+#include "scan/copy_namespace.hpp"
+
+namespace TOVRAKEL_COPY {
+
 // Bit i set when byte i of the 64 at `at` is printable.
 [[gnu::always_inline]] inline std::uint64_t printableMaskPlain(const unsigned char* at) {
     std::uint64_t mask = 0;
@@ -43,3 +47,5 @@
     return printableMaskPlain(at);
 #endif
 }
+
+}  // namespace TOVRAKEL_COPY

@@ -1,16 +1,25 @@
-// Each scan as the entry point of one copy (vector_targets.hpp), Avx2 true
-// for the AVX2 copy where the target has one; each is instantiated in its
-// scan's file, and the tables of scan_sections.cpp name them.
+// What each copy of the scans defines, in the namespace of the copy being
+// compiled (copy_namespace.hpp): its four scans and its writers, which each
+// scan's file defines, and the table of them (scan_copy.cpp).
 #pragma once
 
+#include <cstdint>
+
+#include "scan/copy_namespace.hpp"
 #include "scan/scan.hpp"
 
-template <bool Avx2>
-void scanIntCopy(const InputData& input, const Settings& settings, Sink& out);
-template <bool Avx2>
-void scanFloatCopy(const InputData& input, const Settings& settings, Sink& out);
-template <bool Avx2>
-void scanDoubleCopy(const InputData& input, const Settings& settings, Sink& out);
-template <bool Avx2>
-void scanStringsCopy(const InputData& input, const Settings& settings, unsigned char* textRun,
-                     Sink& out);
+namespace TOVRAKEL_COPY {
+
+void scanInt(const InputData& input, const Settings& settings, Sink& out);
+void scanFloat(const InputData& input, const Settings& settings, Sink& out);
+void scanDouble(const InputData& input, const Settings& settings, Sink& out);
+void scanStrings(const InputData& input, const Settings& settings, unsigned char* textRun,
+                 Sink& out);
+
+extern const BatchWriter<std::uint32_t> intLines[2];
+extern const BatchWriter<std::uint32_t> floatLines[2];
+extern const BatchWriter<std::uint64_t> doubleLines[2];
+
+extern const ScanCopy kScans;
+
+}  // namespace TOVRAKEL_COPY

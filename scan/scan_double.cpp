@@ -1,15 +1,14 @@
 #include "scan/numeric_walk.hpp"
 #include "scan/scan_copies.hpp"
 
-template <bool Avx2>
-void scanDoubleCopy(const InputData& input, const Settings& settings, Sink& out) {
-    scanNumericSection<Avx2, std::uint64_t, doubleRanges, true>(input, settings,
-                                                                "\nDOUBLE (8 bytes):\n", out);
+namespace TOVRAKEL_COPY {
+
+extern const BatchWriter<std::uint64_t> doubleLines[2] = {&putBatch<false, std::uint64_t, true>,
+                                                          &putBatch<true, std::uint64_t, true>};
+
+void scanDouble(const InputData& input, const Settings& settings, Sink& out) {
+    numericSection<std::uint64_t, doubleRanges>(input, settings, "\nDOUBLE (8 bytes):\n",
+                                                doubleLines, out);
 }
 
-template void scanDoubleCopy<false>(const InputData& input, const Settings& settings, Sink& out);
-#if TOVRAKEL_AVX2_COPY
-template void scanDoubleCopy<true>(const InputData& input, const Settings& settings, Sink& out);
-#endif
-
-template BatchWriters<std::uint64_t> batchWriters<std::uint64_t, true>();
+}  // namespace TOVRAKEL_COPY

@@ -1,15 +1,13 @@
 #include "scan/numeric_walk.hpp"
 #include "scan/scan_copies.hpp"
 
-template <bool Avx2>
-void scanIntCopy(const InputData& input, const Settings& settings, Sink& out) {
-    scanNumericSection<Avx2, std::uint32_t, intRanges, false>(input, settings, "\nINT (4 bytes):\n",
-                                                              out);
+namespace TOVRAKEL_COPY {
+
+extern const BatchWriter<std::uint32_t> intLines[2] = {&putBatch<false, std::uint32_t, false>,
+                                                       &putBatch<true, std::uint32_t, false>};
+
+void scanInt(const InputData& input, const Settings& settings, Sink& out) {
+    numericSection<std::uint32_t, intRanges>(input, settings, "\nINT (4 bytes):\n", intLines, out);
 }
 
-template void scanIntCopy<false>(const InputData& input, const Settings& settings, Sink& out);
-#if TOVRAKEL_AVX2_COPY
-template void scanIntCopy<true>(const InputData& input, const Settings& settings, Sink& out);
-#endif
-
-template BatchWriters<std::uint32_t> batchWriters<std::uint32_t, false>();
+}  // namespace TOVRAKEL_COPY

@@ -3,12 +3,14 @@
 #include <cstring>
 #include <string_view>
 
+#include "scan/copy_namespace.hpp"
 #include "scan/hex_offset.hpp"
 #include "scan/printable_mask.hpp"
 #include "scan/scan.hpp"
 #include "scan/scan_copies.hpp"
 #include "scan/text_line.hpp"
-#include "scan/vector_targets.hpp"
+
+namespace TOVRAKEL_COPY {
 
 namespace {
 
@@ -43,8 +45,8 @@ constexpr std::int64_t kBlockBytes = 64;
 // gives every run's end (a non-printable byte after a printable one) and its
 // start (the byte after the last non-printable one before it). Ends not
 // preceded by a long enough printable stretch are dropped in bulk first.
-void stringSection(const InputData& input, const Settings& settings, unsigned char* textRun,
-                   Sink& out) {
+[[gnu::flatten]] void stringSection(const InputData& input, const Settings& settings,
+                                    unsigned char* textRun, Sink& out) {
     writeText(out, "\nSTRINGS:\n");
     const unsigned char* bytes = input.bytes;
     // The last byte read is never examined, so it can close no run; treating
@@ -110,15 +112,9 @@ void stringSection(const InputData& input, const Settings& settings, unsigned ch
 
 }  // namespace
 
-template <bool Avx2>
-void scanStringsCopy(const InputData& input, const Settings& settings, unsigned char* textRun,
-                     Sink& out) {
-    runInCopy<Avx2, stringSection>(input, settings, textRun, out);
+void scanStrings(const InputData& input, const Settings& settings, unsigned char* textRun,
+                 Sink& out) {
+    stringSection(input, settings, textRun, out);
 }
 
-template void scanStringsCopy<false>(const InputData& input, const Settings& settings,
-                                     unsigned char* textRun, Sink& out);
-#if TOVRAKEL_AVX2_COPY
-template void scanStringsCopy<true>(const InputData& input, const Settings& settings,
-                                    unsigned char* textRun, Sink& out);
-#endif
+}  // namespace TOVRAKEL_COPY

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <string_view>
 
+#include "scan/copy_namespace.hpp"
+
 inline constexpr std::size_t kSinkCapacity = std::size_t{1} << 16;
 
 enum class SinkState {
@@ -28,8 +30,9 @@ struct Sink {
 
 Sink fdSink(int fd);
 
-// Once the sink is no longer open every write is dropped, so callers may stop early.
-inline bool sinkOpen(const Sink& out) {
+// Once the sink is no longer open every write is dropped, so callers may stop
+// early. Always inlined: the copies of the scans call it too.
+[[gnu::always_inline]] inline bool sinkOpen(const Sink& out) {
     return out.state == SinkState::open;
 }
 
@@ -45,6 +48,8 @@ inline constexpr std::size_t kLongestNumericLine = 48;
 struct LineCursor {
     char* at;
 };
+
+namespace TOVRAKEL_COPY {
 
 inline LineCursor beginLines(Sink& out) {
     return {out.buffer + out.used};
@@ -65,3 +70,5 @@ inline bool roomForLines(Sink& out, LineCursor& cursor, std::size_t lines = 1) {
     }
     return true;
 }
+
+}  // namespace TOVRAKEL_COPY

@@ -7,8 +7,11 @@
 #include <cstring>
 #include <string_view>
 
+#include "scan/copy_namespace.hpp"
 #include "scan/hex_offset.hpp"
 #include "scan/sink.hpp"
+
+namespace TOVRAKEL_COPY {
 
 // Text this short is copied in one fixed-size piece when that many bytes can
 // be read at the text.
@@ -45,3 +48,5 @@ inline constexpr std::size_t kShortText = 32;
     cursor = beginLines(out);
     return sinkOpen(out);
 }
+
+}  // namespace TOVRAKEL_COPY

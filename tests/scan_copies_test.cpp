@@ -16,7 +16,7 @@ TEST(ScanCopies, RunsTheCopyThatTheProcessorHas) {
     const ScanCopy* expected = avx2 && avx2Scans() != nullptr ? avx2Scans() : &baselineScans();
     EXPECT_STREQ(scansHere().name, expected->name);
     EXPECT_EQ(&scansHere(), expected);
-#if defined(__x86_64__)
+#if defined(__x86_64__) && !defined(__ILP32__)
     EXPECT_NE(avx2Scans(), nullptr) << "x86-64 has an AVX2 copy";
 #else
     EXPECT_EQ(avx2Scans(), nullptr);

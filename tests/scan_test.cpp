@@ -10,6 +10,9 @@
 
 namespace {
 
+// The kernels that these tests call directly are the baseline copy's.
+using namespace baseline_copy;
+
 using Bytes = std::vector<unsigned char>;
 
 enum class Section { integers, floats, doubles, strings };

@@ -30,6 +30,9 @@
 
 namespace {
 
+// The kernels that these tests call directly are the baseline copy's.
+using namespace baseline_copy;
+
 std::string expectedLine(std::uint32_t offset, const char* conversion, double real,
                          std::int32_t integer) {
     char line[512];

@@ -17,7 +17,6 @@
 #include "scan/scan.hpp"
 #include "scan/sink.hpp"
 #include "scan/text_line.hpp"
-#include "scan/vector_targets.hpp"
 
 #if defined(__x86_64__)
 #include <cpuid.h>
@@ -35,6 +34,7 @@ inline Sink memorySink(std::string& capture) {
 
 // One STRINGS line.
 inline void writeTextLine(Sink& out, std::uint32_t offset, std::string_view text) {
+    using namespace baseline_copy;
     LineCursor cursor = beginLines(out);
     hex_offset::HexBlock hex;
     putTextLine(out, cursor, hex, offset, text, text.size());
@@ -89,33 +89,30 @@ inline std::vector<const ScanCopy*> runnableScans() {
     return copies;
 }
 
-// The writers of the lines of integers (real false) or reals, in every copy.
+// A copy's writers of the lines of integers (real false), floats or doubles (by Bits).
 template <typename Bits>
-BatchWriters<Bits> lineWriters(bool real) {
+const BatchWriter<Bits>* sectionWriters(const ScanCopy& scans, bool real) {
     if constexpr (sizeof(Bits) == 4) {
-        return real ? batchWriters<Bits, true>() : batchWriters<Bits, false>();
+        return real ? scans.floatLines : scans.intLines;
     } else {
-        return batchWriters<Bits, true>();
+        return scans.doubleLines;
     }
 }
 
-// Those that this processor runs, on the digit path given, the baseline first.
+// Those of every copy that this processor runs, on the digit path given, the baseline first.
 template <typename Bits>
 std::vector<BatchWriter<Bits>> runnableWriters(bool real, bool eightDigits) {
-    const BatchWriters<Bits> writers = lineWriters<Bits>(real);
-    std::vector<BatchWriter<Bits>> copies = {writers.baseline[eightDigits]};
-    if (kAvx2Copy && processorRunsAvx2Copy()) {
-        copies.push_back(writers.avx2[eightDigits]);
+    std::vector<BatchWriter<Bits>> writers;
+    for (const ScanCopy* scans : runnableScans()) {
+        writers.push_back(sectionWriters<Bits>(*scans, real)[eightDigits]);
     }
-    return copies;
+    return writers;
 }
 
-// The writer of the lines of integers (real false) or reals in the copy that
-// a run picks on this processor, for callers that pick it once.
+// The writer of the copy that a run picks on this processor, for callers that pick it once.
 template <bool EightDigits, typename Bits>
 BatchWriter<Bits> batchWriterHere(bool real) {
-    const BatchWriters<Bits> writers = lineWriters<Bits>(real);
-    return runsAvx2Copy() ? writers.avx2[EightDigits] : writers.baseline[EightDigits];
+    return sectionWriters<Bits>(scansHere(), real)[EightDigits];
 }
 
 // The same, picked at each call.

@@ -21,6 +21,9 @@
 
 namespace {
 
+// The kernels that these tests call directly are the baseline copy's.
+using namespace baseline_copy;
+
 using hex_offset::digitCount;
 
 std::string printfOffset(std::uint32_t offset) {
@@ -160,7 +163,7 @@ void expectBlocksMatchOneByOne(const std::vector<unsigned char>& bytes,
     // The baseline copy: the AVX2 one differs in its permutation alone, and
     // the differential test runs it wherever the processor has AVX2.
     const auto blocks = walkMatches<Bits>([&](Matches<Bits>& matches, const auto& collect) {
-        return walkBlocks<false, Bits, Swap, Step>(bytes.data(), end, ranges, matches, collect);
+        return walkBlocks<Bits, Swap, Step>(bytes.data(), end, ranges, matches, collect);
     });
     const auto oneByOne = walkMatches<Bits>([&](Matches<Bits>& matches, const auto& collect) {
         return walkOneByOne<Bits, Swap>(bytes.data(), 0, end, Step, ranges, matches, collect);
