@@ -216,11 +216,12 @@ template <typename Bits, bool Swap, unsigned Step, typename Flush>
             if (mask != 0) {
                 packMatches<Step>(loads, mask, p, matches);
             }
-        } else {
+        } else if (mask != 0) {
             // The top halves passed; each value is confirmed whole. Few
             // blocks have more than two such offsets, and how many a block
             // has is not to be foreseen: the first two are confirmed without
             // a branch, an absent one at the block's first offset, uncounted.
+            // (Most blocks of a narrow search have none, and skip all this.)
             auto rest = mask;
             for (int k = 0; k < 2; ++k) {
                 const std::int64_t at =
