@@ -135,6 +135,23 @@ void BM_IntLineSnprintf(benchmark::State& state) {
 }
 BENCHMARK(BM_IntLineSnprintf);
 
+// The same lines in the baseline copy (SSE2 on x86-64), which a processor
+// without AVX2 runs: against the lines above, what the wider copy gains.
+void BM_BaselineFloatLine(benchmark::State& state) {
+    toolLines(state, sampleFloats(), sectionWriters<std::uint32_t>(baselineScans(), true)[0]);
+}
+BENCHMARK(BM_BaselineFloatLine);
+
+void BM_BaselineDoubleLine(benchmark::State& state) {
+    toolLines(state, sampleDoubles(), sectionWriters<std::uint64_t>(baselineScans(), true)[0]);
+}
+BENCHMARK(BM_BaselineDoubleLine);
+
+void BM_BaselineIntLine(benchmark::State& state) {
+    toolLines(state, sampleInts(), sectionWriters<std::uint32_t>(baselineScans(), false)[0]);
+}
+BENCHMARK(BM_BaselineIntLine);
+
 const std::vector<unsigned char>& randomData() {
     static const std::vector<unsigned char> data = [] {
         std::mt19937_64 random(9);

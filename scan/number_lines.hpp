@@ -17,7 +17,7 @@
 #include "scan/sink.hpp"
 
 // Values of one section that passed its filter, in offset order, waiting to
-// be printed. The writers work the values out in groups of eight, so the last
+// be printed. The writers work the values out in groups of 8 or 16, so the last
 // group takes the bits past the count too: whoever hands a batch over zeroes
 // them first (clearUnusedLanes), and each lane then holds a value that every
 // conversion of the writers is defined for.
@@ -39,10 +39,11 @@ using number_text::LineText;
 
 inline constexpr unsigned kTexts = Matches<std::uint32_t>::kCapacity + 1;  // and a spare
 
-// The end of the last group of eight that the matches take; the records of
+// The end of the last group of Lanes that the matches take; the records of
 // the lanes past the count are worked out like the others and never printed.
+template <unsigned Lanes>
 inline unsigned groupsEnd(unsigned count) {
-    return (count + kGroup - 1) / kGroup * kGroup;
+    return (count + Lanes - 1) / Lanes * Lanes;
 }
 
 // Builds with TOVRAKEL_CHECK_LANES (the sanitizer build) stop at a group
@@ -51,10 +52,10 @@ inline unsigned groupsEnd(unsigned count) {
 // for a real, which has no 32-bit integer part. The sanitizers instrument no
 // vector conversion, so this is the check that the lanes past the count were
 // cleared.
-template <bool Real, typename Bits>
+template <bool Real, unsigned Lanes, typename Bits>
 [[gnu::always_inline]] inline void checkLanes([[maybe_unused]] const Bits* bits) {
 #if defined(TOVRAKEL_CHECK_LANES)
-    for (unsigned lane = 0; lane < kGroup; ++lane) {
+    for (unsigned lane = 0; lane < Lanes; ++lane) {
         bool defined = bits[lane] != 0x80000000u;
         if constexpr (Real) {
             using Value = std::conditional_t<sizeof(Bits) == 4, float, double>;
@@ -74,18 +75,19 @@ template <bool Real, typename Bits>
 // The lines of the matches, whose records are ready in `texts`; End is where
 // each number's text ends in its record. Always inlined, so that its copies
 // of 16 and 32 bytes are built for the copy of the scan that runs.
-template <unsigned End, typename Bits>
+template <unsigned End, unsigned Lanes, typename Bits>
 [[gnu::always_inline]] inline bool putLines(Sink& out, const Matches<Bits>& matches,
                                             LineText (&texts)[kTexts]) {
     // Each line copies 16 bytes of its offset's piece and, after it, a fixed
     // piece of its number. The room for a line holds the longest line (an
-    // offset of eight hex digits and ": ", a number from byte 1 of its record)
-    // and the last line's two copies.
-    constexpr std::size_t longestOffset = number_text::kOffsetEnd - (number_text::kHexEnd - 8);
+    // offset of eight hex digits, ": " and a sign, a number from byte 1 of its
+    // record) and the last line's two copies.
+    constexpr std::size_t longestOffset = number_text::kOffsetEnd + 1 - (number_text::kHexEnd - 8);
     constexpr std::size_t numberCopy = End < 16 ? 16 : 32;
     static_assert(kLongestNumericLine >= longestOffset + End - 1 && kLongestNumericLine >= 16 &&
                   kLongestNumericLine >= longestOffset + numberCopy);
-    texts[groupsEnd(matches.count)] = LineText{};  // read past the last record, never printed
+    texts[groupsEnd<Lanes>(matches.count)] =
+        LineText{};  // read past the last record, never printed
     LineCursor cursor = beginLines(out);
     if (!roomForLines(out, cursor, matches.count)) {
         return false;
@@ -94,7 +96,7 @@ template <unsigned End, typename Bits>
     // overwrites; the copies from a record run on into the next one.
     const LineText* const end = texts + matches.count;
     char* at = cursor.at;
-#pragma GCC unroll 2
+#pragma GCC unroll 4
     for (const LineText* text = texts; text != end; ++text) {
         const char* const record = reinterpret_cast<const char*>(text);
         const std::size_t offsetLength = text->offsetLength;
@@ -110,11 +112,11 @@ template <unsigned End, typename Bits>
 
 }  // namespace number_lines_detail
 
-// Zeroes the bits from the count to the end of its group of eight: a value
+// Zeroes the bits from the count to the end of its group of 16: a value
 // that each writer takes, whatever the walk left there.
 template <typename Bits>
 inline void clearUnusedLanes(Matches<Bits>& matches) {
-    const unsigned end = number_lines_detail::groupsEnd(matches.count);
+    const unsigned end = number_lines_detail::groupsEnd<number_text::kGroup>(matches.count);
     for (unsigned k = matches.count; k < end; ++k) {
         matches.bits[k] = 0;
     }
@@ -133,14 +135,21 @@ inline bool eightDigitsAtMost(std::int32_t min, std::int32_t max) {
 template <bool EightDigits>
 inline bool putIntLines(Sink& out, const Matches<std::uint32_t>& matches) {
     using namespace number_lines_detail;
+    constexpr bool Avx2 = number_text::kAvx2;
+    constexpr unsigned lanes = number_text::kGroupLanes<Avx2>;
     LineText texts[kTexts];
-    for (unsigned k = 0; k < matches.count; k += kGroup) {
-        checkLanes<false>(matches.bits + k);
-        number_text::integerLines<EightDigits>(
-            number_text::integerParts<EightDigits>(matches.bits + k), matches.offsets + k,
-            texts + k);
+    constexpr unsigned groups = number_text::kGroups<Avx2>;
+    number_text::SharedTop shared;
+    for (unsigned k = 0; k < matches.count; k += lanes) {
+        checkLanes<false, lanes>(matches.bits + k);
+        number_text::Parts parts[groups];
+        for (unsigned g = 0; g < groups; ++g) {
+            parts[g] = number_text::integerParts(matches.bits + k + 8 * g);
+        }
+        number_text::integerLines<Avx2, EightDigits, groups>(parts, matches.offsets + k,
+                                                             matches.count - k, shared, texts + k);
     }
-    return putLines<number_text::kIntegerEnd>(out, matches, texts);
+    return putLines<number_text::kIntegerEnd, lanes>(out, matches, texts);
 }
 
 // "%04x: %f\n" for each match, a float (Bits of 32) or a double (64); every
@@ -148,20 +157,25 @@ inline bool putIntLines(Sink& out, const Matches<std::uint32_t>& matches) {
 template <bool EightDigits, typename Bits>
 inline bool putRealLines(Sink& out, const Matches<Bits>& matches) {
     using namespace number_lines_detail;
+    constexpr bool Avx2 = number_text::kAvx2;
+    constexpr unsigned lanes = number_text::kGroupLanes<Avx2>;
     LineText texts[kTexts];
-    for (unsigned k = 0; k < matches.count; k += kGroup) {
-        checkLanes<true>(matches.bits + k);
-        if constexpr (sizeof(Bits) == 4) {
-            number_text::realLines<EightDigits>(
-                number_text::floatParts<EightDigits>(matches.bits + k), matches.offsets + k,
-                texts + k);
-        } else {
-            number_text::realLines<EightDigits>(
-                number_text::doubleParts<EightDigits>(matches.bits + k), matches.offsets + k,
-                texts + k);
+    constexpr unsigned groups = number_text::kGroups<Avx2>;
+    number_text::SharedTop shared;
+    for (unsigned k = 0; k < matches.count; k += lanes) {
+        checkLanes<true, lanes>(matches.bits + k);
+        number_text::Parts parts[groups];
+        for (unsigned g = 0; g < groups; ++g) {
+            if constexpr (sizeof(Bits) == 4) {
+                parts[g] = number_text::floatParts<Avx2>(matches.bits + k + 8 * g);
+            } else {
+                parts[g] = number_text::doubleParts<Avx2>(matches.bits + k + 8 * g);
+            }
         }
+        number_text::realLines<Avx2, EightDigits, groups>(parts, matches.offsets + k,
+                                                          matches.count - k, shared, texts + k);
     }
-    return putLines<number_text::kRealEnd>(out, matches, texts);
+    return putLines<number_text::kRealEnd, lanes>(out, matches, texts);
 }
 
 // A batch's lines, integers or (Real) reals, as a function of its own with

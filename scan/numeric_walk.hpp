@@ -216,9 +216,23 @@ template <typename Bits, bool Swap, unsigned Step, typename Flush>
             if (mask != 0) {
                 packMatches<Step>(loads, mask, p, matches);
             }
-        } else {
-            // The top halves passed; each value is confirmed whole.
-            for (auto rest = mask; rest != 0; rest &= rest - 1) {
+        } else if (mask != 0) {
+            // The top halves passed; each value is confirmed whole. Few
+            // blocks have more than two such offsets, and how many a block
+            // has is not to be foreseen: the first two are confirmed without
+            // a branch, an absent one at the block's first offset, uncounted.
+            // (Most blocks of a narrow search have none, and skip all this.)
+            auto rest = mask;
+            for (int k = 0; k < 2; ++k) {
+                const std::int64_t at =
+                    p + (static_cast<unsigned>(std::countr_zero(rest)) & (kBlockOffsets - 1));
+                const Bits bits = valueCopy<Bits, Swap>(bytes + at);
+                matches.offsets[matches.count] = static_cast<std::uint32_t>(at);
+                matches.bits[matches.count] = bits;
+                matches.count += static_cast<unsigned>(inRanges(bits, ranges) & (rest != 0));
+                rest &= rest - 1;
+            }
+            for (; rest != 0; rest &= rest - 1) {
                 const std::int64_t at = p + std::countr_zero(rest);
                 const Bits bits = valueCopy<Bits, Swap>(bytes + at);
                 matches.offsets[matches.count] = static_cast<std::uint32_t>(at);

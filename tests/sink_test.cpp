@@ -116,6 +116,17 @@ TEST(Sink, IntLinesMatchTheCLibrary) {
         expected += expectedLine(offsets[i], "%d", 0, static_cast<std::int32_t>(values[i]));
     }
     EXPECT_EQ(printedLines<std::uint32_t>(offsets, values, false), expected);
+    // A width that changes inside a group of eight, in a last batch whose
+    // lanes past its count hold the first batch's offsets, of the first width.
+    std::vector<std::uint32_t> crossing;
+    std::string crossingExpected;
+    for (std::uint32_t i = 0; i < 256 + 5; ++i) {
+        crossing.push_back(i < 256 ? i : 0xfffd + (i - 256));
+        crossingExpected +=
+            expectedLine(crossing.back(), "%d", 0, static_cast<std::int32_t>(values[i]));
+    }
+    const std::vector<std::uint32_t> someValues(values.begin(), values.begin() + 256 + 5);
+    EXPECT_EQ(printedLines<std::uint32_t>(crossing, someValues, false), crossingExpected);
 }
 
 // Checks one real line per value against snprintf.
