@@ -1,8 +1,9 @@
+#include "app/command_line.hpp"
+
 #include <cstdlib>
 #include <cstring>
 
 #include "app/output.hpp"
-#include "app/settings.hpp"
 
 namespace {
 
@@ -51,6 +52,12 @@ const Option* findOption(const char* argument) {
     return nullptr;
 }
 
+// "-all", and the selection when no section was asked for.
+void selectAllSections(Settings& settings) {
+    settings.searchint = settings.searchfloat = true;
+    settings.searchdouble = settings.searchstring = true;
+}
+
 void apply(Settings& settings, Target target, const char* value) {
     switch (target) {
         case Target::swap: settings.swap = true; break;
@@ -60,10 +67,7 @@ void apply(Settings& settings, Target target, const char* value) {
         case Target::max: settings.max = readInteger(value); break;
         case Target::minstrlen: settings.minstrlen = readInteger(value); break;
         case Target::smallfloat: settings.smallfloat = readReal(value); break;
-        case Target::all:
-            settings.searchint = settings.searchfloat = true;
-            settings.searchdouble = settings.searchstring = true;
-            break;
+        case Target::all: selectAllSections(settings); break;
         case Target::searchint: settings.searchint = true; break;
         case Target::searchfloat: settings.searchfloat = true; break;
         case Target::searchdouble: settings.searchdouble = true; break;
@@ -122,8 +126,7 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
     }
     if (!settings.searchint && !settings.searchfloat && !settings.searchdouble &&
         !settings.searchstring) {
-        settings.searchint = settings.searchfloat = true;
-        settings.searchdouble = settings.searchstring = true;
+        selectAllSections(settings);
     }
     if (settings.inputfile == nullptr) {
         result.outcome = CommandLineOutcome::noInputFile;

@@ -2,15 +2,20 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+
+#if defined(__linux__)
+#include <fcntl.h>
+#include <sys/stat.h>
+#endif
 
 #ifdef _WIN32
 #include <fcntl.h>
 #include <io.h>
 #include <winerror.h>
 
-#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #endif
@@ -77,7 +82,50 @@ void writeLines(Output& out, const char* data, std::size_t size) {
 }
 #endif
 
+#if defined(__linux__)
+// Output beyond this much fits the pipe to it.
+constexpr std::size_t kLargeOutput = std::size_t{1} << 16;
+
+// Beyond 1 MiB a pipe was measured to make its writer slower, not faster.
+constexpr int kLargestPipe = 1 << 20;
+
+// The largest pipe that an unprivileged process may ask for, at most
+// kLargestPipe; 0 when it cannot be read. A privileged process may ask
+// for more, and is kept to the same bound.
+int pipeMaxSize() {
+    const int fd = ::open("/proc/sys/fs/pipe-max-size", O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return 0;
+    }
+    char text[24];
+    const ssize_t size = ::read(fd, text, sizeof text);
+    ::close(fd);
+    int value = 0;
+    for (ssize_t i = 0; i < size && text[i] >= '0' && text[i] <= '9'; ++i) {
+        value = std::min(kLargestPipe, value * 10 + (text[i] - '0'));
+    }
+    return value;
+}
+
+// Asks for the largest pipe allowed for the pipe at `fd`.
+void enlargePipe(int fd) {
+    const int size = ::fcntl(fd, F_GETPIPE_SZ);
+    const int wanted = pipeMaxSize();
+    if (size > 0 && size < wanted) {
+        // A refusal (the user's pipes already hold their share) keeps the pipe as it is.
+        ::fcntl(fd, F_SETPIPE_SZ, wanted);
+    }
+}
+#endif
+
 void drain(Output& out, const char* data, std::size_t size) {
+#if defined(__linux__)
+    if (out.fitPipeWhenLarge && out.drained + size > kLargeOutput) {
+        out.fitPipeWhenLarge = false;
+        enlargePipe(out.fd);
+    }
+#endif
+    out.drained += size;
 #ifdef _WIN32
     writeLines(out, data, size);
 #else
@@ -95,6 +143,16 @@ Output fdOutput(int fd) {
     Output out;
     out.fd = fd;
     return out;
+}
+
+void fitPipe(Output& out) {
+#if defined(__linux__)
+    struct stat status;
+    out.pipe = ::fstat(out.fd, &status) == 0 && S_ISFIFO(status.st_mode);
+    out.fitPipeWhenLarge = out.pipe;
+#else
+    (void)out;
+#endif
 }
 
 void flushOutput(Output& out) {

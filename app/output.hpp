@@ -20,10 +20,22 @@ struct Output {
     OutputState state = OutputState::open;
     int error = 0;
     std::size_t used = 0;
+    bool fitPipeWhenLarge = false;  // see fitPipe
+    bool pipe = false;              // the descriptor is a pipe that may be enlarged
+    std::size_t drained = 0;        // bytes handed to the descriptor so far
     char buffer[kOutputCapacity];
 };
 
 Output fdOutput(int fd);
+
+// Where the output is a pipe, once more than a report buffer's worth (64 KiB)
+// has gone out, asks for the largest pipe allowed (up to 1 MiB), into which
+// the report then goes in pieces of half of that (kPipePiece): each write
+// finds room, and far fewer writes wake the reader. A run whose output is
+// short pays nothing for it. Elsewhere, or when it is refused, nothing
+// changes.
+void fitPipe(Output& out);
+inline constexpr std::size_t kPipePiece = std::size_t{1} << 19;
 
 // Once the output is no longer open every write is dropped.
 inline bool outputOpen(const Output& out) {

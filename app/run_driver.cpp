@@ -7,10 +7,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <span>
 #include <tovrakel/tovrakel.hpp>
 
+#include "app/command_line.hpp"
 #include "app/output.hpp"
-#include "app/settings.hpp"
+#include "app/run_driver.hpp"
 
 namespace {
 
@@ -110,10 +112,20 @@ int runScan(const Settings& settings, Output& out) {
     // Both buffers are requested on every run, so a length that memory cannot
     // hold twice ends it above; the scan itself writes each run from where it
     // stands in the data.
-    tovrakel::report({data.get(), count}, scanSettings(settings), [&](std::string_view piece) {
-        writeOutput(out, piece);
-        return outputOpen(out) ? 0 : 1;
-    });
+    // Into a pipe, in larger pieces (fitPipe); the block's pages are touched
+    // only as far as the report fills it.
+    const Buffer pieces(out.pipe ? static_cast<unsigned char*>(std::malloc(kPipePiece)) : nullptr);
+    std::span<char> block;
+    if (pieces) {
+        block = {reinterpret_cast<char*>(pieces.get()), kPipePiece};
+    }
+    tovrakel::report(
+        {data.get(), count}, scanSettings(settings),
+        [&](std::string_view piece) {
+            writeOutput(out, piece);
+            return outputOpen(out) ? 0 : 1;
+        },
+        block);
     return 0;
 }
 

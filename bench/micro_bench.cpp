@@ -11,7 +11,7 @@
 
 #include "scan/number_lines.hpp"
 #include "scan/scan.hpp"
-#include "scan/vector_targets.hpp"
+#include "tests/test_support.hpp"
 
 namespace {
 
@@ -135,6 +135,23 @@ void BM_IntLineSnprintf(benchmark::State& state) {
 }
 BENCHMARK(BM_IntLineSnprintf);
 
+// The same lines in the baseline copy (SSE2 on x86-64), which a processor
+// without AVX2 runs: against the lines above, what the wider copy gains.
+void BM_BaselineFloatLine(benchmark::State& state) {
+    toolLines(state, sampleFloats(), sectionWriters<std::uint32_t>(baselineScans(), true)[0]);
+}
+BENCHMARK(BM_BaselineFloatLine);
+
+void BM_BaselineDoubleLine(benchmark::State& state) {
+    toolLines(state, sampleDoubles(), sectionWriters<std::uint64_t>(baselineScans(), true)[0]);
+}
+BENCHMARK(BM_BaselineDoubleLine);
+
+void BM_BaselineIntLine(benchmark::State& state) {
+    toolLines(state, sampleInts(), sectionWriters<std::uint32_t>(baselineScans(), false)[0]);
+}
+BENCHMARK(BM_BaselineIntLine);
+
 const std::vector<unsigned char>& randomData() {
     static const std::vector<unsigned char> data = [] {
         std::mt19937_64 random(9);
@@ -161,12 +178,13 @@ void BM_Scan(benchmark::State& state) {
         settings.minstrlen = 32;
     }
     NullSink out;
+    const ScanCopy& scans = scansHere();
     for (auto _ : state) {
         switch (state.range(0)) {
-            case kInt: scanInt(input, settings, out.sink); break;
-            case kFloat: scanFloat(input, settings, out.sink); break;
-            case kDouble: scanDouble(input, settings, out.sink); break;
-            case kStrings: scanStrings(input, settings, out.sink); break;
+            case kInt: scans.scanInt(input, settings, out.sink); break;
+            case kFloat: scans.scanFloat(input, settings, out.sink); break;
+            case kDouble: scans.scanDouble(input, settings, out.sink); break;
+            case kStrings: scans.scanStrings(input, settings, out.sink); break;
         }
     }
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(data.size()));

@@ -3,7 +3,8 @@
 #include <cstdio>
 #include <vector>
 
-#include "app/settings.hpp"
+#include "app/command_line.hpp"
+#include "app/run_driver.hpp"
 #include "tests/reference/reference_report.hpp"
 
 int main(int argc, char** argv) {

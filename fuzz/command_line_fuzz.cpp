@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/settings.hpp"
+#include "app/command_line.hpp"
 
 namespace {
 

@@ -10,6 +10,7 @@
 #include "fuzz/fuzz_input.hpp"
 #include "scan/scan.hpp"
 #include "tests/reference/reference_report.hpp"
+#include "tests/test_support.hpp"
 
 namespace {
 

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <tovrakel/tovrakel.hpp>
 
+#include "scan/copy_namespace.hpp"
+
 template <typename Bits>
 struct BitRanges {
     // A pattern passes when (bits - first[i]) <= span[i] for i = 0 or 1.
@@ -16,12 +18,16 @@ struct BitRanges {
     bool empty = true;
 };
 
+namespace TOVRAKEL_COPY {
+
 // Both comparisons are made, so that the outcome costs no branch.
 template <typename Bits>
 [[gnu::always_inline]] inline bool inRanges(Bits bits, const BitRanges<Bits>& ranges) {
     return (static_cast<Bits>(bits - ranges.first[0]) <= ranges.span[0]) |
            (static_cast<Bits>(bits - ranges.first[1]) <= ranges.span[1]);
 }
+
+}  // namespace TOVRAKEL_COPY
 
 // Not zero and strictly between min and max.
 BitRanges<std::uint32_t> intRanges(const tovrakel::Settings& settings);

@@ -7,12 +7,16 @@
 #include <cstring>
 #include <utility>
 
+#include "scan/copy_namespace.hpp"
 #include "scan/vector_shuffle.hpp"
+#include "scan/vector_types.hpp"
 
 // Values are read, and the report's text is assembled in wide registers and
 // stored whole, in the byte order of a little-endian machine; the build
 // refuses big-endian targets.
 static_assert(std::endian::native == std::endian::little);
+
+namespace TOVRAKEL_COPY {
 
 [[gnu::always_inline]] inline void reverse4(unsigned char* group) {
     std::swap(group[0], group[3]);
@@ -49,11 +53,12 @@ template <bool Swap, typename Lanes>
     static_assert(sizeof(Lanes) == 32 && sizeof(lanes[0]) == 4);
     std::memcpy(&lanes, at, sizeof lanes);
     if constexpr (Swap) {
-        using Bytes [[gnu::vector_size(32)]] = unsigned char;
-        Bytes bytes;
+        U8x32 bytes;
         std::memcpy(&bytes, &lanes, sizeof bytes);
         bytes = shuffle<3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12, 19, 18, 17, 16, 23,
                         22, 21, 20, 27, 26, 25, 24, 31, 30, 29, 28>(bytes, bytes);
         std::memcpy(&lanes, &bytes, sizeof lanes);
     }
 }
+
+}  // namespace TOVRAKEL_COPY

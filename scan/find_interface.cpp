@@ -1,98 +1,31 @@
-// tovrakel_find_all: the report's lines as records, found by the walks that
-// the report takes, without their text.
+// tovrakel_find_all: the report's lines as records, found in the copy of the
+// walks that this processor runs (find_copy.cpp).
 #include <tovrakel/tovrakel.h>
 
-#include <bit>
-
-#include "scan/bit_ranges.hpp"
 #include "scan/c_interface.hpp"
-#include "scan/numeric_walk.hpp"
 #include "scan/scan.hpp"
-#include "scan/string_runs.hpp"
-#include "scan/vector_targets.hpp"
 
-namespace {
-
-bool deliver(FindReceiver& receiver, const tovrakel_find& find) {
-    receiver.status = receiver.receive(receiver.context, &find);
-    return receiver.status == 0;
+namespace baseline_copy {
+void findSections(const InputData& input, const tovrakel::Settings& settings,
+                  FindReceiver& receiver);
 }
-
-// The finds of a batch of the section's matches; false once one was refused.
-template <typename Bits, int Section>
-bool deliverBatch(const InputData& input, const Matches<Bits>& matches, FindReceiver& receiver) {
-    for (unsigned k = 0; k < matches.count; ++k) {
-        const std::uint32_t offset = matches.offsets[k];
-        tovrakel_find find{Section, offset, sizeof(Bits),
-                           0,       0.0,    reinterpret_cast<const char*>(input.bytes + offset)};
-        if constexpr (Section == TOVRAKEL_INT) {
-            find.int_value = static_cast<std::int32_t>(matches.bits[k]);
-            find.real_value = find.int_value;
-        } else if constexpr (Section == TOVRAKEL_FLOAT) {
-            find.real_value = std::bit_cast<float>(matches.bits[k]);
-        } else {
-            find.real_value = std::bit_cast<double>(matches.bits[k]);
-        }
-        if (!deliver(receiver, find)) {
-            return false;
-        }
-    }
-    return true;
+#if TOVRAKEL_AVX2_COPY
+namespace avx2_copy {
+void findSections(const InputData& input, const tovrakel::Settings& settings,
+                  FindReceiver& receiver);
 }
-
-template <bool Avx2, typename Bits, BitRanges<Bits> (*Ranges)(const tovrakel::Settings&),
-          int Section>
-[[gnu::always_inline]] inline void numberFinds(const InputData& input,
-                                               const tovrakel::Settings& settings,
-                                               FindReceiver& receiver) {
-    forEachBatch<Avx2, Bits>(
-        input, settings,
-        Ranges(settings), [&](const Matches<Bits>& matches) __attribute__((always_inline)) {
-            return deliverBatch<Bits, Section>(input, matches, receiver);
-        });
-}
-
-template <typename Bits, BitRanges<Bits> (*Ranges)(const tovrakel::Settings&), int Section>
-void findNumbers(const InputData& input, const tovrakel::Settings& settings,
-                 FindReceiver& receiver) {
-    runVectorCopy<numberFinds<false, Bits, Ranges, Section>,
-                  numberFinds<kAvx2Copy, Bits, Ranges, Section>>(input, settings, receiver);
-}
-
-void stringFinds(const InputData& input, const tovrakel::Settings& settings,
-                 FindReceiver& receiver) {
-    forEachRun(input, settings.minstrlen, [&](std::int64_t start, std::int64_t length) {
-        const tovrakel_find find{TOVRAKEL_STRING,
-                                 static_cast<std::uint32_t>(start),
-                                 static_cast<std::uint32_t>(length),
-                                 0,
-                                 0.0,
-                                 reinterpret_cast<const char*>(input.bytes + start)};
-        return deliver(receiver, find);
-    });
-}
-
-void findStrings(const InputData& input, const tovrakel::Settings& settings,
-                 FindReceiver& receiver) {
-    runVectorCopy<stringFinds, stringFinds>(input, settings, receiver);
-}
-
-}  // namespace
+#endif
 
 void findSections(const InputData& input, const tovrakel::Settings& settings,
                   FindReceiver& receiver) {
-    if (settings.searchint) {
-        findNumbers<std::uint32_t, intRanges, TOVRAKEL_INT>(input, settings, receiver);
+#if TOVRAKEL_AVX2_COPY
+    // The copy that the report's scans of this processor are.
+    if (&scansHere() == avx2Scans()) {
+        avx2_copy::findSections(input, settings, receiver);
+        return;
     }
-    if (settings.searchfloat && receiver.status == 0) {
-        findNumbers<std::uint32_t, floatRanges, TOVRAKEL_FLOAT>(input, settings, receiver);
-    }
-    if (settings.searchdouble && receiver.status == 0) {
-        findNumbers<std::uint64_t, doubleRanges, TOVRAKEL_DOUBLE>(input, settings, receiver);
-    }
-    if (settings.searchstring && receiver.status == 0) {
-        findStrings(input, settings, receiver);
-    }
+#endif
+    baseline_copy::findSections(input, settings, receiver);
 }
 
 int tovrakel_find_all(const unsigned char* data, std::size_t n, const tovrakel_settings* settings,

@@ -10,8 +10,10 @@
 #include <cstring>
 
 #include "scan/byte_order.hpp"
+#include "scan/copy_namespace.hpp"
+#include "scan/vector_types.hpp"
 
-namespace hex_offset {
+namespace TOVRAKEL_COPY::hex_offset {
 
 // "%04x": the offset's significant hex digits, never fewer than four.
 inline constexpr unsigned digitCount(std::uint32_t offset) {
@@ -71,19 +73,25 @@ struct HexBlock {
 
 // Eight offsets at a time, one a lane.
 
-using U32x8 [[gnu::vector_size(32)]] = std::uint32_t;
-using I32x8 [[gnu::vector_size(32)]] = std::int32_t;
-using F32x8 [[gnu::vector_size(32)]] = float;
-
 // The four hex digits of each lane (below 2^16) as ASCII, the most
-// significant in the lowest byte.
+// significant in the lowest byte. The bytes are compared Piece bytes at a
+// time, the width of the vector registers: GCC makes a comparison of wider
+// vectors into one per byte.
+template <unsigned Piece = 32>
 [[gnu::always_inline]] inline U32x8 fourDigitLanes(U32x8 x) {
     const U32x8 bytes = (x >> 8) | ((x & 0xff) << 16);
     const U32x8 nibbles = ((bytes >> 4) & 0x000f000f) | ((bytes & 0x000f000f) << 8);
-    using Bytes [[gnu::vector_size(32)]] = signed char;
-    const Bytes aboveNine = (Bytes)nibbles > 9;  // all ones in the bytes of a to f
-    return nibbles + 0x30303030 + (U32x8)(aboveNine & ('a' - '0' - 10));
+    using Bytes [[gnu::vector_size(Piece)]] = signed char;
+    Bytes aboveNine[32 / Piece];  // all ones in the bytes of a to f
+    std::memcpy(aboveNine, &nibbles, sizeof aboveNine);
+    for (Bytes& piece : aboveNine) {
+        piece = piece > 9;
+    }
+    U32x8 letters;
+    std::memcpy(&letters, aboveNine, sizeof letters);
+    return nibbles + 0x30303030 + (letters & 0x27272727);
 }
+static_assert('a' - '0' - 10 == 0x27);
 
 // digitCount of each lane. The count is that of the significant digits of
 // offset | 0x8000, whose bit width is never below 16, so (bit width + 3) / 4
@@ -95,4 +103,4 @@ using F32x8 [[gnu::vector_size(32)]] = float;
     return (exponent - 126 + 15 + 3) >> 2;
 }
 
-}  // namespace hex_offset
+}  // namespace TOVRAKEL_COPY::hex_offset

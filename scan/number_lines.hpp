@@ -5,20 +5,32 @@
 
 #include <cstdint>
 #include <cstring>
+#if defined(TOVRAKEL_CHECK_LANES)
+#include <cstdio>
+#include <cstdlib>
+#include <type_traits>
+#endif
 
+#include "scan/copy_namespace.hpp"
 #include "scan/number_text.hpp"
+#include "scan/scan.hpp"
 #include "scan/sink.hpp"
-#include "scan/vector_targets.hpp"
 
-// Values of one section that passed its filter, in offset order, waiting to be printed.
+// Values of one section that passed its filter, in offset order, waiting to
+// be printed. The writers work the values out in groups of 8 or 16, so the last
+// group takes the bits past the count too: whoever hands a batch over zeroes
+// them first (clearUnusedLanes), and each lane then holds a value that every
+// conversion of the writers is defined for.
 template <typename Bits>
 struct Matches {
     static constexpr unsigned kCapacity = 256;
-    static_assert(kCapacity % number_text::kGroup == 0);
+    static_assert(kCapacity % TOVRAKEL_COPY::number_text::kGroup == 0);
     unsigned count = 0;
     std::uint32_t offsets[kCapacity] = {};
     Bits bits[kCapacity] = {};
 };
+
+namespace TOVRAKEL_COPY {
 
 namespace number_lines_detail {
 
@@ -27,21 +39,55 @@ using number_text::LineText;
 
 inline constexpr unsigned kTexts = Matches<std::uint32_t>::kCapacity + 1;  // and a spare
 
-// The matches are worked out in groups of eight, so the last group may take
-// the bits past the batch's count, which hold whatever the walk left there,
-// NaNs and values too large for a line among them. They are worked out like
-// the others, lane by lane, and their records are never printed.
+// The end of the last group of Lanes that the matches take; the records of
+// the lanes past the count are worked out like the others and never printed.
+template <unsigned Lanes>
 inline unsigned groupsEnd(unsigned count) {
-    return (count + kGroup - 1) / kGroup * kGroup;
+    return (count + Lanes - 1) / Lanes * Lanes;
+}
+
+// Builds with TOVRAKEL_CHECK_LANES (the sanitizer build) stop at a group
+// with a lane outside the writers' domain: -2^31 for an integer, which has
+// no magnitude in 32 bits; a NaN, an infinity or a magnitude of 2^31 or more
+// for a real, which has no 32-bit integer part. The sanitizers instrument no
+// vector conversion, so this is the check that the lanes past the count were
+// cleared.
+template <bool Real, unsigned Lanes, typename Bits>
+[[gnu::always_inline]] inline void checkLanes([[maybe_unused]] const Bits* bits) {
+#if defined(TOVRAKEL_CHECK_LANES)
+    for (unsigned lane = 0; lane < Lanes; ++lane) {
+        bool defined = bits[lane] != 0x80000000u;
+        if constexpr (Real) {
+            using Value = std::conditional_t<sizeof(Bits) == 4, float, double>;
+            Value value;
+            std::memcpy(&value, &bits[lane], sizeof value);
+            defined = value > -2147483648.0 && value < 2147483648.0;
+        }
+        if (!defined) {
+            std::fprintf(stderr, "a writer was given lane %u outside its domain: %#llx\n", lane,
+                         static_cast<unsigned long long>(bits[lane]));
+            std::abort();
+        }
+    }
+#endif
 }
 
 // The lines of the matches, whose records are ready in `texts`; End is where
 // each number's text ends in its record. Always inlined, so that its copies
 // of 16 and 32 bytes are built for the copy of the scan that runs.
-template <unsigned End, typename Bits>
+template <unsigned End, unsigned Lanes, typename Bits>
 [[gnu::always_inline]] inline bool putLines(Sink& out, const Matches<Bits>& matches,
                                             LineText (&texts)[kTexts]) {
-    texts[groupsEnd(matches.count)] = LineText{};  // read past the last record, never printed
+    // Each line copies 16 bytes of its offset's piece and, after it, a fixed
+    // piece of its number. The room for a line holds the longest line (an
+    // offset of eight hex digits, ": " and a sign, a number from byte 1 of its
+    // record) and the last line's two copies.
+    constexpr std::size_t longestOffset = number_text::kOffsetEnd + 1 - (number_text::kHexEnd - 8);
+    constexpr std::size_t numberCopy = End < 16 ? 16 : 32;
+    static_assert(kLongestNumericLine >= longestOffset + End - 1 && kLongestNumericLine >= 16 &&
+                  kLongestNumericLine >= longestOffset + numberCopy);
+    texts[groupsEnd<Lanes>(matches.count)] =
+        LineText{};  // read past the last record, never printed
     LineCursor cursor = beginLines(out);
     if (!roomForLines(out, cursor, matches.count)) {
         return false;
@@ -50,13 +96,13 @@ template <unsigned End, typename Bits>
     // overwrites; the copies from a record run on into the next one.
     const LineText* const end = texts + matches.count;
     char* at = cursor.at;
-#pragma GCC unroll 2
+#pragma GCC unroll 4
     for (const LineText* text = texts; text != end; ++text) {
         const char* const record = reinterpret_cast<const char*>(text);
         const std::size_t offsetLength = text->offsetLength;
         const std::size_t start = text->start;
         std::memcpy(at, record + text->hexStart, 16);
-        std::memcpy(at + offsetLength, record + start, End < 16 ? 16 : 32);
+        std::memcpy(at + offsetLength, record + start, numberCopy);
         at += offsetLength + End - start;
     }
     cursor.at = at;
@@ -66,6 +112,16 @@ template <unsigned End, typename Bits>
 
 }  // namespace number_lines_detail
 
+// Zeroes the bits from the count to the end of its group of 16: a value
+// that each writer takes, whatever the walk left there.
+template <typename Bits>
+inline void clearUnusedLanes(Matches<Bits>& matches) {
+    const unsigned end = number_lines_detail::groupsEnd<number_text::kGroup>(matches.count);
+    for (unsigned k = matches.count; k < end; ++k) {
+        matches.bits[k] = 0;
+    }
+}
+
 // Whether every number strictly between the bounds, rounded to six decimals
 // or not, has at most eight digits before the point: then the lines may be
 // written with EightDigits set.
@@ -74,95 +130,66 @@ inline bool eightDigitsAtMost(std::int32_t min, std::int32_t max) {
     return min >= -bound && max <= bound;
 }
 
-// "%04x: %d\n" for each match, whose value must not be -2^31. False once the
-// sink is no longer open.
+// "%04x: %d\n" for each match, whose value must not be -2^31 (nor that of any
+// lane of its group: see Matches). False once the sink is no longer open.
 template <bool EightDigits>
 inline bool putIntLines(Sink& out, const Matches<std::uint32_t>& matches) {
     using namespace number_lines_detail;
+    constexpr bool Avx2 = number_text::kAvx2;
+    constexpr unsigned lanes = number_text::kGroupLanes<Avx2>;
     LineText texts[kTexts];
-    for (unsigned k = 0; k < matches.count; k += kGroup) {
-        number_text::integerLines<EightDigits>(
-            number_text::integerParts<EightDigits>(matches.bits + k), matches.offsets + k,
-            texts + k);
+    constexpr unsigned groups = number_text::kGroups<Avx2>;
+    number_text::SharedTop shared;
+    for (unsigned k = 0; k < matches.count; k += lanes) {
+        checkLanes<false, lanes>(matches.bits + k);
+        number_text::Parts parts[groups];
+        for (unsigned g = 0; g < groups; ++g) {
+            parts[g] = number_text::integerParts(matches.bits + k + 8 * g);
+        }
+        number_text::integerLines<Avx2, EightDigits, groups>(parts, matches.offsets + k,
+                                                             matches.count - k, shared, texts + k);
     }
-    return putLines<number_text::kIntegerEnd>(out, matches, texts);
+    return putLines<number_text::kIntegerEnd, lanes>(out, matches, texts);
 }
 
 // "%04x: %f\n" for each match, a float (Bits of 32) or a double (64); every
-// value must be finite with a magnitude below 2^31.
+// value, and every lane of its group, must be finite with a magnitude below 2^31.
 template <bool EightDigits, typename Bits>
 inline bool putRealLines(Sink& out, const Matches<Bits>& matches) {
     using namespace number_lines_detail;
+    constexpr bool Avx2 = number_text::kAvx2;
+    constexpr unsigned lanes = number_text::kGroupLanes<Avx2>;
     LineText texts[kTexts];
-    for (unsigned k = 0; k < matches.count; k += kGroup) {
-        if constexpr (sizeof(Bits) == 4) {
-            number_text::realLines<EightDigits>(
-                number_text::floatParts<EightDigits>(matches.bits + k), matches.offsets + k,
-                texts + k);
-        } else {
-            number_text::realLines<EightDigits>(
-                number_text::doubleParts<EightDigits>(matches.bits + k), matches.offsets + k,
-                texts + k);
+    constexpr unsigned groups = number_text::kGroups<Avx2>;
+    number_text::SharedTop shared;
+    for (unsigned k = 0; k < matches.count; k += lanes) {
+        checkLanes<true, lanes>(matches.bits + k);
+        number_text::Parts parts[groups];
+        for (unsigned g = 0; g < groups; ++g) {
+            if constexpr (sizeof(Bits) == 4) {
+                parts[g] = number_text::floatParts<Avx2>(matches.bits + k + 8 * g);
+            } else {
+                parts[g] = number_text::doubleParts<Avx2>(matches.bits + k + 8 * g);
+            }
         }
+        number_text::realLines<Avx2, EightDigits, groups>(parts, matches.offsets + k,
+                                                          matches.count - k, shared, texts + k);
     }
-    return putLines<number_text::kRealEnd>(out, matches, texts);
+    return putLines<number_text::kRealEnd, lanes>(out, matches, texts);
 }
 
-template <typename Bits>
-using BatchWriter = bool (*)(Sink&, const Matches<Bits>&);
-
-// A batch's lines, integers or (Real) reals, as a function of its own built
-// for the copy that Avx2 names, with everything that it takes inlined.
-template <bool Avx2, bool EightDigits, typename Bits, bool Real>
-bool putBatch(Sink& out, const Matches<Bits>& matches) {
+// A batch's lines, integers or (Real) reals, as a function of its own with
+// everything that it calls inlined, called once a batch from the walk: a
+// call per batch costs nothing measurable, and inlined into every variant of
+// the walk the formatting would be compiled dozens of times. Its pointers are
+// the copy's writers (ScanCopy).
+template <bool EightDigits, typename Bits, bool Real>
+[[gnu::noinline, gnu::flatten]] bool putBatch(Sink& out, const Matches<Bits>& matches) {
     if constexpr (Real) {
-        return inVectorCopy<Avx2, putRealLines<EightDigits, Bits>>(out, matches);
+        return putRealLines<EightDigits, Bits>(out, matches);
     } else {
-        return inVectorCopy<Avx2, putIntLines<EightDigits>>(out, matches);
+        return putIntLines<EightDigits>(out, matches);
     }
 }
 
-// The writers of one section's batches, by copy and by digit path (index 1:
-// at most eight digits before the point).
-template <typename Bits>
-struct BatchWriters {
-    BatchWriter<Bits> baseline[2];
-    BatchWriter<Bits> avx2[2];  // none where the target has no AVX2 copy
-};
-
-// Compiled once, in the file of the section that prints such lines
-// (scan_int.cpp, scan_float.cpp, scan_double.cpp), whose walk and the tests
-// call them.
-template <typename Bits, bool Real>
-BatchWriters<Bits> batchWriters() {
-    BatchWriters<Bits> writers{
-        {&putBatch<false, false, Bits, Real>, &putBatch<false, true, Bits, Real>}, {}};
-    if constexpr (kAvx2Copy) {
-        writers.avx2[0] = &putBatch<true, false, Bits, Real>;
-        writers.avx2[1] = &putBatch<true, true, Bits, Real>;
-    }
-    return writers;
-}
-extern template BatchWriters<std::uint32_t> batchWriters<std::uint32_t, false>();
-extern template BatchWriters<std::uint32_t> batchWriters<std::uint32_t, true>();
-extern template BatchWriters<std::uint64_t> batchWriters<std::uint64_t, true>();
-
-// The writer of the lines of integers (real false) or reals in the copy for
-// this processor: for tests and benchmarks, which pick it once (the choice
-// asks the processor, which may cost a microsecond in a virtual machine).
-template <bool EightDigits, typename Bits>
-BatchWriter<Bits> batchWriterHere(bool real) {
-    BatchWriters<Bits> writers;
-    if constexpr (sizeof(Bits) == 4) {
-        writers = real ? batchWriters<Bits, true>() : batchWriters<Bits, false>();
-    } else {
-        writers = batchWriters<Bits, true>();
-    }
-    return runsAvx2Copy() ? writers.avx2[EightDigits] : writers.baseline[EightDigits];
-}
-
-// The same, picked at each call.
-template <bool EightDigits, typename Bits>
-bool putBatchHere(Sink& out, const Matches<Bits>& matches, bool real) {
-    return batchWriterHere<EightDigits, Bits>(real)(out, matches);
-}
+}  // namespace TOVRAKEL_COPY

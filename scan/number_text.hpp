@@ -3,80 +3,95 @@
 // line a lane, and each line's pieces end up in a record of its own that the
 // line copies whole.
 //
-// Every function here is always inlined. The AVX2 copy of a scan must call
-// none of them built for the baseline: that one would run baseline code, and
-// it passes a 32-byte vector in other registers than an AVX2 caller expects.
+// Every function here is always inlined, into the copy of the scans that
+// calls it (copy_namespace.hpp).
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 #include "scan/byte_order.hpp"
+#include "scan/copy_namespace.hpp"
 #include "scan/hex_offset.hpp"
 #include "scan/vector_shuffle.hpp"
+#include "scan/vector_types.hpp"
 
-namespace number_text {
+#if defined(__SSE2__)
+#include <immintrin.h>
+#endif
 
-inline constexpr unsigned kGroup = 8;  // numbers worked out together
+namespace TOVRAKEL_COPY::number_text {
 
-using F64x8 [[gnu::vector_size(64)]] = double;
-using I64x8 [[gnu::vector_size(64)]] = std::int64_t;
-using F64x4 [[gnu::vector_size(32)]] = double;
-using I64x4 [[gnu::vector_size(32)]] = std::int64_t;
-using I32x8 [[gnu::vector_size(32)]] = std::int32_t;
-using U32x8 [[gnu::vector_size(32)]] = std::uint32_t;
-using F32x8 [[gnu::vector_size(32)]] = float;
+// Whether this copy of the scans is built for AVX2, the `Avx2` of the steps
+// below: their registers are 32 bytes wide then, 16 otherwise.
+#if defined(__AVX2__)
+inline constexpr bool kAvx2 = true;
+#else
+inline constexpr bool kAvx2 = false;
+#endif
 
-// One report line, in pieces that a line copies whole: bytes 1 to 11 hold
-// the digits of the integer part, right-aligned behind the sign and leading
-// zeros; bytes 12 to 19 "\n" for an integer or ".dddddd\n" for a real;
-// bytes 20 to 27 the eight hex digits of the offset, then ": ". A line is
-// the offset from `hexStart` (its leading zeros beyond four digits left out)
-// to byte 30, then the number from `start` (at least 1) to its end. Byte 0
-// holds the length of the offset's piece, 30 - hexStart, so that the line
-// needs no arithmetic to find where its number goes. The copies take more
-// than the pieces, 16 or 32 bytes, so the records lie in an array with one
-// spare record at its end.
+// Numbers worked out together: eight a group, one a lane, and two groups
+// side by side in the AVX2 copy, whose steps then interleave (the chain of
+// steps of one group is long, and the processor looks ahead only so far). A
+// batch is handed over in multiples of the larger count.
+inline constexpr unsigned kGroup = 16;
+template <bool Avx2>
+inline constexpr unsigned kGroups = Avx2 ? 2 : 1;
+template <bool Avx2>
+inline constexpr unsigned kGroupLanes = 8 * kGroups<Avx2>;
+
+// One report line, in pieces that a line copies whole. Bytes 1 to 10 hold
+// the ten digits of the integer part, right-aligned behind its leading
+// zeros; then "\n" for an integer, or ".dddddd\n" for a real up to byte 18.
+// Bytes 20 to 27 hold the eight hex digits of the offset, then ": -". A line
+// is the offset's piece from `hexStart` (its leading zeros beyond four
+// digits left out) to byte 30, or 31 with the sign of a negative number,
+// then the number from `start` (at least 1) to its end. Byte 0 holds the
+// length of the offset's piece, so that the line needs no arithmetic to find
+// where its number goes. The copies take more than the pieces, 16 or 32
+// bytes, so the records lie in an array with one spare record at its end.
 struct LineText {
     std::uint8_t offsetLength;
-    char text[29];  // bytes 1 to 29
+    char number[18];  // bytes 1 to 18
     std::uint8_t start;
+    char offset[11];  // bytes 20 to 30
     std::uint8_t hexStart;
 };
 static_assert(sizeof(LineText) == 32);
 
-inline constexpr unsigned kUnitsDigit = 11;  // the byte of the integer part's last digit
-inline constexpr unsigned kIntegerEnd = 13;  // 12 digits and "\n"
-inline constexpr unsigned kRealEnd = 20;     // 12 digits and ".dddddd\n"
+inline constexpr unsigned kUnitsDigit = 10;  // the byte of the integer part's last digit
+inline constexpr unsigned kIntegerEnd = 12;  // 10 digits and "\n"
+inline constexpr unsigned kRealEnd = 19;     // 10 digits and ".dddddd\n"
 inline constexpr unsigned kHexEnd = 28;      // after the eight hex digits
-inline constexpr unsigned kOffsetEnd = 30;   // after ": "
+inline constexpr unsigned kOffsetEnd = 30;   // after ": ", where the sign goes
 
 // The records are built as rows of 32-bit words, row j holding word j of
-// eight records: words 0 to 2 the integer part, 3 and 4 what follows it,
-// then these.
+// eight records: words 0 to 2 the integer part (the digits of the chunks
+// below 10^7, below 10^4 and below 10^3 in turn), 3 and 4 the fraction, then these.
 inline constexpr unsigned kHexHighWord = 5;  // the hex digits of the offset's top half
 inline constexpr unsigned kHexLowWord = 6;   // and of its bottom half, ending at kHexEnd
-inline constexpr unsigned kTailWord = 7;     // ": ", start, hexStart
+inline constexpr unsigned kTailWord = 7;     // ": -", hexStart
 static_assert(4 * kHexHighWord + 8 == kHexEnd && kHexEnd + 2 == kOffsetEnd);
-static_assert(offsetof(LineText, offsetLength) == 0 &&
-              offsetof(LineText, start) == 4 * kTailWord + 2 &&
+static_assert(offsetof(LineText, offsetLength) == 0 && offsetof(LineText, start) == kRealEnd &&
               offsetof(LineText, hexStart) == 4 * kTailWord + 3);
 
-// A number as the parts of its text: magnitude = (top * 10^8 + low) + fraction / 10^6,
-// with top below 22, low below 10^8 and fraction below 10^6 (0 for an integer).
-// Where the bounds keep every integer part to eight digits (EightDigits),
-// top is 0 and left out of the work.
+// A number as the parts of its text: magnitude = whole - carry + fraction / 10^6,
+// with whole below 2^31 and fraction below 10^6 (0 for an integer). The
+// integer part whole - carry may be 2^31: a double just above -2^31 rounds to it.
 struct Parts {
-    I32x8 top;
-    I32x8 low;
+    I32x8 whole;
+    I32x8 carry;  // all ones where the fraction rounded up to the next whole number
     I32x8 fraction;
     I32x8 negative;  // all ones for a negative number
 };
 
 // Adding 1.5 * 2^52 to a double below 2^51 in magnitude leaves no bits
 // below the units, so the addition rounds it to a whole number, halfway
-// cases to even; subtracting it again gives that whole number exactly.
+// cases to even; subtracting it again gives that whole number exactly. Its
+// bit pattern then holds that number in its low 51 bits.
 inline constexpr double kRoundingShifter = 6755399441055744.0;
 static_assert(kRoundingShifter == 1.5 * 4503599627370496.0);
 
@@ -86,6 +101,15 @@ static_assert(kRoundingShifter == 1.5 * 4503599627370496.0);
 // x / divisor * 2^-52, which is less.
 [[gnu::always_inline]] inline I32x8 quotient(F64x8 x, double divisor) {
     return __builtin_convertvector((x + 0.5) * (1 / divisor), I32x8);
+}
+
+// The same in single precision, twice the lanes to a register, for
+// 0 <= x < 2^22 - 1: x + 1/2 is exact, and the two roundings (of the
+// reciprocal and of the product) are off by less than
+// (x + 1/2) / divisor * 2^-23 < 1/(2 divisor).
+[[gnu::always_inline]] inline I32x8 singleQuotient(I32x8 x, float divisor) {
+    return __builtin_convertvector((__builtin_convertvector(x, F32x8) + 0.5f) * (1 / divisor),
+                                   I32x8);
 }
 
 [[gnu::always_inline]] inline F64x8 toDoubles(I32x8 x) {
@@ -98,58 +122,92 @@ template <typename Doubles>
     return (x + kRoundingShifter) - kRoundingShifter;
 }
 
-// Eight signed 32-bit integers other than -2^31.
-template <bool EightDigits>
+// The low 32 bits of eight 64-bit lanes.
+[[gnu::always_inline]] inline I32x8 lowHalves(I64x8 x) {
+    I32x8 halves[2];
+    std::memcpy(halves, &x, sizeof halves);
+    return shuffle<0, 2, 4, 6, 8, 10, 12, 14>(halves[0], halves[1]);
+}
+
+// The width of the vector registers of a copy.
+template <bool Avx2>
+inline constexpr unsigned kRegisterBytes = Avx2 ? 32 : 16;
+
+// A 32-byte vector with step applied to each register's worth of its
+// lanes, for the steps that GCC does not split into registers itself (it
+// makes a comparison of wider vectors into one per lane) or that are
+// instructions of one width.
+template <bool Avx2, typename Vector, typename Step>
+[[gnu::always_inline]] inline Vector inRegisters(Vector x, Step step) {
+    using Piece [[gnu::vector_size(kRegisterBytes<Avx2>)]] = std::remove_cvref_t<decltype(x[0])>;
+    Piece pieces[sizeof x / sizeof(Piece)];
+    std::memcpy(pieces, &x, sizeof pieces);
+    for (Piece& piece : pieces) {
+        piece = step(piece);
+    }
+    std::memcpy(&x, pieces, sizeof x);
+    return x;
+}
+
+// All ones in the lanes where x >= c, or with Equal where x == c.
+template <bool Avx2, bool Equal>
+[[gnu::always_inline]] inline I32x8 compareLanes(I32x8 x, std::int32_t c) {
+    return inRegisters<Avx2>(
+        x, [c](auto piece) __attribute__((always_inline)) {
+            if constexpr (Equal) {
+                return decltype(piece)(piece == c);
+            } else {
+                return decltype(piece)(piece >= c);
+            }
+        });
+}
+
+// N signed 32-bit integers other than -2^31.
 [[gnu::always_inline]] inline Parts integerParts(const std::uint32_t* bits) {
     I32x8 values;
     std::memcpy(&values, bits, sizeof values);
     Parts parts;
     parts.negative = values >> 31;
-    const I32x8 magnitude = (values ^ parts.negative) - parts.negative;
-    if constexpr (EightDigits) {
-        parts.top = I32x8{};
-        parts.low = magnitude;
-    } else {
-        parts.top = quotient(toDoubles(magnitude), 1e8);
-        parts.low = magnitude - parts.top * 100000000;
-    }
+    parts.whole = (values ^ parts.negative) - parts.negative;
+    parts.carry = I32x8{};
     parts.fraction = I32x8{};
     return parts;
 }
 
-// The parts of reals from units = round(|v| * 10^6), whole below 2^51:
-// every product and difference below is of whole numbers below 2^53, exact.
-template <bool EightDigits>
-[[gnu::always_inline]] inline Parts realParts(F64x8 units, I32x8 negative) {
+// The parts of reals from the integer part w = trunc(|v|) as an integer and
+// the fraction's units round((|v| - w) * 10^6), which may be 10^6 and then
+// carries into w. |v| - w is exact: below 2^23 (floats) or 2^52 (doubles)
+// w shares its last place with |v| or a larger one, and above there is no
+// fraction. w * 10^6 is even, so rounding the whole |v| * 10^6 to even gives
+// the same units.
+template <bool Avx2>
+[[gnu::always_inline]] inline Parts realParts(I32x8 whole, I32x8 units, I32x8 negative) {
     Parts parts;
+    parts.whole = whole;
+    parts.carry = compareLanes<Avx2, true>(units, 1000000);
+    parts.fraction = units & ~parts.carry;
     parts.negative = negative;
-    F64x8 rest = units;
-    if constexpr (EightDigits) {
-        parts.top = I32x8{};
-    } else {
-        parts.top = quotient(units, 1e14);
-        rest -= toDoubles(parts.top) * 1e14;
-    }
-    parts.low = quotient(rest, 1e6);
-    parts.fraction = __builtin_convertvector(rest - toDoubles(parts.low) * 1e6, I32x8);
     return parts;
 }
 
-// Eight floats of magnitude below 2^31. round(|v| * 10^6) is exact: a
-// float's significand times 10^6 has at most 44 bits, so the product in
-// doubles is exact, and nearestWhole rounds as the C library's %f does.
-template <bool EightDigits>
+// N floats of magnitude below 2^31. The fraction times 10^6 is exact in
+// doubles (24 significant bits times the 14 of 15625), and adding
+// kRoundingShifter rounds it as the C library's %f does.
+template <bool Avx2>
 [[gnu::always_inline]] inline Parts floatParts(const std::uint32_t* bits) {
     I32x8 values;
     std::memcpy(&values, bits, sizeof values);
-    const F64x8 magnitude = __builtin_convertvector((F32x8)(values & 0x7fffffff), F64x8);
-    return realParts<EightDigits>(nearestWhole(magnitude * 1e6), values >> 31);
+    const F32x8 magnitude = (F32x8)(values & 0x7fffffff);
+    const I32x8 whole = __builtin_convertvector(magnitude, I32x8);
+    const F32x8 fraction = magnitude - __builtin_convertvector(whole, F32x8);
+    const F64x8 shifted = __builtin_convertvector(fraction, F64x8) * 1e6 + kRoundingShifter;
+    return realParts<Avx2>(whole, lowHalves((I64x8)shifted), values >> 31);
 }
 
-// round(v * 10^6) of four doubles v >= 0 exactly, halfway cases to even, as
-// the C library's %f rounds. The product is formed exactly as a sum of two
-// doubles and rounded from there. Four lanes fill one AVX register, which
-// keeps GCC's comparisons of doubles in vector instructions.
+// round(v * 10^6) of four doubles 0 <= v < 2^31 exactly, halfway cases to
+// even, as the C library's %f rounds. The product is formed exactly as a
+// sum of two doubles and rounded from there. Four lanes fill one AVX
+// register, which keeps GCC's comparisons of doubles in vector instructions.
 [[gnu::always_inline]] inline F64x4 exactUnits(F64x4 v) {
     // v = high + low, with 26 and 27 significant bits (Veltkamp's split);
     // times 10^6, whose odd part 15625 has 14 bits, both products are exact.
@@ -172,62 +230,142 @@ template <bool EightDigits>
     return units + (F64x4)(up & one) - (F64x4)(down & one);
 }
 
-// Eight doubles of magnitude below 2^31.
-template <bool EightDigits>
+// N doubles of magnitude below 2^31.
+template <bool Avx2>
 [[gnu::always_inline]] inline Parts doubleParts(const std::uint64_t* bits) {
     I64x8 raw;
     std::memcpy(&raw, bits, sizeof raw);
-    const F64x8 v = (F64x8)(raw & 0x7fffffffffffffff);
-    F64x4 halves[2];
-    std::memcpy(halves, &v, sizeof halves);
-    halves[0] = exactUnits(halves[0]);
-    halves[1] = exactUnits(halves[1]);
+    const F64x8 magnitude = (F64x8)(raw & 0x7fffffffffffffff);
+    const I32x8 whole = __builtin_convertvector(magnitude, I32x8);
+    const F64x8 fraction = magnitude - toDoubles(whole);
+    F64x4 fours[2];
+    std::memcpy(fours, &fraction, sizeof fours);
+    for (F64x4& four : fours) {
+        four = exactUnits(four);
+    }
     F64x8 units;
-    std::memcpy(&units, halves, sizeof units);
-    return realParts<EightDigits>(units, __builtin_convertvector(raw >> 63, I32x8));
+    std::memcpy(&units, fours, sizeof units);
+    return realParts<Avx2>(whole, __builtin_convertvector(units, I32x8),
+                           __builtin_convertvector(raw >> 63, I32x8));
 }
 
-// Division by 100 and by 10 as a product and a shift: the reciprocals
-// 2^20 / 100 and 2^10 / 10, rounded up.
-inline constexpr std::uint32_t kHundredth = 10486;  // (x * it) >> 20 is x / 100 for x < 43699
-inline constexpr std::uint32_t kTenth = 103;        // (x * it) >> 10 is x / 10 for x < 179
+// The digit steps work in 16-bit lanes, two numbers below 10^4 to each
+// 32-bit lane, with the high half of a product of 16 bits: one instruction
+// on x86 (pmulhuw), which the compilers do not find on their own.
 
-// Whether (x * reciprocal) >> shift is x / divisor for every x below `exact`, and not at it.
+// A register of 16-bit lanes, each B.
+template <bool Avx2, std::uint16_t B>
+inline constexpr auto kEach = [] {
+    using Piece [[gnu::vector_size(kRegisterBytes<Avx2>)]] = std::uint16_t;
+    return Piece{} + B;
+}();
+
+// (a * B) >> 16 in each 16-bit lane. B is a constant, which the compilers
+// load whole; a vector of copies of a variable they build lane by lane.
+template <bool Avx2, std::uint16_t B>
+[[gnu::always_inline]] inline U16x16 highProducts(U16x16 a) {
+    return inRegisters<Avx2>(
+        a, [](auto piece) __attribute__((always_inline)) {
+            using Piece = decltype(piece);
+#if defined(__AVX2__)
+            if constexpr (Avx2) {
+                return (Piece)_mm256_mulhi_epu16((__m256i)piece, (__m256i)kEach<Avx2, B>);
+            }
+#endif
+#if defined(__SSE2__)
+            if constexpr (!Avx2) {
+                return (Piece)_mm_mulhi_epu16((__m128i)piece, (__m128i)kEach<Avx2, B>);
+            }
+#endif
+            using U32Wide [[gnu::vector_size(2 * sizeof(Piece))]] = std::uint32_t;
+            return __builtin_convertvector((__builtin_convertvector(piece, U32Wide) * B) >> 16,
+                                           Piece);
+        });
+}
+
+// a * B in each 16-bit lane. GCC makes a product by a constant into
+// shifts and adds, up to five instructions for one; a factor that it cannot
+// see stays a product. (Clang keeps the product, and checks the size of an
+// asm operand before it knows that the function has AVX registers.)
+template <bool Avx2, std::uint16_t B>
+[[gnu::always_inline]] inline U16x16 lowProducts(U16x16 a) {
+    return inRegisters<Avx2>(
+        a, [](auto piece) __attribute__((always_inline)) {
+            auto factor = kEach<Avx2, B>;
+#if !defined(__clang__) && defined(__SSE2__)
+            __asm__("" : "+x"(factor));
+#endif
+            return piece * factor;
+        });
+}
+
+// Division by 100 and by 10 as the high half of a product and a shift: the
+// reciprocals 2^19 / 100 and 2^16 / 10, rounded up.
+inline constexpr std::uint16_t kHundredth = 5243;  // (x * it) >> 19 is x / 100 for x < 10^4
+inline constexpr std::uint16_t kTenth = 6554;      // (x * it) >> 16 is x / 10 for x < 100
+
+// Whether (x * reciprocal) >> shift is x / divisor for every x below `below`.
 constexpr bool exactBelow(std::uint32_t reciprocal, unsigned shift, std::uint32_t divisor,
-                          std::uint32_t exact) {
-    for (std::uint32_t x = 0; x < exact; ++x) {
+                          std::uint32_t below) {
+    for (std::uint32_t x = 0; x < below; ++x) {
         if ((x * reciprocal) >> shift != x / divisor) {
             return false;
         }
     }
-    return (exact * reciprocal) >> shift != exact / divisor;
+    return true;
 }
-static_assert(exactBelow(kHundredth, 20, 100, 43699) && exactBelow(kTenth, 10, 10, 179));
+static_assert(exactBelow(kHundredth, 19, 100, 10000) && exactBelow(kTenth, 16, 10, 100));
 
-// The four decimal digits of each lane (below 10^4) as ASCII, the most
-// significant in the lowest byte: split into hundreds, then tens, in place.
-// A quotient q and its remainder r = v - q d move to q + r 2^k in one step,
-// as (v << k) - q (d 2^k - 1). The tens of both 16-bit halves (each below
-// 100) come from one product, which carries nothing from one half into the other.
-[[gnu::always_inline]] inline U32x8 fourDigits(I32x8 value) {
-    U32x8 v = (U32x8)value;
-    const U32x8 hundreds = (v * kHundredth) >> 20;
-    v = (v << 16) - hundreds * (100 * 65536 - 1);
-    const U32x8 tens = ((v * kTenth) >> 10) & 0x000f000f;
-    v = (v << 8) - tens * (10 * 256 - 1);
-    return v + 0x30303030;
+// Each 16-bit lane below 100 as its two decimal digits, the tens in the low
+// byte: 256 p - 2559 t = t + 256 (p - 10 t) for p = 10 t + ones; not yet ASCII.
+template <bool Avx2>
+[[gnu::always_inline]] inline U16x16 digitPairs(U16x16 p) {
+    return (p << 8) - lowProducts<Avx2, 2559>(highProducts<Avx2, kTenth>(p));
 }
 
-// The two decimal digits of each lane (below 100) in bytes 0 and 1.
-[[gnu::always_inline]] inline U32x8 twoDigits(I32x8 value) {
-    const U32x8 v = (U32x8)value;
-    const U32x8 tens = (v * kTenth) >> 10;
-    return (v << 8) - tens * (10 * 256 - 1) + 0x3030;
+// The two numbers below 10^4 of each 32-bit lane of `chunks` (in its low
+// and high halves) as four ASCII digits each, the most significant in the
+// lowest byte: their hundreds and the rest, below 100 each, then the digit
+// pairs of those.
+template <bool Avx2>
+[[gnu::always_inline]] inline void fourDigits(U32x8 chunks, U32x8& low, U32x8& high) {
+    const U16x16 values = (U16x16)chunks;
+    const U16x16 hundreds = highProducts<Avx2, kHundredth>(values) >> 3;
+    const U32x8 front = (U32x8)digitPairs<Avx2>(hundreds);
+    const U32x8 back = (U32x8)digitPairs<Avx2>(values - lowProducts<Avx2, 100>(hundreds));
+    low = ((front & 0xffff) | (back << 16)) + 0x30303030;
+    high = ((front >> 16) | (back & 0xffff0000)) + 0x30303030;
 }
 
-// Rows of 32-bit words, row j holding word j of the eight records, written
+// Rows of 32-bit words, row j holding word j of eight records, written
 // out as the eight records.
+template <bool Avx2>
 [[gnu::always_inline]] inline void storeRecords(const U32x8 (&rows)[8], LineText* texts) {
+#if defined(__SSE2__)
+    if constexpr (!Avx2) {
+        // Four transposes of 4 x 4 words in SSE registers: GCC builds a
+        // shuffle of 32-byte vectors out of SSE registers lane by lane.
+        __m128i halves[8][2];
+        std::memcpy(halves, rows, sizeof halves);
+        for (unsigned h = 0; h < 2; ++h) {         // records 4h to 4h + 3
+            for (unsigned w = 0; w < 8; w += 4) {  // their words w to w + 3
+                const __m128i* r = &halves[w][h];
+                const __m128i r01 = _mm_unpacklo_epi32(r[0], r[2]);
+                const __m128i r23 = _mm_unpacklo_epi32(r[4], r[6]);
+                const __m128i s01 = _mm_unpackhi_epi32(r[0], r[2]);
+                const __m128i s23 = _mm_unpackhi_epi32(r[4], r[6]);
+                const __m128i words[4] = {
+                    _mm_unpacklo_epi64(r01, r23), _mm_unpackhi_epi64(r01, r23),
+                    _mm_unpacklo_epi64(s01, s23), _mm_unpackhi_epi64(s01, s23)};
+                for (unsigned k = 0; k < 4; ++k) {
+                    std::memcpy(reinterpret_cast<char*>(&texts[4 * h + k]) + 4 * w, &words[k],
+                                sizeof words[k]);
+                }
+            }
+        }
+        return;
+    }
+#endif
     U32x8 pairs[8];
     for (unsigned j = 0; j < 8; j += 2) {
         pairs[j] = shuffle<0, 8, 1, 9, 4, 12, 5, 13>(rows[j], rows[j + 1]);
@@ -250,76 +388,155 @@ static_assert(exactBelow(kHundredth, 20, 100, 43699) && exactBelow(kTenth, 10, 1
     }
 }
 
-// The hex digits of the offsets, ": ", and where the offset's text and the
-// number's start; and byte 0, the offset's length.
-[[gnu::always_inline]] inline void offsetRows(const std::uint32_t* offsets, I32x8 start,
-                                              U32x8 (&rows)[8]) {
+// The text of the top half of the offsets that the lines of a group share,
+// and where it starts (the count of an offset's hex digits depends on its
+// top half alone). The offsets of a batch ascend, so most groups share
+// their top half with the one before, and the text is worked out again only
+// where it changes.
+struct SharedTop {
+    std::uint32_t top = ~std::uint32_t{0};  // none yet: a top half is below 2^16
+    U32x8 digits{};
+    I32x8 hexStart{};
+};
+
+// The hex digits of the offsets, ": -", where the offset's text starts, and
+// byte 0, the length of the offset's piece, with the sign of a negative
+// number; and byte 19, where the number starts. Then the records. The lines
+// of the group that are printed end with the one at offsets[last].
+template <bool Avx2>
+[[gnu::always_inline]] inline void putRecords(const std::uint32_t* offsets, unsigned last,
+                                              SharedTop& shared, I32x8 start, I32x8 negative,
+                                              U32x8 (&rows)[8], LineText* texts) {
+    constexpr unsigned piece = kRegisterBytes<Avx2>;
+    rows[4] |= (U32x8)start << 24;
     U32x8 offset;
     std::memcpy(&offset, offsets, sizeof offset);
-    rows[kHexHighWord] = hex_offset::fourDigitLanes(offset >> 16);
-    rows[kHexLowWord] = hex_offset::fourDigitLanes(offset & 0xffff);
-    const I32x8 hexStart = kHexEnd - hex_offset::digitCountLanes(offset);
-    rows[kTailWord] = (U32x8)(':' | ' ' << 8 | start << 16 | hexStart << 24);
-    rows[0] = (rows[0] & ~0xffu) | (U32x8)(kOffsetEnd - hexStart);
-}
-
-// Words 0 to 2 of the records, the integer part in twelve bytes: "00", two
-// digits of top and eight of low, its sign over the last leading zero (byte
-// 0, never part of the number, is given the offset's length afterwards).
-// Returns where the number's text starts.
-template <bool EightDigits>
-[[gnu::always_inline]] inline I32x8 integerRows(const Parts& parts, U32x8 (&rows)[8]) {
-    if constexpr (EightDigits) {
-        rows[0] = U32x8{} + 0x30303030;
+    rows[kHexLowWord] = hex_offset::fourDigitLanes<piece>(offset & 0xffff);
+    I32x8 hexStart;
+    const std::uint32_t top = offsets[0] >> 16;
+    if (top == offsets[last] >> 16) {
+        if (top != shared.top) {
+            shared.top = top;
+            shared.digits = hex_offset::fourDigitLanes<piece>(U32x8{} + top);
+            shared.hexStart = kHexEnd - hex_offset::digitCountLanes(U32x8{} + offsets[0]);
+        }
+        rows[kHexHighWord] = shared.digits;
+        hexStart = shared.hexStart;
     } else {
-        rows[0] = twoDigits(parts.top) << 16 | 0x3030;
+        rows[kHexHighWord] = hex_offset::fourDigitLanes<piece>(offset >> 16);
+        hexStart = kHexEnd - hex_offset::digitCountLanes(offset);
     }
-    const I32x8 high = quotient(toDoubles(parts.low), 1e4);
-    const I32x8 low = parts.low - high * 10000;
-    rows[1] = fourDigits(high);
-    rows[2] = fourDigits(low);
-    // The count of digits beyond the first, from the leading nonzero part.
-    const I32x8 highPresent = high != 0;
-    const I32x8 leading = (high & highPresent) | (low & ~highPresent);
-    I32x8 beyond = (4 & highPresent) - (leading >= 10) - (leading >= 100) - (leading >= 1000);
-    if constexpr (!EightDigits) {
-        const I32x8 topPresent = parts.top != 0;
-        beyond = (beyond & ~topPresent) | ((8 - (parts.top >= 10)) & topPresent);
-    }
-    // A negative number starts with its sign, over the zero before its digits.
-    const I32x8 start = kUnitsDigit - beyond + parts.negative;  // negative is -1 or 0
-    constexpr std::int32_t zeroToMinus = '0' - '-';
-    const I32x8 sign = ((I32x8{} + zeroToMinus) << ((start & 3) * 8)) & parts.negative;
-    for (int word = 0; word < 3; ++word) {
-        rows[word] -= (U32x8)(sign & ((start >> 2) == word));
-    }
-    return start;
+    rows[kTailWord] = (U32x8)(':' | ' ' << 8 | '-' << 16 | hexStart << 24);
+    rows[0] = (rows[0] & ~0xffu) | (U32x8)(kOffsetEnd - hexStart - negative);
+    storeRecords<Avx2>(rows, texts);
 }
 
-// The records of the lines of eight integers.
-template <bool EightDigits>
-[[gnu::always_inline]] inline void integerLines(const Parts& parts, const std::uint32_t* offsets,
-                                                LineText* texts) {
-    U32x8 rows[8] = {};
-    const I32x8 start = integerRows<EightDigits>(parts, rows);
-    rows[3] = U32x8{} + '\n';
-    offsetRows(offsets, start, rows);
-    storeRecords(rows, texts);
+// Where the printed lines of group g end among the count lines from the
+// first group's on (none printed: at its first).
+inline unsigned lastPrinted(unsigned g, unsigned count) {
+    return count > 8 * g ? std::min(7u, count - 1 - 8 * g) : 0;
 }
 
-// The records of the lines of eight reals.
-template <bool EightDigits>
-[[gnu::always_inline]] inline void realLines(const Parts& parts, const std::uint32_t* offsets,
-                                             LineText* texts) {
-    U32x8 rows[8] = {};
-    const I32x8 start = integerRows<EightDigits>(parts, rows);
-    // ".dd" "dddd" "\n": the first two decimals, then the last four.
-    const I32x8 high = quotient(toDoubles(parts.fraction), 1e4);
-    const U32x8 last = fourDigits(parts.fraction - high * 10000);
-    rows[3] = '.' | twoDigits(high) << 8 | last << 24;
-    rows[4] = (last >> 8) | (std::uint32_t{'\n'} << 24);
-    offsetRows(offsets, start, rows);
-    storeRecords(rows, texts);
+// Words 0 to 2 of the records, the ten digits of the integer part, with
+// `last` (the byte after them, "\n" or ".") in place of the units' ten; and
+// for reals `next`, the digits of the fraction's number in parts.fraction; and
+// `start`, where the number's text starts. The integer w splits into
+// w / 10^7, below 215 (three digits, after a "0" at byte 0), the next four
+// digits, and the last three, which go in as ten times their number. Each
+// step is taken for all G groups in turn, so that their work interleaves.
+template <bool Avx2, bool EightDigits, bool Real, unsigned G>
+[[gnu::always_inline]] inline void integerRows(const Parts (&parts)[G], char last,
+                                               U32x8 (&rows)[G][8], U32x8 (&next)[G],
+                                               I32x8 (&start)[G]) {
+    U32x8 whole[G];
+    I32x8 thousands[G];
+    I32x8 top[G];
+    for (unsigned g = 0; g < G; ++g) {
+        whole[g] = (U32x8)parts[g].whole - (U32x8)parts[g].carry;
+        thousands[g] = quotient(toDoubles(parts[g].whole) - toDoubles(parts[g].carry), 1000);
+    }
+    for (unsigned g = 0; g < G; ++g) {
+        top[g] = singleQuotient(thousands[g], 10000);
+    }
+    // The chunks below 10^4 are worked out modulo 2^16, in the low halves.
+    for (unsigned g = 0; g < G; ++g) {
+        const U16x16 middle = (U16x16)thousands[g] - lowProducts<Avx2, 10000>((U16x16)top[g]);
+        fourDigits<Avx2>((U32x8)top[g] | (U32x8)middle << 16, rows[g][0], rows[g][1]);
+    }
+    U32x8 tails[G];
+    for (unsigned g = 0; g < G; ++g) {
+        tails[g] = (U32x8)(lowProducts<Avx2, 10>((U16x16)whole[g]) -
+                           lowProducts<Avx2, 10000>((U16x16)thousands[g])) &
+                   0xffff;
+    }
+    if constexpr (Real || G == 1) {
+        for (unsigned g = 0; g < G; ++g) {
+            fourDigits<Avx2>(tails[g] | (U32x8)parts[g].fraction << 16, rows[g][2], next[g]);
+        }
+    } else {
+        // Integers have no fraction: the last digits of two groups go together.
+        for (unsigned g = 0; g < G; g += 2) {
+            fourDigits<Avx2>(tails[g] | tails[g + 1] << 16, rows[g][2], rows[g + 1][2]);
+        }
+    }
+    for (unsigned g = 0; g < G; ++g) {
+        rows[g][2] += std::uint32_t(last - '0') << 24;
+    }
+    // The count of digits beyond the first: below is whole - 1, which
+    // compares as a signed number (whole may be 2^31, and is 0 only alone).
+    constexpr unsigned powers = EightDigits ? 7 : 9;
+    for (unsigned g = 0; g < G; ++g) {
+        const I32x8 below = (I32x8)(whole[g] - 1);
+        I32x8 beyond{};
+        std::int64_t nines = 9;
+        for (unsigned k = 0; k < powers; ++k, nines = nines * 10 + 9) {
+            beyond -= compareLanes<Avx2, false>(below, static_cast<std::int32_t>(nines));
+        }
+        start[g] = static_cast<std::int32_t>(kUnitsDigit) - beyond;
+    }
 }
 
-}  // namespace number_text
+// The records of the lines of G groups of eight integers, of which the
+// first count are printed.
+template <bool Avx2, bool EightDigits, unsigned G>
+[[gnu::always_inline]] inline void integerLines(const Parts (&parts)[G],
+                                                const std::uint32_t* offsets, unsigned count,
+                                                SharedTop& shared, LineText* texts) {
+    U32x8 rows[G][8] = {};
+    U32x8 unused[G];
+    I32x8 start[G];
+    integerRows<Avx2, EightDigits, false, G>(parts, '\n', rows, unused, start);
+    for (unsigned g = 0; g < G; ++g) {
+        putRecords<Avx2>(offsets + 8 * g, lastPrinted(g, count), shared, start[g],
+                         parts[g].negative, rows[g], texts + 8 * g);
+    }
+}
+
+// The records of the lines of G groups of eight reals, of which the first
+// count are printed: the fraction's first four digits come with the integer
+// part's last ones, then its last two and "\n".
+template <bool Avx2, bool EightDigits, unsigned G>
+[[gnu::always_inline]] inline void realLines(const Parts (&parts)[G], const std::uint32_t* offsets,
+                                             unsigned count, SharedTop& shared, LineText* texts) {
+    U32x8 rows[G][8] = {};
+    Parts front[G];
+    for (unsigned g = 0; g < G; ++g) {
+        front[g] = parts[g];
+        front[g].fraction = singleQuotient(parts[g].fraction, 100);
+    }
+    U32x8 next[G];
+    I32x8 start[G];
+    integerRows<Avx2, EightDigits, true, G>(front, '.', rows, next, start);
+    for (unsigned g = 0; g < G; ++g) {
+        rows[g][3] = next[g];
+        const U16x16 lastTwo =
+            (U16x16)parts[g].fraction - lowProducts<Avx2, 100>((U16x16)front[g].fraction);
+        rows[g][4] = ((U32x8)digitPairs<Avx2>(lastTwo) & 0xffff) + (0x3030 | '\n' << 16);
+    }
+    for (unsigned g = 0; g < G; ++g) {
+        putRecords<Avx2>(offsets + 8 * g, lastPrinted(g, count), shared, start[g],
+                         parts[g].negative, rows[g], texts + 8 * g);
+    }
+}
+
+}  // namespace TOVRAKEL_COPY::number_text

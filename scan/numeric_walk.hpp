@@ -11,14 +11,32 @@
 
 #include "scan/bit_ranges.hpp"
 #include "scan/byte_order.hpp"
+#include "scan/copy_namespace.hpp"
 #include "scan/number_lines.hpp"
 #include "scan/scan.hpp"
 #include "scan/vector_shuffle.hpp"
-#include "scan/vector_targets.hpp"
+#include "scan/vector_types.hpp"
 
-#if TOVRAKEL_AVX2_COPY
+#if defined(__AVX2__)
 #include <immintrin.h>
 #endif
+
+// For each 8-bit mask, the indices of its set bits in ascending order: data,
+// which the copies share.
+alignas(32) inline constexpr auto kPackIndices = [] {
+    std::array<std::array<std::uint32_t, 8>, 256> table{};
+    for (unsigned mask = 0; mask < 256; ++mask) {
+        unsigned count = 0;
+        for (std::uint32_t lane = 0; lane < 8; ++lane) {
+            if ((mask >> lane & 1) != 0) {
+                table[mask][count++] = lane;
+            }
+        }
+    }
+    return table;
+}();
+
+namespace TOVRAKEL_COPY {
 
 namespace numeric_walk_detail {
 
@@ -27,8 +45,9 @@ namespace numeric_walk_detail {
 // of vector operations.
 constexpr unsigned kBlockOffsets = 32;
 
-using Lanes [[gnu::vector_size(32)]] = std::uint32_t;
-using SignedLanes [[gnu::vector_size(32)]] = std::int32_t;
+// A block's 32-bit lanes, and the same compared as signed numbers.
+using Lanes = U32x8;
+using SignedLanes = I32x8;
 
 // The ranges of the top 32 bits of the patterns in `ranges`. A 64-bit pattern
 // in a range has its top half in the matching one, so testing top halves
@@ -48,6 +67,7 @@ inline BitRanges<std::uint32_t> topHalves(const BitRanges<std::uint64_t>& ranges
 // Prints the batch and empties it; false once the output went away.
 template <typename Bits, typename Flush>
 [[gnu::always_inline]] inline bool flushBatch(Matches<Bits>& matches, Flush& flush) {
+    clearUnusedLanes(matches);
     const bool more = flush(static_cast<const Matches<Bits>&>(matches));
     matches.count = 0;
     return more;
@@ -73,20 +93,6 @@ template <typename Bits, bool Swap, typename Flush>
     return true;
 }
 
-// For each 8-bit mask, the indices of its set bits in ascending order.
-alignas(32) inline constexpr auto kPackIndices = [] {
-    std::array<std::array<std::uint32_t, 8>, 256> table{};
-    for (unsigned mask = 0; mask < 256; ++mask) {
-        unsigned count = 0;
-        for (std::uint32_t lane = 0; lane < 8; ++lane) {
-            if ((mask >> lane & 1) != 0) {
-                table[mask][count++] = lane;
-            }
-        }
-    }
-    return table;
-}();
-
 // The 4-byte values of a block's loads (lane i of load j: offset 4i + Step j),
 // in offset order: lane k of vector v holds offset Step (8v + k).
 template <unsigned Step>
@@ -109,42 +115,27 @@ template <unsigned Step>
     }
 }
 
-#if TOVRAKEL_AVX2_COPY
-// vpermd, which the AVX2 copy alone may run. A call between functions built
-// for different instructions must not pass 32-byte vectors by value, so they
-// pass by reference.
-[[TOVRAKEL_AVX2_TARGET]] inline void permuteAvx2(const Lanes& values, const Lanes& indices,
-                                                 Lanes& result) {
-    result = (Lanes)_mm256_permutevar8x32_epi32((__m256i)values, (__m256i)indices);
-}
-#endif
-
 // Lane i of the result is lane indices[i] of values (indices below 8).
 // Always inlined, as the line formatting (number_text.hpp) is.
-template <bool Avx2>
 [[gnu::always_inline]] inline Lanes permute(Lanes values, Lanes indices) {
-    Lanes result;
-#if TOVRAKEL_AVX2_COPY
-    if constexpr (Avx2) {
-        permuteAvx2(values, indices, result);
-        return result;
-    }
-#endif
-#if defined(__clang__)
+#if defined(__AVX2__)
+    return (Lanes)_mm256_permutevar8x32_epi32((__m256i)values, (__m256i)indices);  // vpermd
+#elif defined(__clang__)
     // Clang has no permutation by variable indices for the baseline.
+    Lanes result;
     for (unsigned i = 0; i < 8; ++i) {
         result[i] = values[indices[i] & 7];
     }
-#else
-    result = __builtin_shuffle(values, indices);
-#endif
     return result;
+#else
+    return __builtin_shuffle(values, indices);
+#endif
 }
 
 // Appends the 4-byte values of a block whose offsets' bits are set in
 // `mask`: eight offsets at a time, moved together by a permutation, with
 // no branch on the data.
-template <bool Avx2, unsigned Step>
+template <unsigned Step>
 [[gnu::always_inline]] inline void packMatches(const Lanes (&loads)[4 / Step], std::uint32_t mask,
                                                std::int64_t p, Matches<std::uint32_t>& matches) {
     Lanes ordered[4 / Step];
@@ -154,9 +145,10 @@ template <bool Avx2, unsigned Step>
         const unsigned eight = (mask >> (8 * v)) & 0xff;
         Lanes lanes;
         std::memcpy(&lanes, kPackIndices[eight].data(), sizeof lanes);
-        const Lanes packed = permute<Avx2>(ordered[v], lanes);
+        const Lanes packed = permute(ordered[v], lanes);
         const Lanes offsets = static_cast<std::uint32_t>(p) + Step * (8 * v + lanes);
-        // Whole vectors are stored; the lanes beyond the matches are overwritten later or unused.
+        // Whole vectors are stored; the lanes beyond the matches are overwritten
+        // later or cleared before the batch is printed.
         std::memcpy(matches.bits + matches.count, &packed, sizeof packed);
         std::memcpy(matches.offsets + matches.count, &offsets, sizeof offsets);
         matches.count += static_cast<unsigned>(std::popcount(eight));
@@ -167,7 +159,7 @@ template <bool Avx2, unsigned Step>
 // lane by lane, 32 bits of the value at each of the block's offsets: the whole
 // of a 4-byte value, the top half of an 8-byte one, which then is checked
 // whole.
-template <bool Avx2, typename Bits, bool Swap, unsigned Step, typename Flush>
+template <typename Bits, bool Swap, unsigned Step, typename Flush>
 [[gnu::always_inline]] inline bool walkBlocks(const unsigned char* bytes, std::int64_t end,
                                               const BitRanges<Bits>& ranges, Matches<Bits>& matches,
                                               Flush& flush) {
@@ -222,11 +214,25 @@ template <bool Avx2, typename Bits, bool Swap, unsigned Step, typename Flush>
         const auto mask = static_cast<std::uint32_t>(either | (either >> 32));
         if constexpr (!eightBytes) {
             if (mask != 0) {
-                packMatches<Avx2, Step>(loads, mask, p, matches);
+                packMatches<Step>(loads, mask, p, matches);
             }
-        } else {
-            // The top halves passed; each value is confirmed whole.
-            for (auto rest = mask; rest != 0; rest &= rest - 1) {
+        } else if (mask != 0) {
+            // The top halves passed; each value is confirmed whole. Few
+            // blocks have more than two such offsets, and how many a block
+            // has is not to be foreseen: the first two are confirmed without
+            // a branch, an absent one at the block's first offset, uncounted.
+            // (Most blocks of a narrow search have none, and skip all this.)
+            auto rest = mask;
+            for (int k = 0; k < 2; ++k) {
+                const std::int64_t at =
+                    p + (static_cast<unsigned>(std::countr_zero(rest)) & (kBlockOffsets - 1));
+                const Bits bits = valueCopy<Bits, Swap>(bytes + at);
+                matches.offsets[matches.count] = static_cast<std::uint32_t>(at);
+                matches.bits[matches.count] = bits;
+                matches.count += static_cast<unsigned>(inRanges(bits, ranges) & (rest != 0));
+                rest &= rest - 1;
+            }
+            for (; rest != 0; rest &= rest - 1) {
                 const std::int64_t at = p + std::countr_zero(rest);
                 const Bits bits = valueCopy<Bits, Swap>(bytes + at);
                 matches.offsets[matches.count] = static_cast<std::uint32_t>(at);
@@ -243,20 +249,17 @@ template <bool Avx2, typename Bits, bool Swap, unsigned Step, typename Flush>
     return walkOneByOne<Bits, Swap>(bytes, p, end, Step, ranges, matches, flush);
 }
 
-template <bool Avx2, typename Bits, bool Swap, typename Flush>
+template <typename Bits, bool Swap, typename Flush>
 [[gnu::always_inline]] inline bool walk(const InputData& input, const PositionWalk& positions,
                                         const BitRanges<Bits>& ranges, Matches<Bits>& matches,
                                         Flush& flush) {
     switch (positions.step) {
         case 1:
-            return walkBlocks<Avx2, Bits, Swap, 1>(input.bytes, positions.end, ranges, matches,
-                                                   flush);
+            return walkBlocks<Bits, Swap, 1>(input.bytes, positions.end, ranges, matches, flush);
         case 2:
-            return walkBlocks<Avx2, Bits, Swap, 2>(input.bytes, positions.end, ranges, matches,
-                                                   flush);
+            return walkBlocks<Bits, Swap, 2>(input.bytes, positions.end, ranges, matches, flush);
         case 4:
-            return walkBlocks<Avx2, Bits, Swap, 4>(input.bytes, positions.end, ranges, matches,
-                                                   flush);
+            return walkBlocks<Bits, Swap, 4>(input.bytes, positions.end, ranges, matches, flush);
         default:
             return walkOneByOne<Bits, Swap>(input.bytes, 0, positions.end, positions.step, ranges,
                                             matches, flush);
@@ -267,7 +270,7 @@ template <bool Avx2, typename Bits, bool Swap, typename Flush>
 
 // flush(matches) prints a batch of the values that passed; it returns false
 // to end the walk early (the output went away).
-template <bool Avx2, typename Bits, typename Flush>
+template <typename Bits, typename Flush>
 [[gnu::always_inline]] inline void forEachBatch(const InputData& input,
                                                 const tovrakel::Settings& settings,
                                                 const BitRanges<Bits>& ranges, Flush flush) {
@@ -276,38 +279,31 @@ template <bool Avx2, typename Bits, typename Flush>
     }
     const PositionWalk positions = positionWalk(input.n, sizeof(Bits), settings.align);
     Matches<Bits> matches;
-    const bool more = settings.swap ? numeric_walk_detail::walk<Avx2, Bits, true>(
-                                          input, positions, ranges, matches, flush)
-                                    : numeric_walk_detail::walk<Avx2, Bits, false>(
-                                          input, positions, ranges, matches, flush);
+    const bool more =
+        settings.swap
+            ? numeric_walk_detail::walk<Bits, true>(input, positions, ranges, matches, flush)
+            : numeric_walk_detail::walk<Bits, false>(input, positions, ranges, matches, flush);
     if (more && matches.count > 0) {
         numeric_walk_detail::flushBatch(matches, flush);
     }
 }
 
 // A numeric section: its header, then a line for each value that the
-// section's ranges pass, integers or (Real) reals, by the eight-digit path
-// where the bounds keep every number to eight digits before the point.
-template <bool Avx2, typename Bits, BitRanges<Bits> (*Ranges)(const tovrakel::Settings&), bool Real>
-[[gnu::always_inline]] inline void numericSection(const InputData& input,
-                                                  const tovrakel::Settings& settings,
-                                                  std::string_view header, Sink& out) {
+// section's ranges pass, written by the section's writers (index 1 where the
+// bounds keep every number to eight digits before the point). The entry
+// point of a scan of the copy, with everything that it calls inlined but the
+// writers.
+template <typename Bits, BitRanges<Bits> (*Ranges)(const tovrakel::Settings&)>
+[[gnu::flatten]] void numericSection(const InputData& input, const tovrakel::Settings& settings,
+                                     std::string_view header, const BatchWriter<Bits> (&writers)[2],
+                                     Sink& out) {
     writeText(out, header);
-    const BatchWriters<Bits> writers = batchWriters<Bits, Real>();
-    const bool eightDigits = eightDigitsAtMost(settings.min, settings.max);
-    const BatchWriter<Bits> put = Avx2 ? writers.avx2[eightDigits] : writers.baseline[eightDigits];
-    forEachBatch<Avx2, Bits>(
+    const BatchWriter<Bits> put = writers[eightDigitsAtMost(settings.min, settings.max)];
+    forEachBatch<Bits>(
         input, settings,
         Ranges(settings), [&](const Matches<Bits>& matches) __attribute__((always_inline)) {
             return put(out, matches);
         });
 }
 
-// The section in the AVX2 copy where the processor has AVX2, else in the
-// baseline one (the only one where the target has no AVX2 copy).
-template <typename Bits, BitRanges<Bits> (*Ranges)(const tovrakel::Settings&), bool Real>
-void scanNumericSection(const InputData& input, const tovrakel::Settings& settings,
-                        std::string_view header, Sink& out) {
-    runVectorCopy<numericSection<false, Bits, Ranges, Real>,
-                  numericSection<kAvx2Copy, Bits, Ranges, Real>>(input, settings, header, out);
-}
+}  // namespace TOVRAKEL_COPY

@@ -6,9 +6,15 @@
 #include <cstdint>
 #include <cstring>
 
-#if defined(__SSE2__)
+#if defined(__AVX2__)
+#include <immintrin.h>
+#elif defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+
+#include "scan/copy_namespace.hpp"
+
+namespace TOVRAKEL_COPY {
 
 // Bit i set when byte i of the 64 at `at` is printable.
 [[gnu::always_inline]] inline std::uint64_t printableMaskPlain(const unsigned char* at) {
@@ -22,24 +28,45 @@
 #if defined(__SSE2__)
 [[gnu::always_inline]] inline std::uint64_t printableMaskSse2(const unsigned char* at) {
     std::uint64_t mask = 0;
-    const __m128i belowSpace = _mm_set1_epi8(0x1f);
-    const __m128i delete_ = _mm_set1_epi8(0x7f);
+    // Adding 0x60 moves 0x20 to 0x7e, and those bytes alone, to the signed
+    // bytes -128 to -34: one compare tests both bounds.
+    const __m128i shift = _mm_set1_epi8(0x60);
+    const __m128i aboveTilde = _mm_set1_epi8(-33);
     for (int i = 0; i < 4; ++i) {
         __m128i bytes;
         std::memcpy(&bytes, at + 16 * i, sizeof bytes);
-        // As signed bytes, 0x80 to 0xff are negative and fail the lower bound.
-        const __m128i printable =
-            _mm_and_si128(_mm_cmpgt_epi8(bytes, belowSpace), _mm_cmplt_epi8(bytes, delete_));
+        const __m128i printable = _mm_cmpgt_epi8(aboveTilde, _mm_add_epi8(bytes, shift));
         mask |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(printable))} << (16 * i);
     }
     return mask;
 }
 #endif
 
+#if defined(__AVX2__)
+// The same test 32 bytes at a time, in the copy built for AVX2.
+[[gnu::always_inline]] inline std::uint64_t printableMaskAvx2(const unsigned char* at) {
+    std::uint64_t mask = 0;
+    const __m256i shift = _mm256_set1_epi8(0x60);
+    const __m256i aboveTilde = _mm256_set1_epi8(-33);
+    for (int i = 0; i < 2; ++i) {
+        __m256i bytes;
+        std::memcpy(&bytes, at + 32 * i, sizeof bytes);
+        const __m256i printable = _mm256_cmpgt_epi8(aboveTilde, _mm256_add_epi8(bytes, shift));
+        mask |= std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(printable))}
+                << (32 * i);
+    }
+    return mask;
+}
+#endif
+
 [[gnu::always_inline]] inline std::uint64_t printableMask(const unsigned char* at) {
-#if defined(__SSE2__)
+#if defined(__AVX2__)
+    return printableMaskAvx2(at);
+#elif defined(__SSE2__)
     return printableMaskSse2(at);
 #else
     return printableMaskPlain(at);
 #endif
 }
+
+}  // namespace TOVRAKEL_COPY

@@ -18,11 +18,21 @@ void tovrakel_settings_init(tovrakel_settings* settings) {
 
 int tovrakel_report(const unsigned char* data, std::size_t n, const tovrakel_settings* settings,
                     tovrakel_write_fn write, void* context) {
+    return tovrakel_report_buffered(data, n, settings, write, context, nullptr, 0);
+}
+
+int tovrakel_report_buffered(const unsigned char* data, std::size_t n,
+                             const tovrakel_settings* settings, tovrakel_write_fn write,
+                             void* context, char* buffer, std::size_t size) {
     const int status = checkArguments(data, n, settings, write != nullptr);
     if (status != TOVRAKEL_OK) {
         return status;
     }
     Sink out = callbackSink(write, context);
+    if (buffer != nullptr && size > kSinkCapacity) {
+        out.block = buffer;
+        out.capacity = size;
+    }
     scanSections(inputOf(data, n), settingsOf(*settings), out);
     flushSink(out);
     return out.status;

@@ -1,9 +1,14 @@
 #include "scan/numeric_walk.hpp"
-#include "scan/scan.hpp"
+#include "scan/scan_copies.hpp"
+
+namespace TOVRAKEL_COPY {
+
+extern const BatchWriter<std::uint64_t> doubleLines[2] = {&putBatch<false, std::uint64_t, true>,
+                                                          &putBatch<true, std::uint64_t, true>};
 
 void scanDouble(const InputData& input, const tovrakel::Settings& settings, Sink& out) {
-    scanNumericSection<std::uint64_t, doubleRanges, true>(input, settings, "\nDOUBLE (8 bytes):\n",
-                                                          out);
+    numericSection<std::uint64_t, doubleRanges>(input, settings, "\nDOUBLE (8 bytes):\n",
+                                                doubleLines, out);
 }
 
-template BatchWriters<std::uint64_t> batchWriters<std::uint64_t, true>();
+}  // namespace TOVRAKEL_COPY

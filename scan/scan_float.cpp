@@ -1,9 +1,14 @@
 #include "scan/numeric_walk.hpp"
-#include "scan/scan.hpp"
+#include "scan/scan_copies.hpp"
+
+namespace TOVRAKEL_COPY {
+
+extern const BatchWriter<std::uint32_t> floatLines[2] = {&putBatch<false, std::uint32_t, true>,
+                                                         &putBatch<true, std::uint32_t, true>};
 
 void scanFloat(const InputData& input, const tovrakel::Settings& settings, Sink& out) {
-    scanNumericSection<std::uint32_t, floatRanges, true>(input, settings, "\nFLOAT (4 bytes):\n",
-                                                         out);
+    numericSection<std::uint32_t, floatRanges>(input, settings, "\nFLOAT (4 bytes):\n", floatLines,
+                                               out);
 }
 
-template BatchWriters<std::uint32_t> batchWriters<std::uint32_t, true>();
+}  // namespace TOVRAKEL_COPY

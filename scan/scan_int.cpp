@@ -1,8 +1,13 @@
 #include "scan/numeric_walk.hpp"
-#include "scan/scan.hpp"
+#include "scan/scan_copies.hpp"
+
+namespace TOVRAKEL_COPY {
+
+extern const BatchWriter<std::uint32_t> intLines[2] = {&putBatch<false, std::uint32_t, false>,
+                                                       &putBatch<true, std::uint32_t, false>};
 
 void scanInt(const InputData& input, const tovrakel::Settings& settings, Sink& out) {
-    scanNumericSection<std::uint32_t, intRanges, false>(input, settings, "\nINT (4 bytes):\n", out);
+    numericSection<std::uint32_t, intRanges>(input, settings, "\nINT (4 bytes):\n", intLines, out);
 }
 
-template BatchWriters<std::uint32_t> batchWriters<std::uint32_t, false>();
+}  // namespace TOVRAKEL_COPY

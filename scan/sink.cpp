@@ -11,24 +11,28 @@ void drain(Sink& out, const char* data, std::size_t size) {
 
 }  // namespace
 
+void makeRoom(Sink& out) {
+    flushSink(out);
+}
+
 void flushSink(Sink& out) {
     if (out.used > 0 && sinkOpen(out)) {
-        drain(out, out.buffer, out.used);
+        drain(out, pendingBytes(out), out.used);
     }
     out.used = 0;
 }
 
 void writeText(Sink& out, std::string_view text) {
-    if (text.size() > kSinkCapacity - out.used) {
+    if (text.size() > out.capacity - out.used) {
         flushSink(out);
-        if (text.size() >= kSinkCapacity) {
+        if (text.size() >= out.capacity) {
             // Passed on as it stands, in pieces no larger than the buffer.
-            for (std::size_t at = 0; at < text.size() && sinkOpen(out); at += kSinkCapacity) {
-                drain(out, text.data() + at, std::min(kSinkCapacity, text.size() - at));
+            for (std::size_t at = 0; at < text.size() && sinkOpen(out); at += out.capacity) {
+                drain(out, text.data() + at, std::min(out.capacity, text.size() - at));
             }
             return;
         }
     }
-    std::memcpy(out.buffer + out.used, text.data(), text.size());
+    std::memcpy(pendingBytes(out) + out.used, text.data(), text.size());
     out.used += text.size();
 }

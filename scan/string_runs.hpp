@@ -7,8 +7,11 @@
 #include <cstdint>
 #include <cstring>
 
+#include "scan/copy_namespace.hpp"
 #include "scan/printable_mask.hpp"
 #include "scan/scan.hpp"
+
+namespace TOVRAKEL_COPY {
 
 namespace string_runs_detail {
 
@@ -39,6 +42,26 @@ constexpr std::int64_t kBlockBytes = 64;
     return current;
 }
 
+// The printable bytes of the 64 at `base`. The last byte read is never
+// examined, so it can close no run; treating it and everything after it as
+// printable leaves a final run open.
+[[gnu::always_inline]] inline std::uint64_t blockPrintable(const unsigned char* bytes,
+                                                           std::int64_t n, std::int64_t base) {
+    std::uint64_t printable;
+    if (base + kBlockBytes <= n) {
+        printable = printableMask(bytes + base);
+    } else {
+        unsigned char tail[kBlockBytes] = {};
+        std::memcpy(tail, bytes + base, static_cast<std::size_t>(n - base));
+        printable = printableMask(tail);
+    }
+    const std::int64_t examined = n - 1;
+    if (examined - base < kBlockBytes) {
+        printable |= ~std::uint64_t{0} << (examined - base);
+    }
+    return printable;
+}
+
 }  // namespace string_runs_detail
 
 // Calls onRun(start, length) for each run of at least minstrlen printable
@@ -53,25 +76,13 @@ template <typename OnRun>
                                               OnRun onRun) {
     using namespace string_runs_detail;
     const unsigned char* bytes = input.bytes;
-    // The last byte read is never examined, so it can close no run; treating
-    // it and everything after it as printable leaves a final run open.
     const std::int64_t examined = std::int64_t{input.n} - 1;
     std::int64_t lastNonPrintable = -1;
     std::uint64_t previousPrintable = 0;  // before the data: nothing printable
     std::uint64_t previousWindows = 0;
     const int window = static_cast<int>(std::clamp<std::int64_t>(minstrlen, 1, 64));
     for (std::int64_t base = 0; base < examined; base += kBlockBytes) {
-        std::uint64_t printable;
-        if (base + kBlockBytes <= input.n) {
-            printable = printableMask(bytes + base);
-        } else {
-            unsigned char tail[kBlockBytes] = {};
-            std::memcpy(tail, bytes + base, static_cast<std::size_t>(input.n - base));
-            printable = printableMask(tail);
-        }
-        if (examined - base < kBlockBytes) {
-            printable |= ~std::uint64_t{0} << (examined - base);
-        }
+        const std::uint64_t printable = blockPrintable(bytes, input.n, base);
         const std::uint64_t nonPrintable = ~printable;
         const std::uint64_t windows = printableWindows(previousPrintable, printable, window);
         // An end at byte i closes a long enough run only if the window ending
@@ -94,3 +105,5 @@ template <typename OnRun>
         previousWindows = windows;
     }
 }
+
+}  // namespace TOVRAKEL_COPY

@@ -7,8 +7,11 @@
 #include <cstring>
 #include <string_view>
 
+#include "scan/copy_namespace.hpp"
 #include "scan/hex_offset.hpp"
 #include "scan/sink.hpp"
+
+namespace TOVRAKEL_COPY {
 
 // Text this short is copied in one fixed-size piece when that many bytes can
 // be read at the text.
@@ -32,7 +35,7 @@ inline constexpr std::size_t kShortText = 32;
         cursor.at = at + text.size() + 1;
         return true;
     }
-    if (text.size() < static_cast<std::size_t>(out.buffer + kSinkCapacity - at)) {
+    if (text.size() < static_cast<std::size_t>(cursor.end - at)) {
         std::memcpy(at, text.data(), text.size());
         at[text.size()] = '\n';
         cursor.at = at + text.size() + 1;
@@ -46,10 +49,4 @@ inline constexpr std::size_t kShortText = 32;
     return sinkOpen(out);
 }
 
-// One line, for callers that write few.
-inline void writeTextLine(Sink& out, std::uint32_t offset, std::string_view text) {
-    LineCursor cursor = beginLines(out);
-    hex_offset::HexBlock hex;
-    putTextLine(out, cursor, hex, offset, text, text.size());
-    endLines(out, cursor);
-}
+}  // namespace TOVRAKEL_COPY

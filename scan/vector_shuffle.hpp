@@ -5,6 +5,10 @@
 
 #include <cstdint>
 
+#include "scan/copy_namespace.hpp"
+
+namespace TOVRAKEL_COPY {
+
 namespace vector_shuffle_detail {
 
 template <unsigned Size>
@@ -37,3 +41,5 @@ inline Vector shuffle(Vector a, Vector b) {
     return __builtin_shuffle(a, b, Indices{Lanes...});
 #endif
 }
+
+}  // namespace TOVRAKEL_COPY

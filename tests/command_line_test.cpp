@@ -1,3 +1,5 @@
+#include "app/command_line.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -6,8 +8,6 @@
 #include <limits>
 #include <string>
 #include <vector>
-
-#include "app/settings.hpp"
 
 namespace {
 

@@ -15,6 +15,7 @@
 #include "scan/scan.hpp"
 #include "tests/find_lines.hpp"
 #include "tests/reference/reference_report.hpp"
+#include "tests/test_support.hpp"
 
 using tovrakel::Settings;
 
@@ -85,12 +86,15 @@ TEST(Differential, ScansMatchTheReference) {
         const std::vector<unsigned char> bytes = randomBytes(random);
         const Settings settings = randomSettings(random);
         const InputData input{bytes.data(), static_cast<std::int32_t>(bytes.size())};
-        std::string actual;
-        Sink out = memorySink(actual);
-        scanSections(input, settings, out);
-        flushSink(out);
         const std::string expected = referenceSections(bytes.data(), input.n, settings);
-        ASSERT_EQ(actual, expected) << describe(round, input.n, settings);
+        for (const ScanCopy* scans : runnableScans()) {
+            std::string actual;
+            Sink out = memorySink(actual);
+            scanSections(*scans, input, settings, out);
+            flushSink(out);
+            ASSERT_EQ(actual, expected)
+                << scans->name << " copy, " << describe(round, input.n, settings);
+        }
         // The same through the library's C interface: the report, and its lines as finds.
         const tovrakel_settings c = tovrakel::detail::cSettings(settings);
         std::string report;

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "scan/number_lines.hpp"
-#include "scan/vector_targets.hpp"
+#include "tests/test_support.hpp"
 
 namespace {
 

@@ -8,7 +8,8 @@ readelf=$2
 library=$3
 
 exported=$("$nm" -D --defined-only "$library" | awk '$2 != "A" { sub(/@.*/, "", $3); print $3 }' | sort)
-expected=$(printf '%s\n' tovrakel_find_all tovrakel_report tovrakel_settings_init tovrakel_version)
+expected=$(printf '%s\n' tovrakel_find_all tovrakel_report tovrakel_report_buffered tovrakel_settings_init \
+             tovrakel_version)
 if [[ $exported != "$expected" ]]; then
     echo "FAIL: $library exports:"
     echo "$exported"

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <tovrakel/tovrakel.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -259,6 +260,43 @@ TEST(Library, CallbacksThatStop) {
     }
 }
 
+// In a lent buffer the report is the same, in pieces of up to its size; one
+// of 64 KiB or less is not used. Bad input is refused as by tovrakel_report.
+TEST(Library, BufferedReportIsTheSame) {
+    const Bytes bytes = busyData();
+    const tovrakel_settings settings = defaults();
+    const std::string whole = report(bytes, settings);
+    for (const std::size_t size :
+         {std::size_t{0}, std::size_t{1} << 16, std::size_t{100000}, std::size_t{1} << 19}) {
+        SCOPED_TRACE(size);
+        std::vector<char> buffer(size + 1);
+        struct Pieces {
+            std::string text;
+            std::size_t largest = 0;
+        } pieces;
+        const auto write = [](void* context, const char* data, std::size_t count) {
+            auto& p = *static_cast<Pieces*>(context);
+            p.text.append(data, count);
+            p.largest = std::max(p.largest, count);
+            return 0;
+        };
+        EXPECT_EQ(tovrakel_report_buffered(bytes.data(), bytes.size(), &settings, write, &pieces,
+                                           size == 0 ? nullptr : buffer.data(), size),
+                  TOVRAKEL_OK);
+        EXPECT_EQ(pieces.text, whole);
+        EXPECT_LE(pieces.largest, std::max(size, std::size_t{1} << 16));
+        if (size > (std::size_t{1} << 16)) {
+            EXPECT_GT(pieces.largest, std::size_t{1} << 16);
+        }
+    }
+    std::vector<char> buffer(1 << 17);
+    std::string text;
+    EXPECT_EQ(tovrakel_report_buffered(nullptr, 3, &settings, appendTo, &text, buffer.data(),
+                                       buffer.size()),
+              TOVRAKEL_ERROR_NULL);
+    EXPECT_EQ(text, "");
+}
+
 TEST(Library, CppInterface) {
     const Bytes bytes = busyData();
     tovrakel::Settings settings;
@@ -283,6 +321,13 @@ TEST(Library, CppInterface) {
                                 }),
               0);
     EXPECT_EQ(lines, linesOfFinds(bytes, c));
+
+    std::vector<char> block(1 << 18);
+    std::string buffered;
+    EXPECT_EQ(tovrakel::report(
+                  bytes, settings, [&](std::string_view piece) { buffered += piece; }, block),
+              0);
+    EXPECT_EQ(buffered, text);
 
     // A sink that answers stops as the C callback does.
     int pieces = 0;

@@ -21,7 +21,8 @@
 #include <string>
 #include <vector>
 
-#include "app/settings.hpp"
+#include "app/command_line.hpp"
+#include "app/run_driver.hpp"
 #include "tests/reference/reference_report.hpp"
 #include "tests/tool_process.hpp"
 

@@ -7,6 +7,8 @@
 
 #ifdef _WIN32
 #include <io.h>
+#else
+#include <sys/wait.h>
 #endif
 
 #include <cerrno>
@@ -88,6 +90,56 @@ TEST(Output, ClosedPipeIsNotAFailure) {
 #endif
     EXPECT_EQ(out.state, OutputState::closed);
     ::close(ends[1]);
+}
+
+// A pipe that could be enlarged is, once more than 64 KiB went into it, and
+// every byte arrives in order. The output is written in a child process while
+// the test reads.
+TEST(Output, PipeGetsEveryByteAndIsEnlarged) {
+#ifdef _WIN32
+    GTEST_SKIP() << "pipes keep the size they are made with on Windows";
+#else
+    std::string expected = "\nProcessing x:\n";
+    for (int i = 0; expected.size() < (std::size_t{3} << 20); ++i) {
+        expected += std::to_string(i) + std::string(static_cast<std::size_t>(i % 83), 'p') + "\n";
+    }
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    const pid_t writer = ::fork();
+    ASSERT_GE(writer, 0);
+    if (writer == 0) {
+        ::close(ends[0]);
+        Output out = fdOutput(ends[1]);
+        fitPipe(out);
+        writeOutput(out, std::string_view(expected).substr(0, 15));
+#ifdef __linux__
+        const int before = ::fcntl(ends[1], F_GETPIPE_SZ);
+#endif
+        // In pieces as large as the library's, as a report arrives.
+        for (std::size_t at = 15; at < expected.size(); at += 65000) {
+            writeOutput(out, std::string_view(expected).substr(at, 65000));
+        }
+        flushOutput(out);
+        bool fitted = out.state == OutputState::open;
+#ifdef __linux__
+        // An emulator may not pass the pipe's size on; the pipe then stays as it is.
+        const int after = ::fcntl(ends[1], F_GETPIPE_SZ);
+        fitted = fitted && (before <= 0 || before >= (1 << 20) || after > before);
+#endif
+        ::_exit(fitted ? 0 : 1);
+    }
+    ::close(ends[1]);
+    std::string received;
+    char piece[1 << 16];
+    for (ssize_t size; (size = ::read(ends[0], piece, sizeof piece)) > 0;) {
+        received.append(piece, static_cast<std::size_t>(size));
+    }
+    ::close(ends[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(writer, &status, 0), writer);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_TRUE(received == expected);
+#endif
 }
 
 }  // namespace

@@ -8,9 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "tests/test_support.hpp"
+
 using tovrakel::Settings;
 
 namespace {
+
+// The kernels that these tests call directly are the baseline copy's.
+using namespace baseline_copy;
 
 using Bytes = std::vector<unsigned char>;
 
@@ -26,18 +31,29 @@ std::string header(Section section) {
     return {};
 }
 
-std::string scan(Section section, const Bytes& bytes, const Settings& settings) {
+std::string scanIn(const ScanCopy& scans, Section section, const Bytes& bytes,
+                   const Settings& settings) {
     std::string captured;
     Sink out = memorySink(captured);
     const InputData input{bytes.data(), static_cast<std::int32_t>(bytes.size())};
     switch (section) {
-        case Section::integers: scanInt(input, settings, out); break;
-        case Section::floats: scanFloat(input, settings, out); break;
-        case Section::doubles: scanDouble(input, settings, out); break;
-        case Section::strings: scanStrings(input, settings, out); break;
+        case Section::integers: scans.scanInt(input, settings, out); break;
+        case Section::floats: scans.scanFloat(input, settings, out); break;
+        case Section::doubles: scans.scanDouble(input, settings, out); break;
+        case Section::strings: scans.scanStrings(input, settings, out); break;
     }
     flushSink(out);
     return captured;
+}
+
+// The section in every copy that the processor runs, which must agree.
+std::string scan(Section section, const Bytes& bytes, const Settings& settings) {
+    const std::vector<const ScanCopy*> copies = runnableScans();
+    const std::string baseline = scanIn(*copies.front(), section, bytes, settings);
+    for (std::size_t i = 1; i < copies.size(); ++i) {
+        EXPECT_EQ(scanIn(*copies[i], section, bytes, settings), baseline) << copies[i]->name;
+    }
+    return baseline;
 }
 
 Bytes operator+(Bytes a, const Bytes& b) {

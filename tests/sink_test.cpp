@@ -2,17 +2,25 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdio>
+#include <memory>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "scan/hex_offset.hpp"
 #include "scan/number_lines.hpp"
 #include "scan/text_line.hpp"
+#include "tests/test_support.hpp"
 
 namespace {
+
+// The kernels that these tests call directly are the baseline copy's.
+using namespace baseline_copy;
 
 std::string expectedLine(std::uint32_t offset, const char* conversion, double real,
                          std::int32_t integer) {
@@ -29,29 +37,35 @@ std::string expectedLine(std::uint32_t offset, const char* conversion, double re
 // Below this magnitude a number may take the eight-digit path.
 constexpr double kEightDigitBound = 99999999;
 
-// The lines of the patterns as a scan prints them, in full batches; offsets[i]
-// goes with patterns[i].
+// The lines of the patterns as a scan prints them, in full batches, in every
+// copy that the processor runs, which must agree; offsets[i] goes with patterns[i].
 template <typename Bits>
 std::string printedLines(const std::vector<std::uint32_t>& offsets,
                          const std::vector<Bits>& patterns, bool real, bool eightDigits = false) {
-    std::string captured;
-    Sink out = memorySink(captured);
-    Matches<Bits> batch;
-    for (std::size_t first = 0; first < patterns.size(); first += batch.kCapacity) {
-        batch.count =
-            static_cast<unsigned>(std::min<std::size_t>(batch.kCapacity, patterns.size() - first));
-        for (unsigned k = 0; k < batch.count; ++k) {
-            batch.offsets[k] = offsets[first + k];
-            batch.bits[k] = patterns[first + k];
+    const std::vector<BatchWriter<Bits>> writers = runnableWriters<Bits>(real, eightDigits);
+    std::string baseline;
+    for (const BatchWriter<Bits> put : writers) {
+        std::string captured;
+        Sink out = memorySink(captured);
+        Matches<Bits> batch;
+        for (std::size_t first = 0; first < patterns.size(); first += batch.kCapacity) {
+            batch.count = static_cast<unsigned>(
+                std::min<std::size_t>(batch.kCapacity, patterns.size() - first));
+            for (unsigned k = 0; k < batch.count; ++k) {
+                batch.offsets[k] = offsets[first + k];
+                batch.bits[k] = patterns[first + k];
+            }
+            clearUnusedLanes(batch);
+            put(out, batch);
         }
-        if (eightDigits) {
-            putBatchHere<true>(out, batch, real);
+        flushSink(out);
+        if (put == writers.front()) {
+            baseline = std::move(captured);
         } else {
-            putBatchHere<false>(out, batch, real);
+            EXPECT_TRUE(captured == baseline) << "the AVX2 copy's lines differ from the baseline's";
         }
     }
-    flushSink(out);
-    return captured;
+    return baseline;
 }
 
 template <typename Bits>
@@ -102,6 +116,17 @@ TEST(Sink, IntLinesMatchTheCLibrary) {
         expected += expectedLine(offsets[i], "%d", 0, static_cast<std::int32_t>(values[i]));
     }
     EXPECT_EQ(printedLines<std::uint32_t>(offsets, values, false), expected);
+    // A width that changes inside a group of eight, in a last batch whose
+    // lanes past its count hold the first batch's offsets, of the first width.
+    std::vector<std::uint32_t> crossing;
+    std::string crossingExpected;
+    for (std::uint32_t i = 0; i < 256 + 5; ++i) {
+        crossing.push_back(i < 256 ? i : 0xfffd + (i - 256));
+        crossingExpected +=
+            expectedLine(crossing.back(), "%d", 0, static_cast<std::int32_t>(values[i]));
+    }
+    const std::vector<std::uint32_t> someValues(values.begin(), values.begin() + 256 + 5);
+    EXPECT_EQ(printedLines<std::uint32_t>(crossing, someValues, false), crossingExpected);
 }
 
 // Checks one real line per value against snprintf.
@@ -212,6 +237,147 @@ TEST(Sink, FloatLinesMatchTheCLibrary) {
         values.push_back(std::bit_cast<float>(bits));
     }
     expectRealLinesMatch(values);
+}
+
+#if defined(TOVRAKEL_CHECK_LANES)
+// The check of the lanes itself: a lane past the count that was not cleared,
+// and holds what no line can, stops the writer.
+TEST(SinkDeathTest, UnclearedLanesAreCaught) {
+    const struct {
+        bool real;
+        std::uint32_t bits;
+    } cases[] = {{false, 0x80000000u}, {true, 0x7fc00000u}, {true, 0x4f000000u}};  // 2^31
+    for (const auto& c : cases) {
+        std::string captured;
+        Sink out = memorySink(captured);
+        Matches<std::uint32_t> batch;
+        batch.count = 1;
+        batch.bits[0] = 1;
+        batch.bits[5] = c.bits;
+        EXPECT_DEATH(putBatchHere<false>(out, batch, c.real), "outside its domain") << c.bits;
+    }
+}
+#endif
+
+// A sink whose buffer is followed by bytes that no write may touch, so that
+// a write past the buffer shows in any build.
+struct GuardedSink {
+    Sink sink;
+    unsigned char guard[64];
+};
+
+// What `write` adds to a sink after `used` bytes; checked on a guarded sink,
+// then on a sink alone on the heap, past which AddressSanitizer sees a write.
+template <typename Write>
+std::string writtenAfter(std::size_t used, Write write) {
+    const std::string filler(used, '.');
+    std::string guarded;
+    {
+        auto out = std::make_unique<GuardedSink>();
+        out->sink = memorySink(guarded);
+        std::memset(out->guard, 0xa5, sizeof out->guard);
+        writeText(out->sink, filler);
+        write(out->sink);
+        flushSink(out->sink);
+        EXPECT_EQ(std::count(std::begin(out->guard), std::end(out->guard), 0xa5),
+                  std::ptrdiff_t{sizeof out->guard})
+            << "a write past the sink's buffer";
+    }
+    std::string alone;
+    {
+        auto out = std::make_unique<Sink>(memorySink(alone));
+        writeText(*out, filler);
+        write(*out);
+        flushSink(*out);
+    }
+    EXPECT_TRUE(alone == guarded);
+    return guarded.compare(0, used, filler) == 0 ? guarded.substr(used) : "(filler changed)";
+}
+
+// Lines that end one byte before the room left in the buffer, at it, and one
+// byte beyond it: a text line in the room that the numeric lines reserve, at
+// every width of its offset, and copied whole or in one fixed-size piece.
+TEST(Sink, TextLinesThatEndAtTheRoomLeft) {
+    for (const std::size_t room :
+         {kLongestNumericLine, kLongestNumericLine + 1, std::size_t{100}}) {
+        for (const std::uint32_t offset : {0x12u, 0x12345u, 0x123456u, 0x12345678u}) {
+            const std::size_t prefix = hex_offset::digitCount(offset) + 2;
+            for (const std::size_t end : {room - 1, room, room + 1}) {
+                const std::string text(end - prefix - 1, 't');
+                char start[16];
+                std::snprintf(start, sizeof start, "%04x: ", offset);
+                const std::string line = start + text + "\n";
+                ASSERT_EQ(line.size(), end);
+                SCOPED_TRACE("room " + std::to_string(room) + ", line " + std::to_string(end));
+                EXPECT_EQ(writtenAfter(kSinkCapacity - room,
+                                       [&](Sink& out) { writeTextLine(out, offset, text); }),
+                          line);
+                // As a scan writes a short run, with bytes to spare after it.
+                const std::string readable = text + std::string(kShortText, '#');
+                EXPECT_EQ(writtenAfter(kSinkCapacity - room,
+                                       [&](Sink& out) {
+                                           LineCursor cursor = beginLines(out);
+                                           hex_offset::HexBlock hex;
+                                           putTextLine(
+                                               out, cursor, hex, offset,
+                                               std::string_view(readable).substr(0, text.size()),
+                                               readable.size());
+                                           endLines(out, cursor);
+                                       }),
+                          line);
+            }
+        }
+    }
+}
+
+// Batches of the longest numeric lines of each kind whose room, as the writers
+// reserve it, ends one byte before the room left in the buffer, at it, and
+// one byte beyond it.
+template <typename Bits>
+void expectBatchesAtTheRoomLeft(bool real, Bits longest, const std::string& longestLine) {
+    // The eight-digit path takes numbers of eight digits at most before the point.
+    const bool eightDigitsToo = longestLine.find_first_of(".\n") - longestLine.find('-') <= 9;
+    for (const bool eightDigits : {false, true}) {
+        if (eightDigits && !eightDigitsToo) {
+            continue;
+        }
+        for (const BatchWriter<Bits> put : runnableWriters<Bits>(real, eightDigits)) {
+            for (const unsigned count : {1u, 7u, 8u, 9u, 256u}) {
+                Matches<Bits> batch;
+                batch.count = count;
+                std::string lines;
+                for (unsigned k = 0; k < count; ++k) {
+                    batch.offsets[k] = 0xffffffff;
+                    batch.bits[k] = longest;
+                    lines += longestLine;
+                }
+                clearUnusedLanes(batch);
+                const std::size_t reserved = count * kLongestNumericLine;
+                for (const std::size_t room : {reserved - 1, reserved, reserved + 1}) {
+                    SCOPED_TRACE(longestLine + " times " + std::to_string(count) + ", room " +
+                                 std::to_string(room));
+                    EXPECT_EQ(writtenAfter(kSinkCapacity - room,
+                                           [&](Sink& out) { EXPECT_TRUE(put(out, batch)); }),
+                              lines);
+                }
+            }
+        }
+    }
+}
+
+TEST(Sink, NumericBatchesThatEndAtTheRoomLeft) {
+    const std::uint32_t last = 0xffffffff;
+    for (const std::int32_t value : {-2147483647, -99999999}) {
+        expectBatchesAtTheRoomLeft<std::uint32_t>(false, static_cast<std::uint32_t>(value),
+                                                  expectedLine(last, "%d", 0, value));
+    }
+    const float single = -2147483520.0f;
+    expectBatchesAtTheRoomLeft<std::uint32_t>(true, std::bit_cast<std::uint32_t>(single),
+                                              expectedLine(last, "%f", single, 0));
+    for (const double value : {std::nextafter(-2147483648.0, 0.0), -99999998.9999996}) {
+        expectBatchesAtTheRoomLeft<std::uint64_t>(true, std::bit_cast<std::uint64_t>(value),
+                                                  expectedLine(last, "%f", value, 0));
+    }
 }
 
 TEST(Sink, TextLongerThanTheBufferArrivesWhole) {

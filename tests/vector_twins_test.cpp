@@ -21,6 +21,9 @@
 
 namespace {
 
+// The kernels that these tests call directly are the baseline copy's.
+using namespace baseline_copy;
+
 using hex_offset::digitCount;
 
 std::string printfOffset(std::uint32_t offset) {
@@ -54,9 +57,9 @@ TEST(HexOffset, LaneWiseCountFollowsTheRuleAtEveryWidth) {
     offsets.resize((offsets.size() + 7) / 8 * 8, 0);
     unsigned widthsSeen = 0;
     for (std::size_t first = 0; first < offsets.size(); first += 8) {
-        hex_offset::U32x8 lanes;
+        U32x8 lanes;
         std::memcpy(&lanes, &offsets[first], sizeof lanes);
-        const hex_offset::I32x8 counts = hex_offset::digitCountLanes(lanes);
+        const I32x8 counts = hex_offset::digitCountLanes(lanes);
         for (unsigned i = 0; i < 8; ++i) {
             const std::uint32_t offset = offsets[first + i];
             EXPECT_EQ(static_cast<unsigned>(counts[i]), digitCount(offset)) << offset;
@@ -70,10 +73,10 @@ TEST(HexOffset, BothEncodersWriteTheCLibrarysText) {
     std::vector<std::uint32_t> offsets = edgeOffsets();
     offsets.resize((offsets.size() + 7) / 8 * 8, 0);
     for (std::size_t first = 0; first < offsets.size(); first += 8) {
-        hex_offset::U32x8 lanes;
+        U32x8 lanes;
         std::memcpy(&lanes, &offsets[first], sizeof lanes);
-        const hex_offset::U32x8 high = hex_offset::fourDigitLanes(lanes >> 16);
-        const hex_offset::U32x8 low = hex_offset::fourDigitLanes(lanes & 0xffff);
+        const U32x8 high = hex_offset::fourDigitLanes(lanes >> 16);
+        const U32x8 low = hex_offset::fourDigitLanes(lanes & 0xffff);
         for (unsigned i = 0; i < 8; ++i) {
             const std::uint32_t offset = offsets[first + i];
             const std::uint32_t words[2] = {high[i], low[i]};
@@ -160,7 +163,7 @@ void expectBlocksMatchOneByOne(const std::vector<unsigned char>& bytes,
     // The baseline copy: the AVX2 one differs in its permutation alone, and
     // the differential test runs it wherever the processor has AVX2.
     const auto blocks = walkMatches<Bits>([&](Matches<Bits>& matches, const auto& collect) {
-        return walkBlocks<false, Bits, Swap, Step>(bytes.data(), end, ranges, matches, collect);
+        return walkBlocks<Bits, Swap, Step>(bytes.data(), end, ranges, matches, collect);
     });
     const auto oneByOne = walkMatches<Bits>([&](Matches<Bits>& matches, const auto& collect) {
         return walkOneByOne<Bits, Swap>(bytes.data(), 0, end, Step, ranges, matches, collect);

@@ -5,3 +5,5 @@ set(CMAKE_SYSTEM_PROCESSOR x86_64)
 set(CMAKE_C_COMPILER gcc)
 set(CMAKE_CXX_COMPILER g++)
 set(CMAKE_CROSSCOMPILING_EMULATOR qemu-x86_64 -cpu Nehalem)
+# The tests expect the baseline copy to be picked there.
+set(TOVRAKEL_EMULATED_WITHOUT_AVX2 ON)

@@ -108,6 +108,15 @@ TOVRAKEL_API int tovrakel_report(const unsigned char* data, size_t n,
                                  const tovrakel_settings* settings, tovrakel_write_fn write,
                                  void* context);
 
+/* tovrakel_report, with the report assembled in the caller's buffer of size
+ * bytes and handed to write in pieces of up to size bytes: fewer, larger
+ * pieces, as a pipe takes best. A buffer of 64 KiB or less, or a null one, is
+ * not used. The buffer's contents mean nothing before or after the call. */
+TOVRAKEL_API int tovrakel_report_buffered(const unsigned char* data, size_t n,
+                                          const tovrakel_settings* settings,
+                                          tovrakel_write_fn write, void* context, char* buffer,
+                                          size_t size);
+
 /* One line of the report. */
 typedef struct tovrakel_find {
     /* TOVRAKEL_INT, TOVRAKEL_FLOAT, TOVRAKEL_DOUBLE or TOVRAKEL_STRING. */

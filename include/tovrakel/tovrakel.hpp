@@ -71,21 +71,24 @@ void* contextOf(Callable& callable) noexcept {
 // returns a nonzero number (or true) stops the report, which then returns
 // that value; one that returns nothing never stops it. Returns 0 when done, a
 // negative TOVRAKEL_ERROR_ status for data beyond 2^31 - 1 bytes.
+// With `buffer` (larger than 64 KiB), the report is assembled there and
+// handed over in pieces of up to its size, as tovrakel_report_buffered does.
 template <typename Sink>
-int report(std::span<const unsigned char> data, const Settings& settings, Sink&& sink) noexcept {
+int report(std::span<const unsigned char> data, const Settings& settings, Sink&& sink,
+           std::span<char> buffer = {}) noexcept {
     using Callable = std::remove_reference_t<Sink>;
     if constexpr (std::is_function_v<Callable>) {
         Callable* const function = &sink;
-        return report(data, settings, function);
+        return report(data, settings, function, buffer);
     } else {
         const tovrakel_settings c = detail::cSettings(settings);
-        return tovrakel_report(
+        return tovrakel_report_buffered(
             data.data(), data.size(), &c,
             [](void* context, const char* bytes, std::size_t count) noexcept {
                 return detail::statusOf(*static_cast<Callable*>(context),
                                         std::string_view(bytes, count));
             },
-            detail::contextOf(sink));
+            detail::contextOf(sink), buffer.data(), buffer.size());
     }
 }
 
