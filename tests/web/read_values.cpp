@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/settings.hpp"
+#include "app/command_line.hpp"
 
 int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
