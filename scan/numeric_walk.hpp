@@ -64,6 +64,36 @@ inline BitRanges<std::uint32_t> topHalves(const BitRanges<std::uint64_t>& ranges
     return top;
 }
 
+// The two ranges of 32-bit patterns as lanes to compare with. (x - first) <=
+// span, unsigned, is (x - first) < span + 1, as a range holds values of one
+// sign (span < 2^31), and that is (x - first) ^ 2^31 < (span + 1) ^ 2^31,
+// signed: the one kind of compare that the vector unit has. The flip of the
+// top bit folds into the subtraction. A match is then a compare's outcome,
+// not its NOT (which the vector unit lacks too, and clang would apply to
+// each compare).
+struct RangeLanes {
+    Lanes first0;
+    Lanes first1;
+    SignedLanes bound0;
+    SignedLanes bound1;
+};
+
+inline RangeLanes rangeLanes(const BitRanges<std::uint32_t>& ranges) {
+    constexpr std::uint32_t top = 0x80000000;
+    RangeLanes lanes;
+    lanes.first0 = Lanes{} + (ranges.first[0] ^ top);
+    lanes.first1 = Lanes{} + (ranges.first[1] ^ top);
+    lanes.bound0 = SignedLanes{} + static_cast<std::int32_t>((ranges.span[0] + 1) ^ top);
+    lanes.bound1 = SignedLanes{} + static_cast<std::int32_t>((ranges.span[1] + 1) ^ top);
+    return lanes;
+}
+
+// All ones in the lanes whose pattern lies in one of the ranges.
+[[gnu::always_inline]] inline SignedLanes inRangeLanes(Lanes x, const RangeLanes& ranges) {
+    return ((SignedLanes)(x - ranges.first0) < ranges.bound0) |
+           ((SignedLanes)(x - ranges.first1) < ranges.bound1);
+}
+
 // Prints the batch and empties it; false once the output went away.
 template <typename Bits, typename Flush>
 [[gnu::always_inline]] inline bool flushBatch(Matches<Bits>& matches, Flush& flush) {
@@ -140,6 +170,8 @@ template <unsigned Step>
                                                std::int64_t p, Matches<std::uint32_t>& matches) {
     Lanes ordered[4 / Step];
     inOffsetOrder<Step>(loads, ordered);
+    // The count is kept here: the stores of the lanes could change matches.count.
+    unsigned count = matches.count;
 #pragma GCC unroll 4
     for (unsigned v = 0; v < 4 / Step; ++v) {
         const unsigned eight = (mask >> (8 * v)) & 0xff;
@@ -149,10 +181,11 @@ template <unsigned Step>
         const Lanes offsets = static_cast<std::uint32_t>(p) + Step * (8 * v + lanes);
         // Whole vectors are stored; the lanes beyond the matches are overwritten
         // later or cleared before the batch is printed.
-        std::memcpy(matches.bits + matches.count, &packed, sizeof packed);
-        std::memcpy(matches.offsets + matches.count, &offsets, sizeof offsets);
-        matches.count += static_cast<unsigned>(std::popcount(eight));
+        std::memcpy(matches.bits + count, &packed, sizeof packed);
+        std::memcpy(matches.offsets + count, &offsets, sizeof offsets);
+        count += static_cast<unsigned>(std::popcount(eight));
     }
+    matches.count = count;
 }
 
 // For a step that divides 4: the loads at p, p + Step, ... below p + 4 hold,
@@ -173,17 +206,7 @@ template <typename Bits, bool Swap, unsigned Step, typename Flush>
     } else {
         probe = ranges;
     }
-    // (x - first) <= span, unsigned, is (x - first) < span + 1, as a range
-    // holds values of one sign (span < 2^31), and that is
-    // (x - first) ^ 2^31 < (span + 1) ^ 2^31, signed: the one kind of compare
-    // that the vector unit has. The flip of the top bit folds into the
-    // subtraction. A match is then a compare's outcome, not its NOT (which
-    // the vector unit lacks too, and clang would apply to each compare).
-    constexpr std::uint32_t top = 0x80000000;
-    const Lanes first0 = Lanes{} + (probe.first[0] ^ top);
-    const Lanes first1 = Lanes{} + (probe.first[1] ^ top);
-    const SignedLanes bound0 = SignedLanes{} + static_cast<std::int32_t>((probe.span[0] + 1) ^ top);
-    const SignedLanes bound1 = SignedLanes{} + static_cast<std::int32_t>((probe.span[1] + 1) ^ top);
+    const RangeLanes range = rangeLanes(probe);
     // Lane i of the load at p + Step * j stands for offset p + 4 * i + Step * j;
     // its mask bit is put at that offset's place among the block's offsets
     // (8-byte values: at its distance from p), so that one OR over the lanes
@@ -204,9 +227,7 @@ template <typename Bits, bool Swap, unsigned Step, typename Flush>
 #pragma GCC unroll 4
         for (unsigned j = 0; j < 4 / Step; ++j) {
             loadLanes<Swap>(bytes + p + probeAt + Step * j, loads[j]);
-            const SignedLanes hits = ((SignedLanes)(loads[j] - first0) < bound0) |
-                                     ((SignedLanes)(loads[j] - first1) < bound1);
-            found |= (Lanes)hits & laneBits[j];
+            found |= (Lanes)inRangeLanes(loads[j], range) & laneBits[j];
         }
         std::uint64_t words[4];
         std::memcpy(words, &found, sizeof words);
@@ -249,12 +270,78 @@ template <typename Bits, bool Swap, unsigned Step, typename Flush>
     return walkOneByOne<Bits, Swap>(bytes, p, end, Step, ranges, matches, flush);
 }
 
+#if defined(__AVX2__)
+// 4-byte values at every offset, with AVX2: the values at eight consecutive
+// offsets come out of one 16-byte load, in offset order, by a byte shuffle of
+// the load copied into both halves of a register (each half shuffles within
+// itself; the eighth value ends at byte 10). A block's mask is then four
+// movemasks, and its matches need no shuffle into offset order.
+template <bool Swap, typename Flush>
+[[gnu::always_inline]] inline bool walkEveryOffset(const unsigned char* bytes, std::int64_t end,
+                                                   const BitRanges<std::uint32_t>& ranges,
+                                                   Matches<std::uint32_t>& matches, Flush& flush) {
+    const RangeLanes range = rangeLanes(ranges);
+    U8x32 spread;
+    for (unsigned k = 0; k < 8; ++k) {
+        for (unsigned b = 0; b < 4; ++b) {
+            spread[4 * k + b] = static_cast<std::uint8_t>(k + (Swap ? 3 - b : b));
+        }
+    }
+    std::int64_t p = 0;
+    // The block's first offset in each lane, kept in a register: GCC moves a
+    // new one from p through memory.
+    Lanes first{};
+    // The block's last load, of the 16 bytes at p + 24, ends at byte p + 39,
+    // below end + 4, the count of bytes.
+    for (; p + 35 < end; p += kBlockOffsets, first += kBlockOffsets) {
+        Lanes values[4];
+        std::uint32_t mask = 0;
+#pragma GCC unroll 4
+        for (unsigned v = 0; v < 4; ++v) {
+            __m128i sixteen;
+            std::memcpy(&sixteen, bytes + p + 8 * v, sizeof sixteen);
+            values[v] =
+                (Lanes)_mm256_shuffle_epi8(_mm256_broadcastsi128_si256(sixteen), (__m256i)spread);
+            const auto hits = (__m256)inRangeLanes(values[v], range);
+            mask |= static_cast<std::uint32_t>(_mm256_movemask_ps(hits)) << (8 * v);
+        }
+        if (mask != 0) {
+            // The count is kept here: the stores of the lanes could change matches.count.
+            unsigned count = matches.count;
+#pragma GCC unroll 4
+            for (unsigned v = 0; v < 4; ++v) {
+                const unsigned eight = (mask >> (8 * v)) & 0xff;
+                Lanes lanes;
+                std::memcpy(&lanes, kPackIndices[eight].data(), sizeof lanes);
+                const Lanes packed = permute(values[v], lanes);
+                const Lanes offsets = first + (8 * v + lanes);
+                // As in packMatches, whole vectors.
+                std::memcpy(matches.bits + count, &packed, sizeof packed);
+                std::memcpy(matches.offsets + count, &offsets, sizeof offsets);
+                count += static_cast<unsigned>(std::popcount(eight));
+            }
+            matches.count = count;
+            if (count > Matches<std::uint32_t>::kCapacity - kBlockOffsets &&
+                !flushBatch(matches, flush)) {
+                return false;
+            }
+        }
+    }
+    return walkOneByOne<std::uint32_t, Swap>(bytes, p, end, 1, ranges, matches, flush);
+}
+#endif
+
 template <typename Bits, bool Swap, typename Flush>
 [[gnu::always_inline]] inline bool walk(const InputData& input, const PositionWalk& positions,
                                         const BitRanges<Bits>& ranges, Matches<Bits>& matches,
                                         Flush& flush) {
     switch (positions.step) {
         case 1:
+#if defined(__AVX2__)
+            if constexpr (sizeof(Bits) == 4) {
+                return walkEveryOffset<Swap>(input.bytes, positions.end, ranges, matches, flush);
+            }
+#endif
             return walkBlocks<Bits, Swap, 1>(input.bytes, positions.end, ranges, matches, flush);
         case 2:
             return walkBlocks<Bits, Swap, 2>(input.bytes, positions.end, ranges, matches, flush);
