@@ -170,7 +170,7 @@ template <unsigned Step>
                                                std::int64_t p, Matches<std::uint32_t>& matches) {
     Lanes ordered[4 / Step];
     inOffsetOrder<Step>(loads, ordered);
-    // The count is kept here: the stores of the lanes could change matches.count.
+    // The count is kept here, as in confirmWhole.
     unsigned count = matches.count;
 #pragma GCC unroll 4
     for (unsigned v = 0; v < 4 / Step; ++v) {
@@ -184,6 +184,37 @@ template <unsigned Step>
         std::memcpy(matches.bits + count, &packed, sizeof packed);
         std::memcpy(matches.offsets + count, &offsets, sizeof offsets);
         count += static_cast<unsigned>(std::popcount(eight));
+    }
+    matches.count = count;
+}
+
+// The values at p + i for each bit i of mask, whose top halves passed, each
+// confirmed whole. Few blocks have more than two such offsets, and how many a
+// block has is not to be foreseen: the first two are confirmed without a
+// branch, an absent one at the block's first offset, uncounted. (Most blocks
+// of a narrow search have none, and skip all this.)
+template <typename Bits, bool Swap>
+[[gnu::always_inline]] inline void confirmWhole(const unsigned char* bytes, std::int64_t p,
+                                                std::uint32_t mask, const BitRanges<Bits>& ranges,
+                                                Matches<Bits>& matches) {
+    // The count is kept here: the stores of the values could change matches.count.
+    unsigned count = matches.count;
+    auto rest = mask;
+    for (int k = 0; k < 2; ++k) {
+        const std::int64_t at =
+            p + (static_cast<unsigned>(std::countr_zero(rest)) & (kBlockOffsets - 1));
+        const Bits bits = valueCopy<Bits, Swap>(bytes + at);
+        matches.offsets[count] = static_cast<std::uint32_t>(at);
+        matches.bits[count] = bits;
+        count += static_cast<unsigned>(inRanges(bits, ranges) & (rest != 0));
+        rest &= rest - 1;
+    }
+    for (; rest != 0; rest &= rest - 1) {
+        const std::int64_t at = p + std::countr_zero(rest);
+        const Bits bits = valueCopy<Bits, Swap>(bytes + at);
+        matches.offsets[count] = static_cast<std::uint32_t>(at);
+        matches.bits[count] = bits;
+        count += inRanges(bits, ranges);
     }
     matches.count = count;
 }
@@ -238,28 +269,7 @@ template <typename Bits, bool Swap, unsigned Step, typename Flush>
                 packMatches<Step>(loads, mask, p, matches);
             }
         } else if (mask != 0) {
-            // The top halves passed; each value is confirmed whole. Few
-            // blocks have more than two such offsets, and how many a block
-            // has is not to be foreseen: the first two are confirmed without
-            // a branch, an absent one at the block's first offset, uncounted.
-            // (Most blocks of a narrow search have none, and skip all this.)
-            auto rest = mask;
-            for (int k = 0; k < 2; ++k) {
-                const std::int64_t at =
-                    p + (static_cast<unsigned>(std::countr_zero(rest)) & (kBlockOffsets - 1));
-                const Bits bits = valueCopy<Bits, Swap>(bytes + at);
-                matches.offsets[matches.count] = static_cast<std::uint32_t>(at);
-                matches.bits[matches.count] = bits;
-                matches.count += static_cast<unsigned>(inRanges(bits, ranges) & (rest != 0));
-                rest &= rest - 1;
-            }
-            for (; rest != 0; rest &= rest - 1) {
-                const std::int64_t at = p + std::countr_zero(rest);
-                const Bits bits = valueCopy<Bits, Swap>(bytes + at);
-                matches.offsets[matches.count] = static_cast<std::uint32_t>(at);
-                matches.bits[matches.count] = bits;
-                matches.count += inRanges(bits, ranges);
-            }
+            confirmWhole<Bits, Swap>(bytes, p, mask, ranges, matches);
         }
         // Room for the next block's matches, which are at most kBlockOffsets.
         if (matches.count > Matches<Bits>::kCapacity - kBlockOffsets &&
@@ -271,16 +281,24 @@ template <typename Bits, bool Swap, unsigned Step, typename Flush>
 }
 
 #if defined(__AVX2__)
-// 4-byte values at every offset, with AVX2: the values at eight consecutive
-// offsets come out of one 16-byte load, in offset order, by a byte shuffle of
-// the load copied into both halves of a register (each half shuffles within
-// itself; the eighth value ends at byte 10). A block's mask is then four
-// movemasks, and its matches need no shuffle into offset order.
-template <bool Swap, typename Flush>
+// Values at every offset, with AVX2: the 4 bytes at eight consecutive offsets
+// (of an 8-byte value, its top half) come out of one 16-byte load, in offset
+// order, by a byte shuffle of the load copied into both halves of a register
+// (each half shuffles within itself; the eighth ends at byte 10). A block's
+// mask is then four movemasks, and its 4-byte matches need no shuffle into
+// offset order.
+template <typename Bits, bool Swap, typename Flush>
 [[gnu::always_inline]] inline bool walkEveryOffset(const unsigned char* bytes, std::int64_t end,
-                                                   const BitRanges<std::uint32_t>& ranges,
-                                                   Matches<std::uint32_t>& matches, Flush& flush) {
-    const RangeLanes range = rangeLanes(ranges);
+                                                   const BitRanges<Bits>& ranges,
+                                                   Matches<Bits>& matches, Flush& flush) {
+    constexpr bool eightBytes = sizeof(Bits) == 8;
+    constexpr unsigned probeAt = eightBytes && !Swap ? 4 : 0;
+    RangeLanes range;
+    if constexpr (eightBytes) {
+        range = rangeLanes(topHalves(ranges));
+    } else {
+        range = rangeLanes(ranges);
+    }
     U8x32 spread;
     for (unsigned k = 0; k < 8; ++k) {
         for (unsigned b = 0; b < 4; ++b) {
@@ -291,43 +309,47 @@ template <bool Swap, typename Flush>
     // The block's first offset in each lane, kept in a register: GCC moves a
     // new one from p through memory.
     Lanes first{};
-    // The block's last load, of the 16 bytes at p + 24, ends at byte p + 39,
-    // below end + 4, the count of bytes.
+    // The block's last load, of the 16 bytes at p + probeAt + 24, ends at
+    // byte p + probeAt + 39, below end + sizeof(Bits), the count of bytes.
     for (; p + 35 < end; p += kBlockOffsets, first += kBlockOffsets) {
         Lanes values[4];
         std::uint32_t mask = 0;
 #pragma GCC unroll 4
         for (unsigned v = 0; v < 4; ++v) {
             __m128i sixteen;
-            std::memcpy(&sixteen, bytes + p + 8 * v, sizeof sixteen);
+            std::memcpy(&sixteen, bytes + p + probeAt + 8 * v, sizeof sixteen);
             values[v] =
                 (Lanes)_mm256_shuffle_epi8(_mm256_broadcastsi128_si256(sixteen), (__m256i)spread);
             const auto hits = (__m256)inRangeLanes(values[v], range);
             mask |= static_cast<std::uint32_t>(_mm256_movemask_ps(hits)) << (8 * v);
         }
         if (mask != 0) {
-            // The count is kept here: the stores of the lanes could change matches.count.
-            unsigned count = matches.count;
+            if constexpr (eightBytes) {
+                confirmWhole<Bits, Swap>(bytes, p, mask, ranges, matches);
+            } else {
+                // The count is kept here, as in confirmWhole.
+                unsigned count = matches.count;
 #pragma GCC unroll 4
-            for (unsigned v = 0; v < 4; ++v) {
-                const unsigned eight = (mask >> (8 * v)) & 0xff;
-                Lanes lanes;
-                std::memcpy(&lanes, kPackIndices[eight].data(), sizeof lanes);
-                const Lanes packed = permute(values[v], lanes);
-                const Lanes offsets = first + (8 * v + lanes);
-                // As in packMatches, whole vectors.
-                std::memcpy(matches.bits + count, &packed, sizeof packed);
-                std::memcpy(matches.offsets + count, &offsets, sizeof offsets);
-                count += static_cast<unsigned>(std::popcount(eight));
+                for (unsigned v = 0; v < 4; ++v) {
+                    const unsigned eight = (mask >> (8 * v)) & 0xff;
+                    Lanes lanes;
+                    std::memcpy(&lanes, kPackIndices[eight].data(), sizeof lanes);
+                    const Lanes packed = permute(values[v], lanes);
+                    const Lanes offsets = first + (8 * v + lanes);
+                    // As in packMatches, whole vectors.
+                    std::memcpy(matches.bits + count, &packed, sizeof packed);
+                    std::memcpy(matches.offsets + count, &offsets, sizeof offsets);
+                    count += static_cast<unsigned>(std::popcount(eight));
+                }
+                matches.count = count;
             }
-            matches.count = count;
-            if (count > Matches<std::uint32_t>::kCapacity - kBlockOffsets &&
+            if (matches.count > Matches<Bits>::kCapacity - kBlockOffsets &&
                 !flushBatch(matches, flush)) {
                 return false;
             }
         }
     }
-    return walkOneByOne<std::uint32_t, Swap>(bytes, p, end, 1, ranges, matches, flush);
+    return walkOneByOne<Bits, Swap>(bytes, p, end, 1, ranges, matches, flush);
 }
 #endif
 
@@ -338,11 +360,10 @@ template <typename Bits, bool Swap, typename Flush>
     switch (positions.step) {
         case 1:
 #if defined(__AVX2__)
-            if constexpr (sizeof(Bits) == 4) {
-                return walkEveryOffset<Swap>(input.bytes, positions.end, ranges, matches, flush);
-            }
-#endif
+            return walkEveryOffset<Bits, Swap>(input.bytes, positions.end, ranges, matches, flush);
+#else
             return walkBlocks<Bits, Swap, 1>(input.bytes, positions.end, ranges, matches, flush);
+#endif
         case 2:
             return walkBlocks<Bits, Swap, 2>(input.bytes, positions.end, ranges, matches, flush);
         case 4:
