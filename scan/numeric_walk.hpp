@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string_view>
+#include <type_traits>
 
 #include "scan/bit_ranges.hpp"
 #include "scan/byte_order.hpp"
@@ -193,16 +194,16 @@ template <unsigned Step>
 // block has is not to be foreseen: the first two are confirmed without a
 // branch, an absent one at the block's first offset, uncounted. (Most blocks
 // of a narrow search have none, and skip all this.)
-template <typename Bits, bool Swap>
+template <typename Bits, bool Swap, typename Mask>
 [[gnu::always_inline]] inline void confirmWhole(const unsigned char* bytes, std::int64_t p,
-                                                std::uint32_t mask, const BitRanges<Bits>& ranges,
+                                                Mask mask, const BitRanges<Bits>& ranges,
                                                 Matches<Bits>& matches) {
     // The count is kept here: the stores of the values could change matches.count.
     unsigned count = matches.count;
     auto rest = mask;
     for (int k = 0; k < 2; ++k) {
-        const std::int64_t at =
-            p + (static_cast<unsigned>(std::countr_zero(rest)) & (kBlockOffsets - 1));
+        const std::int64_t at = p + (static_cast<unsigned>(std::countr_zero(rest)) &
+                                     static_cast<unsigned>(8 * sizeof rest - 1));
         const Bits bits = valueCopy<Bits, Swap>(bytes + at);
         matches.offsets[count] = static_cast<std::uint32_t>(at);
         matches.bits[count] = bits;
@@ -286,7 +287,9 @@ template <typename Bits, bool Swap, unsigned Step, typename Flush>
 // order, by a byte shuffle of the load copied into both halves of a register
 // (each half shuffles within itself; the eighth ends at byte 10). A block's
 // mask is then four movemasks, and its 4-byte matches need no shuffle into
-// offset order.
+// offset order. 8-byte values go two blocks a step: about half the blocks
+// of random bytes have a candidate, and whether one has is foreseen badly;
+// four fifths of the pairs have one.
 template <typename Bits, bool Swap, typename Flush>
 [[gnu::always_inline]] inline bool walkEveryOffset(const unsigned char* bytes, std::int64_t end,
                                                    const BitRanges<Bits>& ranges,
@@ -305,23 +308,26 @@ template <typename Bits, bool Swap, typename Flush>
             spread[4 * k + b] = static_cast<std::uint8_t>(k + (Swap ? 3 - b : b));
         }
     }
+    constexpr unsigned stepOffsets = eightBytes ? 2 * kBlockOffsets : kBlockOffsets;
+    using Mask = std::conditional_t<eightBytes, std::uint64_t, std::uint32_t>;
     std::int64_t p = 0;
-    // The block's first offset in each lane, kept in a register: GCC moves a
+    // The step's first offset in each lane, kept in a register: GCC moves a
     // new one from p through memory.
     Lanes first{};
-    // The block's last load, of the 16 bytes at p + probeAt + 24, ends at
-    // byte p + probeAt + 39, below end + sizeof(Bits), the count of bytes.
-    for (; p + 35 < end; p += kBlockOffsets, first += kBlockOffsets) {
-        Lanes values[4];
-        std::uint32_t mask = 0;
-#pragma GCC unroll 4
-        for (unsigned v = 0; v < 4; ++v) {
+    // The step's last load, of the 16 bytes at p + probeAt + stepOffsets - 8,
+    // ends at byte p + probeAt + stepOffsets + 7, below end + sizeof(Bits),
+    // the count of bytes.
+    for (; p + stepOffsets + 3 < end; p += stepOffsets, first += stepOffsets) {
+        Lanes values[stepOffsets / 8];
+        Mask mask = 0;
+#pragma GCC unroll 8
+        for (unsigned v = 0; v < stepOffsets / 8; ++v) {
             __m128i sixteen;
             std::memcpy(&sixteen, bytes + p + probeAt + 8 * v, sizeof sixteen);
             values[v] =
                 (Lanes)_mm256_shuffle_epi8(_mm256_broadcastsi128_si256(sixteen), (__m256i)spread);
             const auto hits = (__m256)inRangeLanes(values[v], range);
-            mask |= static_cast<std::uint32_t>(_mm256_movemask_ps(hits)) << (8 * v);
+            mask |= static_cast<Mask>(static_cast<unsigned>(_mm256_movemask_ps(hits))) << (8 * v);
         }
         if (mask != 0) {
             if constexpr (eightBytes) {
@@ -330,7 +336,7 @@ template <typename Bits, bool Swap, typename Flush>
                 // The count is kept here, as in confirmWhole.
                 unsigned count = matches.count;
 #pragma GCC unroll 4
-                for (unsigned v = 0; v < 4; ++v) {
+                for (unsigned v = 0; v < stepOffsets / 8; ++v) {
                     const unsigned eight = (mask >> (8 * v)) & 0xff;
                     Lanes lanes;
                     std::memcpy(&lanes, kPackIndices[eight].data(), sizeof lanes);
@@ -343,7 +349,7 @@ template <typename Bits, bool Swap, typename Flush>
                 }
                 matches.count = count;
             }
-            if (matches.count > Matches<Bits>::kCapacity - kBlockOffsets &&
+            if (matches.count > Matches<Bits>::kCapacity - stepOffsets &&
                 !flushBatch(matches, flush)) {
                 return false;
             }
