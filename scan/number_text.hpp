@@ -124,6 +124,19 @@ template <typename Doubles>
 
 // The low 32 bits of eight 64-bit lanes.
 [[gnu::always_inline]] inline I32x8 lowHalves(I64x8 x) {
+#if defined(__SSE2__)
+    if constexpr (!kAvx2) {
+        // Two shuffles of SSE registers: GCC makes this shuffle of 32-byte
+        // vectors into moves through memory, a lane at a time.
+        __m128 quarters[4];
+        std::memcpy(quarters, &x, sizeof quarters);
+        const __m128 halves[2] = {_mm_shuffle_ps(quarters[0], quarters[1], 0x88),
+                                  _mm_shuffle_ps(quarters[2], quarters[3], 0x88)};
+        I32x8 low;
+        std::memcpy(&low, halves, sizeof low);
+        return low;
+    }
+#endif
     I32x8 halves[2];
     std::memcpy(halves, &x, sizeof halves);
     return shuffle<0, 2, 4, 6, 8, 10, 12, 14>(halves[0], halves[1]);
@@ -437,6 +450,53 @@ inline unsigned lastPrinted(unsigned g, unsigned count) {
     return count > 8 * g ? std::min(7u, count - 1 - 8 * g) : 0;
 }
 
+// Eight signed 32-bit lanes as 16-bit lanes, each saturated to 2^15 - 1;
+// none is below -2^15.
+using I16x8 [[gnu::vector_size(16)]] = std::int16_t;
+[[gnu::always_inline]] inline I16x8 saturatedHalves(I32x8 x) {
+#if defined(__SSE2__)
+    __m128i halves[2];
+    std::memcpy(halves, &x, sizeof halves);
+    return (I16x8)_mm_packs_epi32(halves[0], halves[1]);
+#else
+    const I32x8 above = x > 32767;
+    return __builtin_convertvector((x & ~above) | (above & 32767), I16x8);
+#endif
+}
+
+// `start` of integerRows for registers of 16 bytes, from below = w - 1,
+// thousands = w / 1000 and top = w / 10^7: in 16-bit lanes the compare of a
+// register takes all eight numbers. w >= 10^k for k up to 4 is below >= 10^k - 1,
+// up to 7 thousands >= 10^(k-3), and then top >= 10^(k-7); the saturated
+// lanes are above every bound that they are compared with.
+template <bool EightDigits>
+[[gnu::always_inline]] inline I32x8 digitsStart(I32x8 below, I32x8 thousands, I32x8 top) {
+    const I16x8 small = saturatedHalves(below);
+    const I16x8 middle = saturatedHalves(thousands);
+    I16x8 start = I16x8{} + kUnitsDigit;
+    for (const int nines : {9, 99, 999, 9999}) {
+        start += small >= static_cast<std::int16_t>(nines);
+    }
+    for (const int bound : {100, 1000, 10000}) {
+        start += middle >= static_cast<std::int16_t>(bound);
+    }
+    if constexpr (!EightDigits) {
+        const I16x8 high = saturatedHalves(top);
+        for (const int bound : {10, 100}) {
+            start += high >= static_cast<std::int16_t>(bound);
+        }
+    }
+#if defined(__SSE2__)
+    const __m128i halves[2] = {_mm_unpacklo_epi16((__m128i)start, __m128i{}),
+                               _mm_unpackhi_epi16((__m128i)start, __m128i{})};
+    I32x8 wide;
+    std::memcpy(&wide, halves, sizeof wide);
+    return wide;
+#else
+    return __builtin_convertvector(start, I32x8);
+#endif
+}
+
 // Words 0 to 2 of the records, the ten digits of the integer part, with
 // `last` (the byte after them, "\n" or ".") in place of the units' ten; and
 // for reals `next`, the digits of the fraction's number in parts.fraction; and
@@ -484,15 +544,19 @@ template <bool Avx2, bool EightDigits, bool Real, unsigned G>
     }
     // The count of digits beyond the first: below is whole - 1, which
     // compares as a signed number (whole may be 2^31, and is 0 only alone).
-    constexpr unsigned powers = EightDigits ? 7 : 9;
     for (unsigned g = 0; g < G; ++g) {
         const I32x8 below = (I32x8)(whole[g] - 1);
-        I32x8 beyond{};
-        std::int64_t nines = 9;
-        for (unsigned k = 0; k < powers; ++k, nines = nines * 10 + 9) {
-            beyond -= compareLanes<Avx2, false>(below, static_cast<std::int32_t>(nines));
+        if constexpr (Avx2) {
+            constexpr unsigned powers = EightDigits ? 7 : 9;
+            I32x8 beyond{};
+            std::int64_t nines = 9;
+            for (unsigned k = 0; k < powers; ++k, nines = nines * 10 + 9) {
+                beyond -= compareLanes<Avx2, false>(below, static_cast<std::int32_t>(nines));
+            }
+            start[g] = static_cast<std::int32_t>(kUnitsDigit) - beyond;
+        } else {
+            start[g] = digitsStart<EightDigits>(below, thousands[g], top[g]);
         }
-        start[g] = static_cast<std::int32_t>(kUnitsDigit) - beyond;
     }
 }
 

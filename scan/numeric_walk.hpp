@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string_view>
+#include <type_traits>
 
 #include "scan/bit_ranges.hpp"
 #include "scan/byte_order.hpp"
@@ -62,6 +63,36 @@ inline BitRanges<std::uint32_t> topHalves(const BitRanges<std::uint64_t>& ranges
         top.span[i] = last - first;
     }
     return top;
+}
+
+// The two ranges of 32-bit patterns as lanes to compare with. (x - first) <=
+// span, unsigned, is (x - first) < span + 1, as a range holds values of one
+// sign (span < 2^31), and that is (x - first) ^ 2^31 < (span + 1) ^ 2^31,
+// signed: the one kind of compare that the vector unit has. The flip of the
+// top bit folds into the subtraction. A match is then a compare's outcome,
+// not its NOT (which the vector unit lacks too, and clang would apply to
+// each compare).
+struct RangeLanes {
+    Lanes first0;
+    Lanes first1;
+    SignedLanes bound0;
+    SignedLanes bound1;
+};
+
+inline RangeLanes rangeLanes(const BitRanges<std::uint32_t>& ranges) {
+    constexpr std::uint32_t top = 0x80000000;
+    RangeLanes lanes;
+    lanes.first0 = Lanes{} + (ranges.first[0] ^ top);
+    lanes.first1 = Lanes{} + (ranges.first[1] ^ top);
+    lanes.bound0 = SignedLanes{} + static_cast<std::int32_t>((ranges.span[0] + 1) ^ top);
+    lanes.bound1 = SignedLanes{} + static_cast<std::int32_t>((ranges.span[1] + 1) ^ top);
+    return lanes;
+}
+
+// All ones in the lanes whose pattern lies in one of the ranges.
+[[gnu::always_inline]] inline SignedLanes inRangeLanes(Lanes x, const RangeLanes& ranges) {
+    return ((SignedLanes)(x - ranges.first0) < ranges.bound0) |
+           ((SignedLanes)(x - ranges.first1) < ranges.bound1);
 }
 
 // Prints the batch and empties it; false once the output went away.
@@ -140,6 +171,8 @@ template <unsigned Step>
                                                std::int64_t p, Matches<std::uint32_t>& matches) {
     Lanes ordered[4 / Step];
     inOffsetOrder<Step>(loads, ordered);
+    // The count is kept here, as in confirmWhole.
+    unsigned count = matches.count;
 #pragma GCC unroll 4
     for (unsigned v = 0; v < 4 / Step; ++v) {
         const unsigned eight = (mask >> (8 * v)) & 0xff;
@@ -149,10 +182,42 @@ template <unsigned Step>
         const Lanes offsets = static_cast<std::uint32_t>(p) + Step * (8 * v + lanes);
         // Whole vectors are stored; the lanes beyond the matches are overwritten
         // later or cleared before the batch is printed.
-        std::memcpy(matches.bits + matches.count, &packed, sizeof packed);
-        std::memcpy(matches.offsets + matches.count, &offsets, sizeof offsets);
-        matches.count += static_cast<unsigned>(std::popcount(eight));
+        std::memcpy(matches.bits + count, &packed, sizeof packed);
+        std::memcpy(matches.offsets + count, &offsets, sizeof offsets);
+        count += static_cast<unsigned>(std::popcount(eight));
     }
+    matches.count = count;
+}
+
+// The values at p + i for each bit i of mask, whose top halves passed, each
+// confirmed whole. Few blocks have more than two such offsets, and how many a
+// block has is not to be foreseen: the first two are confirmed without a
+// branch, an absent one at the block's first offset, uncounted. (Most blocks
+// of a narrow search have none, and skip all this.)
+template <typename Bits, bool Swap, typename Mask>
+[[gnu::always_inline]] inline void confirmWhole(const unsigned char* bytes, std::int64_t p,
+                                                Mask mask, const BitRanges<Bits>& ranges,
+                                                Matches<Bits>& matches) {
+    // The count is kept here: the stores of the values could change matches.count.
+    unsigned count = matches.count;
+    auto rest = mask;
+    for (int k = 0; k < 2; ++k) {
+        const std::int64_t at = p + (static_cast<unsigned>(std::countr_zero(rest)) &
+                                     static_cast<unsigned>(8 * sizeof rest - 1));
+        const Bits bits = valueCopy<Bits, Swap>(bytes + at);
+        matches.offsets[count] = static_cast<std::uint32_t>(at);
+        matches.bits[count] = bits;
+        count += static_cast<unsigned>(inRanges(bits, ranges) & (rest != 0));
+        rest &= rest - 1;
+    }
+    for (; rest != 0; rest &= rest - 1) {
+        const std::int64_t at = p + std::countr_zero(rest);
+        const Bits bits = valueCopy<Bits, Swap>(bytes + at);
+        matches.offsets[count] = static_cast<std::uint32_t>(at);
+        matches.bits[count] = bits;
+        count += inRanges(bits, ranges);
+    }
+    matches.count = count;
 }
 
 // For a step that divides 4: the loads at p, p + Step, ... below p + 4 hold,
@@ -173,17 +238,7 @@ template <typename Bits, bool Swap, unsigned Step, typename Flush>
     } else {
         probe = ranges;
     }
-    // (x - first) <= span, unsigned, is (x - first) < span + 1, as a range
-    // holds values of one sign (span < 2^31), and that is
-    // (x - first) ^ 2^31 < (span + 1) ^ 2^31, signed: the one kind of compare
-    // that the vector unit has. The flip of the top bit folds into the
-    // subtraction. A match is then a compare's outcome, not its NOT (which
-    // the vector unit lacks too, and clang would apply to each compare).
-    constexpr std::uint32_t top = 0x80000000;
-    const Lanes first0 = Lanes{} + (probe.first[0] ^ top);
-    const Lanes first1 = Lanes{} + (probe.first[1] ^ top);
-    const SignedLanes bound0 = SignedLanes{} + static_cast<std::int32_t>((probe.span[0] + 1) ^ top);
-    const SignedLanes bound1 = SignedLanes{} + static_cast<std::int32_t>((probe.span[1] + 1) ^ top);
+    const RangeLanes range = rangeLanes(probe);
     // Lane i of the load at p + Step * j stands for offset p + 4 * i + Step * j;
     // its mask bit is put at that offset's place among the block's offsets
     // (8-byte values: at its distance from p), so that one OR over the lanes
@@ -204,9 +259,7 @@ template <typename Bits, bool Swap, unsigned Step, typename Flush>
 #pragma GCC unroll 4
         for (unsigned j = 0; j < 4 / Step; ++j) {
             loadLanes<Swap>(bytes + p + probeAt + Step * j, loads[j]);
-            const SignedLanes hits = ((SignedLanes)(loads[j] - first0) < bound0) |
-                                     ((SignedLanes)(loads[j] - first1) < bound1);
-            found |= (Lanes)hits & laneBits[j];
+            found |= (Lanes)inRangeLanes(loads[j], range) & laneBits[j];
         }
         std::uint64_t words[4];
         std::memcpy(words, &found, sizeof words);
@@ -217,28 +270,7 @@ template <typename Bits, bool Swap, unsigned Step, typename Flush>
                 packMatches<Step>(loads, mask, p, matches);
             }
         } else if (mask != 0) {
-            // The top halves passed; each value is confirmed whole. Few
-            // blocks have more than two such offsets, and how many a block
-            // has is not to be foreseen: the first two are confirmed without
-            // a branch, an absent one at the block's first offset, uncounted.
-            // (Most blocks of a narrow search have none, and skip all this.)
-            auto rest = mask;
-            for (int k = 0; k < 2; ++k) {
-                const std::int64_t at =
-                    p + (static_cast<unsigned>(std::countr_zero(rest)) & (kBlockOffsets - 1));
-                const Bits bits = valueCopy<Bits, Swap>(bytes + at);
-                matches.offsets[matches.count] = static_cast<std::uint32_t>(at);
-                matches.bits[matches.count] = bits;
-                matches.count += static_cast<unsigned>(inRanges(bits, ranges) & (rest != 0));
-                rest &= rest - 1;
-            }
-            for (; rest != 0; rest &= rest - 1) {
-                const std::int64_t at = p + std::countr_zero(rest);
-                const Bits bits = valueCopy<Bits, Swap>(bytes + at);
-                matches.offsets[matches.count] = static_cast<std::uint32_t>(at);
-                matches.bits[matches.count] = bits;
-                matches.count += inRanges(bits, ranges);
-            }
+            confirmWhole<Bits, Swap>(bytes, p, mask, ranges, matches);
         }
         // Room for the next block's matches, which are at most kBlockOffsets.
         if (matches.count > Matches<Bits>::kCapacity - kBlockOffsets &&
@@ -249,13 +281,95 @@ template <typename Bits, bool Swap, unsigned Step, typename Flush>
     return walkOneByOne<Bits, Swap>(bytes, p, end, Step, ranges, matches, flush);
 }
 
+#if defined(__AVX2__)
+// Values at every offset, with AVX2: the 4 bytes at eight consecutive offsets
+// (of an 8-byte value, its top half) come out of one 16-byte load, in offset
+// order, by a byte shuffle of the load copied into both halves of a register
+// (each half shuffles within itself; the eighth ends at byte 10). A block's
+// mask is then four movemasks, and its 4-byte matches need no shuffle into
+// offset order. 8-byte values go two blocks a step: about half the blocks
+// of random bytes have a candidate, and whether one has is foreseen badly;
+// four fifths of the pairs have one.
+template <typename Bits, bool Swap, typename Flush>
+[[gnu::always_inline]] inline bool walkEveryOffset(const unsigned char* bytes, std::int64_t end,
+                                                   const BitRanges<Bits>& ranges,
+                                                   Matches<Bits>& matches, Flush& flush) {
+    constexpr bool eightBytes = sizeof(Bits) == 8;
+    constexpr unsigned probeAt = eightBytes && !Swap ? 4 : 0;
+    RangeLanes range;
+    if constexpr (eightBytes) {
+        range = rangeLanes(topHalves(ranges));
+    } else {
+        range = rangeLanes(ranges);
+    }
+    U8x32 spread;
+    for (unsigned k = 0; k < 8; ++k) {
+        for (unsigned b = 0; b < 4; ++b) {
+            spread[4 * k + b] = static_cast<std::uint8_t>(k + (Swap ? 3 - b : b));
+        }
+    }
+    constexpr unsigned stepOffsets = eightBytes ? 2 * kBlockOffsets : kBlockOffsets;
+    using Mask = std::conditional_t<eightBytes, std::uint64_t, std::uint32_t>;
+    std::int64_t p = 0;
+    // The step's first offset in each lane, kept in a register: GCC moves a
+    // new one from p through memory.
+    Lanes first{};
+    // The step's last load, of the 16 bytes at p + probeAt + stepOffsets - 8,
+    // ends at byte p + probeAt + stepOffsets + 7, below end + sizeof(Bits),
+    // the count of bytes.
+    for (; p + stepOffsets + 3 < end; p += stepOffsets, first += stepOffsets) {
+        Lanes values[stepOffsets / 8];
+        Mask mask = 0;
+#pragma GCC unroll 8
+        for (unsigned v = 0; v < stepOffsets / 8; ++v) {
+            __m128i sixteen;
+            std::memcpy(&sixteen, bytes + p + probeAt + 8 * v, sizeof sixteen);
+            values[v] =
+                (Lanes)_mm256_shuffle_epi8(_mm256_broadcastsi128_si256(sixteen), (__m256i)spread);
+            const auto hits = (__m256)inRangeLanes(values[v], range);
+            mask |= static_cast<Mask>(static_cast<unsigned>(_mm256_movemask_ps(hits))) << (8 * v);
+        }
+        if (mask != 0) {
+            if constexpr (eightBytes) {
+                confirmWhole<Bits, Swap>(bytes, p, mask, ranges, matches);
+            } else {
+                // The count is kept here, as in confirmWhole.
+                unsigned count = matches.count;
+#pragma GCC unroll 4
+                for (unsigned v = 0; v < stepOffsets / 8; ++v) {
+                    const unsigned eight = (mask >> (8 * v)) & 0xff;
+                    Lanes lanes;
+                    std::memcpy(&lanes, kPackIndices[eight].data(), sizeof lanes);
+                    const Lanes packed = permute(values[v], lanes);
+                    const Lanes offsets = first + (8 * v + lanes);
+                    // As in packMatches, whole vectors.
+                    std::memcpy(matches.bits + count, &packed, sizeof packed);
+                    std::memcpy(matches.offsets + count, &offsets, sizeof offsets);
+                    count += static_cast<unsigned>(std::popcount(eight));
+                }
+                matches.count = count;
+            }
+            if (matches.count > Matches<Bits>::kCapacity - stepOffsets &&
+                !flushBatch(matches, flush)) {
+                return false;
+            }
+        }
+    }
+    return walkOneByOne<Bits, Swap>(bytes, p, end, 1, ranges, matches, flush);
+}
+#endif
+
 template <typename Bits, bool Swap, typename Flush>
 [[gnu::always_inline]] inline bool walk(const InputData& input, const PositionWalk& positions,
                                         const BitRanges<Bits>& ranges, Matches<Bits>& matches,
                                         Flush& flush) {
     switch (positions.step) {
         case 1:
+#if defined(__AVX2__)
+            return walkEveryOffset<Bits, Swap>(input.bytes, positions.end, ranges, matches, flush);
+#else
             return walkBlocks<Bits, Swap, 1>(input.bytes, positions.end, ranges, matches, flush);
+#endif
         case 2:
             return walkBlocks<Bits, Swap, 2>(input.bytes, positions.end, ranges, matches, flush);
         case 4:

@@ -49,7 +49,8 @@ Settings randomSettings(std::mt19937_64& random) {
 }
 
 std::vector<unsigned char> randomBytes(std::mt19937_64& random) {
-    const std::size_t sizes[] = {1, 2, 4, 5, 8, 9, 31, 33, 64, 65, 100, 257, 1000, 5000};
+    const std::size_t sizes[] = {1,  2,  4,  5,  8,  9,   31,  33,   39,
+                                 40, 64, 65, 75, 76, 100, 257, 1000, 5000};
     std::vector<unsigned char> bytes(sizes[random() % std::size(sizes)]);
     const unsigned kind = random() % 4;
     for (auto& b : bytes) {
