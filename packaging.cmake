@@ -50,15 +50,18 @@ install(CODE [[
 
 install(TARGETS tovrakel RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT tool)
 # The toolchain's version stamps (.comment) are of no use in an installed binary.
-if(CMAKE_OBJCOPY AND CMAKE_SYSTEM_NAME STREQUAL "Linux")
-  install(CODE "
-    execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment
-      \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/$<TARGET_FILE_NAME:tovrakel>\"
-      RESULT_VARIABLE status)
-    if(NOT status EQUAL 0)
-      message(FATAL_ERROR \"objcopy could not drop the .comment section\")
-    endif()" COMPONENT tool)
-endif()
+function(tovrakel_drop_comment_section directory file component)
+  if(CMAKE_OBJCOPY AND CMAKE_SYSTEM_NAME STREQUAL "Linux")
+    install(CODE "
+      execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment
+        \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${directory}/${file}\"
+        RESULT_VARIABLE status)
+      if(NOT status EQUAL 0)
+        message(FATAL_ERROR \"objcopy could not drop the .comment section\")
+      endif()" COMPONENT ${component})
+  endif()
+endfunction()
+tovrakel_drop_comment_section(${CMAKE_INSTALL_BINDIR} $<TARGET_FILE_NAME:tovrakel> tool)
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/tovrakel.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1
         COMPONENT tool)
 install(FILES completion/tovrakel DESTINATION ${bash_completion_dir} COMPONENT tool)
@@ -122,15 +125,8 @@ install(FILES doc/copyright ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz DESTINATION
 if(BUILD_SHARED_LIBS)
   install(FILES doc/copyright ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz
           DESTINATION ${runtime_doc_dir} COMPONENT runtime)
-  if(CMAKE_OBJCOPY AND CMAKE_SYSTEM_NAME STREQUAL "Linux")
-    install(CODE "
-      execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment
-        \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_LIBDIR}/$<TARGET_FILE_NAME:tovrakel_library>\"
-        RESULT_VARIABLE status)
-      if(NOT status EQUAL 0)
-        message(FATAL_ERROR \"objcopy could not drop the .comment section\")
-      endif()" COMPONENT runtime)
-  endif()
+  tovrakel_drop_comment_section(${CMAKE_INSTALL_LIBDIR} $<TARGET_FILE_NAME:tovrakel_library>
+                                runtime)
   install(CODE "
     if(CMAKE_INSTALL_PREFIX STREQUAL \"/usr\")
       file(INSTALL DESTINATION \"\${CMAKE_INSTALL_PREFIX}/${lintian_dir}\" TYPE FILE
