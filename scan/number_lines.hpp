@@ -130,66 +130,50 @@ inline bool eightDigitsAtMost(std::int32_t min, std::int32_t max) {
     return min >= -bound && max <= bound;
 }
 
-// "%04x: %d\n" for each match, whose value must not be -2^31 (nor that of any
-// lane of its group: see Matches). False once the sink is no longer open.
-template <bool EightDigits>
-inline bool putIntLines(Sink& out, const Matches<std::uint32_t>& matches) {
+// A batch's lines, "%04x: %d\n" for integers or "%04x: %f\n" for (Real)
+// floats (Bits of 32) and doubles (64). An integer must not be -2^31, a real
+// must be finite with a magnitude below 2^31, and so must every lane of its
+// group (see Matches). False once the sink is no longer open.
+template <bool EightDigits, typename Bits, bool Real>
+inline bool putNumberLines(Sink& out, const Matches<Bits>& matches) {
     using namespace number_lines_detail;
     constexpr bool Avx2 = number_text::kAvx2;
     constexpr unsigned lanes = number_text::kGroupLanes<Avx2>;
-    LineText texts[kTexts];
     constexpr unsigned groups = number_text::kGroups<Avx2>;
+    LineText texts[kTexts];
     number_text::SharedTop shared;
     for (unsigned k = 0; k < matches.count; k += lanes) {
-        checkLanes<false, lanes>(matches.bits + k);
+        checkLanes<Real, lanes>(matches.bits + k);
         number_text::Parts parts[groups];
         for (unsigned g = 0; g < groups; ++g) {
-            parts[g] = number_text::integerParts(matches.bits + k + 8 * g);
-        }
-        number_text::integerLines<Avx2, EightDigits, groups>(parts, matches.offsets + k,
-                                                             matches.count - k, shared, texts + k);
-    }
-    return putLines<number_text::kIntegerEnd, lanes>(out, matches, texts);
-}
-
-// "%04x: %f\n" for each match, a float (Bits of 32) or a double (64); every
-// value, and every lane of its group, must be finite with a magnitude below 2^31.
-template <bool EightDigits, typename Bits>
-inline bool putRealLines(Sink& out, const Matches<Bits>& matches) {
-    using namespace number_lines_detail;
-    constexpr bool Avx2 = number_text::kAvx2;
-    constexpr unsigned lanes = number_text::kGroupLanes<Avx2>;
-    LineText texts[kTexts];
-    constexpr unsigned groups = number_text::kGroups<Avx2>;
-    number_text::SharedTop shared;
-    for (unsigned k = 0; k < matches.count; k += lanes) {
-        checkLanes<true, lanes>(matches.bits + k);
-        number_text::Parts parts[groups];
-        for (unsigned g = 0; g < groups; ++g) {
-            if constexpr (sizeof(Bits) == 4) {
-                parts[g] = number_text::floatParts<Avx2>(matches.bits + k + 8 * g);
+            const Bits* const bits = matches.bits + k + 8 * g;
+            if constexpr (!Real) {
+                parts[g] = number_text::integerParts(bits);
+            } else if constexpr (sizeof(Bits) == 4) {
+                parts[g] = number_text::floatParts<Avx2>(bits);
             } else {
-                parts[g] = number_text::doubleParts<Avx2>(matches.bits + k + 8 * g);
+                parts[g] = number_text::doubleParts<Avx2>(bits);
             }
         }
-        number_text::realLines<Avx2, EightDigits, groups>(parts, matches.offsets + k,
-                                                          matches.count - k, shared, texts + k);
+        if constexpr (Real) {
+            number_text::realLines<Avx2, EightDigits, groups>(parts, matches.offsets + k,
+                                                              matches.count - k, shared, texts + k);
+        } else {
+            number_text::integerLines<Avx2, EightDigits, groups>(
+                parts, matches.offsets + k, matches.count - k, shared, texts + k);
+        }
     }
-    return putLines<number_text::kRealEnd, lanes>(out, matches, texts);
+    constexpr unsigned end = Real ? number_text::kRealEnd : number_text::kIntegerEnd;
+    return putLines<end, lanes>(out, matches, texts);
 }
 
-// A batch's lines, integers or (Real) reals, as a function of its own with
-// everything that it calls inlined, called once a batch from the walk: a
-// call per batch costs nothing measurable, and inlined into every variant of
-// the walk the formatting would be compiled dozens of times. Its pointers are
-// the copy's writers (ScanCopy).
+// The same as a function of its own with everything that it calls inlined,
+// called once a batch from the walk: a call per batch costs nothing
+// measurable, and inlined into every variant of the walk the formatting would
+// be compiled dozens of times. Its pointers are the copy's writers (ScanCopy).
 template <bool EightDigits, typename Bits, bool Real>
 [[gnu::noinline, gnu::flatten]] bool putBatch(Sink& out, const Matches<Bits>& matches) {
-    if constexpr (Real) {
-        return putRealLines<EightDigits, Bits>(out, matches);
-    } else {
-        return putIntLines<EightDigits>(out, matches);
-    }
+    return putNumberLines<EightDigits, Bits, Real>(out, matches);
 }
 
 }  // namespace TOVRAKEL_COPY
