@@ -3,7 +3,11 @@
 #include "scan/scan.hpp"
 
 #if TOVRAKEL_AVX2_COPY
+#if __has_include(<sys/platform/x86.h>)
+#include <sys/platform/x86.h>
+#else
 #include <cpuid.h>
+#endif
 #endif
 
 namespace baseline_copy {
@@ -19,20 +23,55 @@ namespace {
 
 #if TOVRAKEL_AVX2_COPY
 // What the AVX2 copy's files are compiled to use: AVX2, BMI1, BMI2, LZCNT and
-// POPCNT. The compiler's run-time library tests the processor's flags and,
-// for AVX, that the system saves the vector registers (XCR0). Clang's has no
-// name for LZCNT, which CPUID tells directly.
+// POPCNT, with the system saving the YMM registers. A virtual machine traps
+// every CPUID, at some microseconds each: the C library has asked them all
+// at start-up already, and where it tells what it found (glibc), no more are
+// asked.
+#if __has_include(<sys/platform/x86.h>)
 bool processorRunsAvx2Copy() {
-    __builtin_cpu_init();
-    unsigned eax = 0;
+    // Active: present, and usable as the system is set up (XCR0).
+    return CPU_FEATURE_ACTIVE(AVX2) && CPU_FEATURE_ACTIVE(BMI1) && CPU_FEATURE_ACTIVE(BMI2) &&
+           CPU_FEATURE_ACTIVE(LZCNT) && CPU_FEATURE_ACTIVE(POPCNT);
+}
+#else
+// Registers ebx and ecx of a CPUID leaf (subleaf 0), or zeros where the
+// processor has no such leaf; `highest` is the highest leaf of its range.
+struct LeafFlags {
     unsigned ebx = 0;
     unsigned ecx = 0;
+};
+
+LeafFlags cpuidLeaf(unsigned leaf, unsigned highest) {
+    LeafFlags flags;
+    unsigned eax = 0;
     unsigned edx = 0;
-    const bool lzcnt =
-        __get_cpuid(0x80000001, &eax, &ebx, &ecx, &edx) != 0 && (ecx & bit_LZCNT) != 0;
-    return lzcnt && __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
-           __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("popcnt");
+    if (leaf <= highest) {
+        __cpuid_count(leaf, 0, eax, flags.ebx, flags.ecx, edx);
+    }
+    return flags;
 }
+
+bool allSet(unsigned flags, unsigned bits) {
+    return (flags & bits) == bits;
+}
+
+bool processorRunsAvx2Copy() {
+    const unsigned basic = __get_cpuid_max(0, nullptr);
+    const unsigned extended = __get_cpuid_max(0x80000000, nullptr);
+    const LeafFlags one = cpuidLeaf(1, basic);
+    const LeafFlags seven = cpuidLeaf(7, basic);
+    const LeafFlags amd = cpuidLeaf(0x80000001, extended);
+    if (!allSet(one.ecx, bit_POPCNT | bit_OSXSAVE | bit_AVX) ||
+        !allSet(seven.ebx, bit_AVX2 | bit_BMI | bit_BMI2) || !allSet(amd.ecx, bit_LZCNT)) {
+        return false;
+    }
+    // The SSE and AVX state in XCR0, which OSXSAVE makes readable.
+    unsigned xcr0 = 0;
+    unsigned xcr0High = 0;
+    __asm__("xgetbv" : "=a"(xcr0), "=d"(xcr0High) : "c"(0));
+    return allSet(xcr0, 6);
+}
+#endif
 #endif
 
 }  // namespace
