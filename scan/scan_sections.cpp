@@ -2,8 +2,14 @@
 // processor that runs, and the report's sections in that copy.
 #include "scan/scan.hpp"
 
+// glibc's header of the processor's features is C (`_Bool`), which GCC
+// takes in C++ too and clang does not.
+#if TOVRAKEL_AVX2_COPY && __has_include(<sys/platform/x86.h>) && !defined(__clang__)
+#define TOVRAKEL_LIBC_CPU_FEATURES 1
+#endif
+
 #if TOVRAKEL_AVX2_COPY
-#if __has_include(<sys/platform/x86.h>)
+#if TOVRAKEL_LIBC_CPU_FEATURES
 #include <sys/platform/x86.h>
 #else
 #include <cpuid.h>
@@ -27,7 +33,7 @@ namespace {
 // every CPUID, at some microseconds each: the C library has asked them all
 // at start-up already, and where it tells what it found (glibc), no more are
 // asked.
-#if __has_include(<sys/platform/x86.h>)
+#if TOVRAKEL_LIBC_CPU_FEATURES
 bool processorRunsAvx2Copy() {
     // Active: present, and usable as the system is set up (XCR0).
     return CPU_FEATURE_ACTIVE(AVX2) && CPU_FEATURE_ACTIVE(BMI1) && CPU_FEATURE_ACTIVE(BMI2) &&
