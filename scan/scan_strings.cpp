@@ -30,19 +30,26 @@ constexpr auto kLowDigits = [] {
 
 // The hex digits of the offsets in each 256 bytes of a chunk, as putOffset
 // stores them, and their count, which is the same for every offset of a
-// chunk after the first: chunks are 1 KiB, and the count grows at powers of 16.
+// chunk after the first: chunks lie at multiples of 2 KiB, and the count
+// grows at powers of 16 from 0x10000 on.
 struct ChunkOffsets {
-    std::uint64_t text[4];
+    static constexpr int kPieces = ChunkRuns::kBytes / 256;
+    std::uint64_t text[kPieces];
     std::size_t digits;
 };
-static_assert(ChunkRuns::kBytes == 4 * 256);
+static_assert(ChunkRuns::kBytes % 256 == 0 && ChunkOffsets::kPieces <= 16);
 
+// The pieces of a chunk differ in the digit of bits 8 to 11 alone.
 ChunkOffsets chunkOffsets(std::int64_t base) {
+    const hex_offset::HexBlock first = hex_offset::hexBlock(static_cast<std::uint32_t>(base));
+    const unsigned shift = 8 * static_cast<unsigned>(first.digits - 3);
+    const auto digit = static_cast<unsigned>(base >> 8) & 15;
     ChunkOffsets offsets{};
-    for (int i = 0; i < 4; ++i) {
-        offsets.text[i] = hex_offset::hexBlock(static_cast<std::uint32_t>(base + 256 * i)).text;
+    for (unsigned i = 0; i < ChunkOffsets::kPieces; ++i) {
+        const std::uint64_t character = static_cast<unsigned char>("0123456789abcdef"[digit + i]);
+        offsets.text[i] = (first.text & ~(std::uint64_t{0xff} << shift)) | character << shift;
     }
-    offsets.digits = hex_offset::digitCount(static_cast<std::uint32_t>(base));
+    offsets.digits = first.digits;
     return offsets;
 }
 
@@ -61,13 +68,15 @@ bool printRunAt(const unsigned char* bytes, std::int64_t n, std::int64_t minimum
            roomForLines(out, cursor, more);
 }
 
+// A chunk's lines all fit in the room that is made for them at once.
+static_assert(ChunkRuns::kMost * kLongestNumericLine <= kSinkCapacity);
+
 // Prints a chunk's runs, "%04x: %s\n" each, written from the data. Room for
 // all of them as short lines is made once: a short run's line takes no more
 // than a numeric line's room, with its text copied in one fixed-size piece.
-// A `Fast` chunk's runs after its first start in the chunk, are at least
-// minstrlen long, and have 32 bytes before their end and after the chunk;
-// its short runs are written with none of the checks, every other run by
-// printRunAt.
+// In a `Fast` chunk every run found is at least minstrlen long, and 32 bytes
+// lie before each end and after the chunk; its short runs that start in the
+// chunk are written with none of the checks, every other run by printRunAt.
 template <bool Fast>
 bool printChunk(const unsigned char* bytes, std::int64_t n, std::int64_t minimum,
                 const ChunkRuns& runs, Sink& out, LineCursor& cursor, hex_offset::HexBlock& hex) {
@@ -87,34 +96,36 @@ bool printChunk(const unsigned char* bytes, std::int64_t n, std::int64_t minimum
         }
         return true;
     }
-    if (!printRunAt(bytes, n, minimum, runs.ends[0], more(0), out, cursor, hex)) {
-        return false;
-    }
     const ChunkOffsets offsets = chunkOffsets(runs.base);
-    static_assert(kLongestNumericLine >= 10 + kShortText);
+    const auto base = static_cast<std::uint32_t>(runs.base);
     // Held here: the stores of the lines could alias the cursor.
     char* line = cursor.at;
-    for (int i = 1; i < count; ++i) {
+    // Only the chunk's first run can start before the chunk.
+    const auto print = [&](int i, bool first) __attribute__((always_inline)) {
         const std::uint32_t end = runs.ends[i];
         const std::uint32_t length = printableBefore(bytes, end);
-        if (length >= kShortText) [[unlikely]] {
-            cursor.at = line;
-            if (!printRunAt(bytes, n, minimum, end, more(i), out, cursor, hex)) {
-                return false;
-            }
-            line = cursor.at;
-            continue;
-        }
         const std::uint32_t start = end - length;
-        std::memcpy(line, &offsets.text[(start >> 8) & 3], 8);
+        if (length >= kShortText || (first && start < base)) [[unlikely]] {
+            cursor.at = line;
+            const bool printed = printRunAt(bytes, n, minimum, end, more(i), out, cursor, hex);
+            line = cursor.at;
+            return printed;
+        }
+        static_assert(kLongestNumericLine >= 10 + kShortText);
+        std::memcpy(line, &offsets.text[(start >> 8) % ChunkOffsets::kPieces], 8);
         std::memcpy(line + offsets.digits - 2, kLowDigits.data() + 4 * (start & 0xff), 4);
         char* const text = line + offsets.digits + 2;
         std::memcpy(text, bytes + start, kShortText);
         text[length] = '\n';
         line = text + length + 1;
+        return true;
+    };
+    bool printed = print(0, true);
+    for (int i = 1; i < count && printed; ++i) {
+        printed = print(i, false);
     }
     cursor.at = line;
-    return true;
+    return printed;
 }
 
 // Works through the data a chunk of blocks at a time: gathers the ends of

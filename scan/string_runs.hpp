@@ -93,7 +93,7 @@ template <typename T>
 // multiple of 256. A block stores its first few ends without looking at how
 // many it has, so the array has room for that many more than a chunk holds.
 struct ChunkRuns {
-    static constexpr std::int64_t kBlocks = 16;
+    static constexpr std::int64_t kBlocks = 32;
     static constexpr std::int64_t kBytes = kBlocks * string_runs_detail::kBlockBytes;
     // A block closes at most one run every two bytes.
     static constexpr int kMost = kBlocks * 32;
@@ -218,10 +218,15 @@ inline int runWindow(std::int64_t minstrlen) {
 // 32 when all of them are. At least 32 bytes lie before `end`.
 [[gnu::always_inline]] inline std::uint32_t printableBefore(const unsigned char* bytes,
                                                             std::uint32_t end) {
-    const std::uint64_t notPrintable = ~std::uint64_t{printableMask32(bytes + end - 32)} << 32;
+    const std::uint32_t notPrintable = ~printableMask32(bytes + end - 32);
+#if defined(__LZCNT__)
+    return static_cast<std::uint32_t>(std::countl_zero(notPrintable));
+#else
     // The bit below the 32 stops the count there, and spares the baseline's
     // count a test for zero.
-    return static_cast<std::uint32_t>(std::countl_zero(notPrintable | std::uint64_t{1} << 31));
+    return static_cast<std::uint32_t>(
+        std::countl_zero(std::uint64_t{notPrintable} << 32 | std::uint64_t{1} << 31));
+#endif
 }
 
 // The offset of the first byte of the run that the byte at `end` closes.
