@@ -100,10 +100,16 @@ bool printChunk(const unsigned char* bytes, std::int64_t n, std::int64_t minimum
     const auto base = static_cast<std::uint32_t>(runs.base);
     // Held here: the stores of the lines could alias the cursor.
     char* line = cursor.at;
+    // The runs' lengths first, in a loop of loads alone: among the stores of
+    // the lines they took longer.
+    std::uint32_t lengths[ChunkRuns::kMost];
+    for (int i = 0; i < count; ++i) {
+        lengths[i] = printableBefore(bytes, runs.ends[i]);
+    }
     // Only the chunk's first run can start before the chunk.
     const auto print = [&](int i, bool first) __attribute__((always_inline)) {
         const std::uint32_t end = runs.ends[i];
-        const std::uint32_t length = printableBefore(bytes, end);
+        const std::uint32_t length = lengths[i];
         const std::uint32_t start = end - length;
         if (length >= kShortText || (first && start < base)) [[unlikely]] {
             cursor.at = line;
