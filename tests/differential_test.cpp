@@ -81,6 +81,15 @@ std::string describe(int round, std::int32_t n, const Settings& settings) {
     return text.str();
 }
 
+// What a copy of the scans prints for the selected sections.
+std::string sectionsOf(const ScanCopy& scans, const InputData& input, const Settings& settings) {
+    std::string printed;
+    Sink out = memorySink(printed);
+    scanSections(scans, input, settings, out);
+    flushSink(out);
+    return printed;
+}
+
 TEST(Differential, ScansMatchTheReference) {
     std::mt19937_64 random(20261222);
     for (int round = 0; round < 4000; ++round) {
@@ -89,11 +98,7 @@ TEST(Differential, ScansMatchTheReference) {
         const InputData input{bytes.data(), static_cast<std::int32_t>(bytes.size())};
         const std::string expected = referenceSections(bytes.data(), input.n, settings);
         for (const ScanCopy* scans : runnableScans()) {
-            std::string actual;
-            Sink out = memorySink(actual);
-            scanSections(*scans, input, settings, out);
-            flushSink(out);
-            ASSERT_EQ(actual, expected)
+            ASSERT_EQ(sectionsOf(*scans, input, settings), expected)
                 << scans->name << " copy, " << describe(round, input.n, settings);
         }
         // The same through the library's C interface: the report, and its lines as finds.
@@ -155,12 +160,9 @@ TEST(Differential, StringsOfLargerInputs) {
                 settings.minstrlen = minimum;
                 const std::string expected = referenceSections(bytes.data(), input.n, settings);
                 for (const ScanCopy* scans : runnableScans()) {
-                    std::string actual;
-                    Sink out = memorySink(actual);
-                    scanSections(*scans, input, settings, out);
-                    flushSink(out);
-                    ASSERT_EQ(actual, expected) << scans->name << " copy, kind " << kind
-                                                << ", n=" << size << ", minstrlen=" << minimum;
+                    ASSERT_EQ(sectionsOf(*scans, input, settings), expected)
+                        << scans->name << " copy, kind " << kind << ", n=" << size
+                        << ", minstrlen=" << minimum;
                 }
             }
         }
