@@ -17,6 +17,7 @@ namespace TOVRAKEL_COPY {
 namespace string_runs_detail {
 
 constexpr std::int64_t kBlockBytes = 64;
+constexpr std::int64_t kPrefetchAhead = 8192;
 
 // The 128 bits previous:current shifted left by 1 to 32 bits, current's part.
 [[gnu::always_inline]] inline std::uint64_t shiftedInto(std::uint64_t previous,
@@ -185,6 +186,13 @@ template <int Window>
     const std::int64_t chunkEnd = std::min(here.base + ChunkRuns::kBytes, examined);
     // Blocks that end before the last examined byte need no care.
     const std::int64_t wholeEnd = std::min(chunkEnd, examined - kBlockBytes + 1);
+    // The data is asked for 8 KiB ahead, in time for the loads, where the
+    // processor's own prefetching alone leaves the loop waiting for memory.
+    const std::int64_t prefetchEnd = std::min(wholeEnd, examined - kPrefetchAhead);
+    while (here.base < prefetchEnd) {
+        __builtin_prefetch(input.bytes + here.base + kPrefetchAhead);
+        searchBlock<Window>(printableMask(input.bytes + here.base), window, here, at);
+    }
     while (here.base < wholeEnd) {
         searchBlock<Window>(printableMask(input.bytes + here.base), window, here, at);
     }
