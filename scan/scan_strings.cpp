@@ -29,9 +29,9 @@ constexpr auto kLowDigits = [] {
 }();
 
 // The hex digits of the offsets in each 256 bytes of a chunk, as putOffset
-// stores them, and their count, which is the same for every offset of a
-// chunk after the first: chunks lie at multiples of 2 KiB, and the count
-// grows at powers of 16 from 0x10000 on.
+// stores them, and their count, the same for every offset of a chunk from
+// the second chunk on: chunks lie at multiples of 2 KiB, and the count grows
+// at powers of 16 from 0x10000 on.
 struct ChunkOffsets {
     static constexpr int kPieces = ChunkRuns::kBytes / 256;
     std::uint64_t text[kPieces];
@@ -39,7 +39,8 @@ struct ChunkOffsets {
 };
 static_assert(ChunkRuns::kBytes % 256 == 0 && ChunkOffsets::kPieces <= 16);
 
-// The pieces of a chunk differ in the digit of bits 8 to 11 alone.
+// The pieces of a chunk differ in the digit of bits 8 to 11 alone, which is
+// a multiple of the count of pieces in the chunk's first.
 ChunkOffsets chunkOffsets(std::int64_t base) {
     const hex_offset::HexBlock first = hex_offset::hexBlock(static_cast<std::uint32_t>(base));
     const unsigned shift = 8 * static_cast<unsigned>(first.digits - 3);
