@@ -2,13 +2,17 @@
 // scan's pass over data in memory, written to /dev/null.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <bit>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <random>
 #include <vector>
 
+#include "bench/bench_input.hpp"
 #include "scan/number_lines.hpp"
 #include "scan/scan.hpp"
 #include "tests/test_support.hpp"
@@ -192,6 +196,45 @@ void BM_Scan(benchmark::State& state) {
 BENCHMARK(BM_Scan)
     ->ArgNames({"scan", "narrow"})
     ->ArgsProduct({{kInt, kFloat, kDouble, kStrings}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);
+
+// Bytes held as the tool holds its data: in 2 MiB pages where the kernel
+// gives them, so that the scan streams through them without a TLB miss every
+// 4 KiB.
+struct PagedBytes {
+    unsigned char* bytes;
+    std::size_t size;
+};
+
+PagedBytes pagedInput(const std::string& kind, std::size_t size) {
+    constexpr std::size_t kHugePage = std::size_t{2} << 20;
+    const std::vector<unsigned char> data = bench_input::makeInput(kind, size);
+    const std::size_t rounded = (size + kHugePage - 1) & ~(kHugePage - 1);
+    auto* bytes = static_cast<unsigned char*>(std::aligned_alloc(kHugePage, rounded));
+    ::madvise(bytes, rounded, MADV_HUGEPAGE);
+    std::memcpy(bytes, data.data(), size);
+    return {bytes, size};
+}
+
+// The STRINGS section alone at the default minstrlen, over 64 MiB of each
+// input that bench/run uses: range(0) 0 for the structured records, 1 for
+// random bytes; range(1) 0 for the processor's copy, 1 for the baseline.
+void BM_Strings(benchmark::State& state) {
+    static const PagedBytes inputs[] = {pagedInput("structured", 64 << 20),
+                                        pagedInput("random", 64 << 20)};
+    const PagedBytes& data = inputs[state.range(0)];
+    const InputData input{data.bytes, static_cast<std::int32_t>(data.size)};
+    const tovrakel::Settings settings;
+    NullSink out;
+    const ScanCopy& scans = state.range(1) == 0 ? scansHere() : baselineScans();
+    for (auto _ : state) {
+        scans.scanStrings(input, settings, out.sink);
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(data.size));
+}
+BENCHMARK(BM_Strings)
+    ->ArgNames({"random", "baseline"})
+    ->ArgsProduct({{0, 1}, {0, 1}})
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

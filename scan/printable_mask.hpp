@@ -1,6 +1,7 @@
 // The mask of the printable bytes (0x20 to 0x7e) among 64, which the STRINGS
-// scan finds its runs in: the SSE2 kernel, and its plain twin, which targets
-// without SSE2 use and which the tests hold the kernel to.
+// scan finds its runs in, and among 32, which it finds a run's start in: the
+// SSE2 kernels, and their plain twins, which targets without SSE2 use and
+// which the tests hold the kernels to.
 #pragma once
 
 #include <cstdint>
@@ -25,37 +26,51 @@ namespace TOVRAKEL_COPY {
     return mask;
 }
 
-#if defined(__SSE2__)
-[[gnu::always_inline]] inline std::uint64_t printableMaskSse2(const unsigned char* at) {
-    std::uint64_t mask = 0;
-    // Adding 0x60 moves 0x20 to 0x7e, and those bytes alone, to the signed
-    // bytes -128 to -34: one compare tests both bounds.
-    const __m128i shift = _mm_set1_epi8(0x60);
-    const __m128i aboveTilde = _mm_set1_epi8(-33);
-    for (int i = 0; i < 4; ++i) {
-        __m128i bytes;
-        std::memcpy(&bytes, at + 16 * i, sizeof bytes);
-        const __m128i printable = _mm_cmpgt_epi8(aboveTilde, _mm_add_epi8(bytes, shift));
-        mask |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(printable))} << (16 * i);
+// Bit i set when byte i of the 32 at `at` is printable.
+[[gnu::always_inline]] inline std::uint32_t printableMask32Plain(const unsigned char* at) {
+    std::uint32_t mask = 0;
+    for (int i = 0; i < 32; ++i) {
+        mask |= std::uint32_t{at[i] >= 0x20 && at[i] <= 0x7e} << i;
     }
     return mask;
+}
+
+#if defined(__SSE2__)
+// Bit i set when byte i of the 16 at `at` is printable. Adding 0x60 moves 0x20 to 0x7e, and those
+// bytes alone, to the signed bytes -128 to -34: one compare tests both bounds.
+[[gnu::always_inline]] inline std::uint32_t printableMask16Sse2(const unsigned char* at) {
+    __m128i bytes;
+    std::memcpy(&bytes, at, sizeof bytes);
+    const __m128i printable =
+        _mm_cmpgt_epi8(_mm_set1_epi8(-33), _mm_add_epi8(bytes, _mm_set1_epi8(0x60)));
+    return static_cast<std::uint16_t>(_mm_movemask_epi8(printable));
+}
+
+[[gnu::always_inline]] inline std::uint64_t printableMaskSse2(const unsigned char* at) {
+    std::uint64_t mask = 0;
+    for (int i = 0; i < 4; ++i) {
+        mask |= std::uint64_t{printableMask16Sse2(at + 16 * i)} << (16 * i);
+    }
+    return mask;
+}
+
+[[gnu::always_inline]] inline std::uint32_t printableMask32Sse2(const unsigned char* at) {
+    return printableMask16Sse2(at) | printableMask16Sse2(at + 16) << 16;
 }
 #endif
 
 #if defined(__AVX2__)
 // The same test 32 bytes at a time, in the copy built for AVX2.
+[[gnu::always_inline]] inline std::uint32_t printableMask32Avx2(const unsigned char* at) {
+    __m256i bytes;
+    std::memcpy(&bytes, at, sizeof bytes);
+    const __m256i printable =
+        _mm256_cmpgt_epi8(_mm256_set1_epi8(-33), _mm256_add_epi8(bytes, _mm256_set1_epi8(0x60)));
+    return static_cast<std::uint32_t>(_mm256_movemask_epi8(printable));
+}
+
 [[gnu::always_inline]] inline std::uint64_t printableMaskAvx2(const unsigned char* at) {
-    std::uint64_t mask = 0;
-    const __m256i shift = _mm256_set1_epi8(0x60);
-    const __m256i aboveTilde = _mm256_set1_epi8(-33);
-    for (int i = 0; i < 2; ++i) {
-        __m256i bytes;
-        std::memcpy(&bytes, at + 32 * i, sizeof bytes);
-        const __m256i printable = _mm256_cmpgt_epi8(aboveTilde, _mm256_add_epi8(bytes, shift));
-        mask |= std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(printable))}
-                << (32 * i);
-    }
-    return mask;
+    return printableMask32Avx2(at) | std::uint64_t{printableMask32Avx2(at + 32)} << 32;
 }
 #endif
 
@@ -66,6 +81,16 @@ namespace TOVRAKEL_COPY {
     return printableMaskSse2(at);
 #else
     return printableMaskPlain(at);
+#endif
+}
+
+[[gnu::always_inline]] inline std::uint32_t printableMask32(const unsigned char* at) {
+#if defined(__AVX2__)
+    return printableMask32Avx2(at);
+#elif defined(__SSE2__)
+    return printableMask32Sse2(at);
+#else
+    return printableMask32Plain(at);
 #endif
 }
 

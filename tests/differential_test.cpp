@@ -81,6 +81,15 @@ std::string describe(int round, std::int32_t n, const Settings& settings) {
     return text.str();
 }
 
+// What a copy of the scans prints for the selected sections.
+std::string sectionsOf(const ScanCopy& scans, const InputData& input, const Settings& settings) {
+    std::string printed;
+    Sink out = memorySink(printed);
+    scanSections(scans, input, settings, out);
+    flushSink(out);
+    return printed;
+}
+
 TEST(Differential, ScansMatchTheReference) {
     std::mt19937_64 random(20261222);
     for (int round = 0; round < 4000; ++round) {
@@ -89,11 +98,7 @@ TEST(Differential, ScansMatchTheReference) {
         const InputData input{bytes.data(), static_cast<std::int32_t>(bytes.size())};
         const std::string expected = referenceSections(bytes.data(), input.n, settings);
         for (const ScanCopy* scans : runnableScans()) {
-            std::string actual;
-            Sink out = memorySink(actual);
-            scanSections(*scans, input, settings, out);
-            flushSink(out);
-            ASSERT_EQ(actual, expected)
+            ASSERT_EQ(sectionsOf(*scans, input, settings), expected)
                 << scans->name << " copy, " << describe(round, input.n, settings);
         }
         // The same through the library's C interface: the report, and its lines as finds.
@@ -104,6 +109,63 @@ TEST(Differential, ScansMatchTheReference) {
         std::string lines;
         ASSERT_EQ(tovrakel_find_all(bytes.data(), bytes.size(), &c, appendFindLine, &lines), 0);
         ASSERT_EQ(lines, withoutHeaders(expected)) << describe(round, input.n, settings);
+    }
+}
+
+// Inputs for the STRINGS section alone, larger than the ones above: runs of
+// every length across the chunks that the scan gathers them in, across the
+// offsets' 256-byte pieces and their fifth digit, runs reaching back more
+// than 32 bytes and to the data's start, and blocks full of short runs.
+std::vector<unsigned char> runBytes(std::mt19937_64& random, std::size_t size, unsigned kind) {
+    const unsigned char closers[] = {0x00, 0x0a, 0x1f, 0x7f, 0x80, 0xff};
+    std::vector<unsigned char> bytes;
+    const auto printable = [&] { return static_cast<unsigned char>(0x20 + random() % 95); };
+    if (kind == 2) {
+        // One run from the start, closed a few bytes before the end.
+        bytes.assign(size, 'x');
+        bytes[size - 3] = 0;
+        return bytes;
+    }
+    while (bytes.size() < size) {
+        if (kind == 1) {
+            bytes.push_back(random() % 2 == 0 ? printable() : pick(random, closers));
+            continue;
+        }
+        const std::size_t lengths[] = {1 + random() % 8, 28 + random() % 13, 60 + random() % 11,
+                                       200 + random() % 2800};
+        const std::size_t length = lengths[random() % (random() % 16 == 0 ? 4 : 3)];
+        for (std::size_t i = 0; i < length; ++i) {
+            bytes.push_back(printable());
+        }
+        for (std::size_t i = 1 + random() % 3; i > 0; --i) {
+            bytes.push_back(pick(random, closers));
+        }
+    }
+    bytes.resize(size);
+    return bytes;
+}
+
+TEST(Differential, StringsOfLargerInputs) {
+    std::mt19937_64 random(20261224);
+    const std::size_t sizes[] = {2047, 2048, 2049, 2080, 4096 + 33, 6143, 65536 + 40, 70001};
+    const std::int32_t minimums[] = {3, 0, 1, 2, 4, 31, 32, 33, 64, 65, 100};
+    for (unsigned kind = 0; kind < 3; ++kind) {
+        for (const std::size_t size : sizes) {
+            const std::vector<unsigned char> bytes = runBytes(random, size, kind);
+            const InputData input{bytes.data(), static_cast<std::int32_t>(bytes.size())};
+            for (const std::int32_t minimum : minimums) {
+                Settings settings;
+                settings.searchint = settings.searchfloat = settings.searchdouble = false;
+                settings.searchstring = true;
+                settings.minstrlen = minimum;
+                const std::string expected = referenceSections(bytes.data(), input.n, settings);
+                for (const ScanCopy* scans : runnableScans()) {
+                    ASSERT_EQ(sectionsOf(*scans, input, settings), expected)
+                        << scans->name << " copy, kind " << kind << ", n=" << size
+                        << ", minstrlen=" << minimum;
+                }
+            }
+        }
     }
 }
 

@@ -108,7 +108,7 @@ TEST(HexOffset, BothEncodersWriteTheCLibrarysText) {
 }
 
 // All 256 byte values at each of the 64 places, among neighbours that are
-// printable, not printable, or the same byte.
+// printable, not printable, or the same byte; and the masks of 32 bytes.
 TEST(PrintableMask, KernelMatchesItsPlainTwin) {
     const unsigned char backgrounds[] = {'a', 0x00, 0x1f, 0x7f, 0x80, 0xff};
     for (unsigned value = 0; value < 256; ++value) {
@@ -121,6 +121,12 @@ TEST(PrintableMask, KernelMatchesItsPlainTwin) {
                     bytes[place] = static_cast<unsigned char>(value);
                     const std::uint64_t plain = printableMaskPlain(bytes);
                     ASSERT_EQ(printableMask(bytes), plain) << value << " at " << place;
+                    for (const unsigned half : {0u, 1u}) {
+                        const auto expected = static_cast<std::uint32_t>(plain >> (32 * half));
+                        ASSERT_EQ(printableMask32Plain(bytes + 32 * half), expected);
+                        ASSERT_EQ(printableMask32(bytes + 32 * half), expected)
+                            << value << " at " << place;
+                    }
                     ASSERT_EQ((plain >> place) & 1, std::uint64_t{printable})
                         << value << " at " << place;
                 }
