@@ -22,15 +22,20 @@
 #include <immintrin.h>
 #endif
 
-// For each 8-bit mask, the indices of its set bits in ascending order: data,
+// For the group of eight offsets g of a block (0 to 3) and each 8-bit mask,
+// the indices 8g + i of the mask's set bits i in ascending order, a byte
+// each: the lanes to pack, as a permutation reads the index's low three bits
+// alone, and the offsets of the matches from the block's first offset. Data,
 // which the copies share.
-alignas(32) inline constexpr auto kPackIndices = [] {
-    std::array<std::array<std::uint32_t, 8>, 256> table{};
-    for (unsigned mask = 0; mask < 256; ++mask) {
-        unsigned count = 0;
-        for (std::uint32_t lane = 0; lane < 8; ++lane) {
-            if ((mask >> lane & 1) != 0) {
-                table[mask][count++] = lane;
+alignas(64) inline constexpr auto kPackLanes = [] {
+    std::array<std::array<std::array<std::uint8_t, 8>, 256>, 4> table{};
+    for (unsigned group = 0; group < 4; ++group) {
+        for (unsigned mask = 0; mask < 256; ++mask) {
+            unsigned count = 0;
+            for (unsigned lane = 0; lane < 8; ++lane) {
+                if ((mask >> lane & 1) != 0) {
+                    table[group][mask][count++] = static_cast<std::uint8_t>(8 * group + lane);
+                }
             }
         }
     }
@@ -146,20 +151,31 @@ template <unsigned Step>
     }
 }
 
-// Lane i of the result is lane indices[i] of values (indices below 8).
-// Always inlined, as the line formatting (number_text.hpp) is.
+// Lane i of the result is lane indices[i] & 7 of values.
 [[gnu::always_inline]] inline Lanes permute(Lanes values, Lanes indices) {
 #if defined(__AVX2__)
     return (Lanes)_mm256_permutevar8x32_epi32((__m256i)values, (__m256i)indices);  // vpermd
-#elif defined(__clang__)
-    // Clang has no permutation by variable indices for the baseline.
+#else
     Lanes result;
     for (unsigned i = 0; i < 8; ++i) {
         result[i] = values[indices[i] & 7];
     }
     return result;
+#endif
+}
+
+// The lanes of kPackLanes[group][eight].
+[[gnu::always_inline]] inline Lanes packLanes(unsigned group, unsigned eight) {
+    const std::uint8_t* const indices = kPackLanes[group][eight].data();
+#if defined(__AVX2__)
+    // One vpmovzxbd from memory.
+    return (Lanes)_mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(indices)));
 #else
-    return __builtin_shuffle(values, indices);
+    Lanes lanes;
+    for (unsigned i = 0; i < 8; ++i) {
+        lanes[i] = indices[i];
+    }
+    return lanes;
 #endif
 }
 
@@ -176,10 +192,9 @@ template <unsigned Step>
 #pragma GCC unroll 4
     for (unsigned v = 0; v < 4 / Step; ++v) {
         const unsigned eight = (mask >> (8 * v)) & 0xff;
-        Lanes lanes;
-        std::memcpy(&lanes, kPackIndices[eight].data(), sizeof lanes);
+        const Lanes lanes = packLanes(v, eight);
         const Lanes packed = permute(ordered[v], lanes);
-        const Lanes offsets = static_cast<std::uint32_t>(p) + Step * (8 * v + lanes);
+        const Lanes offsets = static_cast<std::uint32_t>(p) + Step * lanes;
         // Whole vectors are stored; the lanes beyond the matches are overwritten
         // later or cleared before the batch is printed.
         std::memcpy(matches.bits + count, &packed, sizeof packed);
@@ -313,12 +328,15 @@ template <typename Bits, bool Swap, typename Flush>
     std::int64_t p = 0;
     // The step's first offset in each lane, kept in a register: GCC moves a
     // new one from p through memory.
+    // The step's first offset in each lane, kept in a register: GCC moves a
+    // new one from p through memory.
     Lanes first{};
     // The step's last load, of the 16 bytes at p + probeAt + stepOffsets - 8,
     // ends at byte p + probeAt + stepOffsets + 7, below end + sizeof(Bits),
     // the count of bytes.
     for (; p + stepOffsets + 3 < end; p += stepOffsets, first += stepOffsets) {
         Lanes values[stepOffsets / 8];
+        unsigned eights[stepOffsets / 8];
         Mask mask = 0;
 #pragma GCC unroll 8
         for (unsigned v = 0; v < stepOffsets / 8; ++v) {
@@ -327,27 +345,31 @@ template <typename Bits, bool Swap, typename Flush>
             values[v] =
                 (Lanes)_mm256_shuffle_epi8(_mm256_broadcastsi128_si256(sixteen), (__m256i)spread);
             const auto hits = (__m256)inRangeLanes(values[v], range);
-            mask |= static_cast<Mask>(static_cast<unsigned>(_mm256_movemask_ps(hits))) << (8 * v);
+            eights[v] = static_cast<unsigned>(_mm256_movemask_ps(hits));
+            if constexpr (eightBytes) {
+                mask |= static_cast<Mask>(eights[v]) << (8 * v);
+            } else {
+                mask |= eights[v];  // only whether there is a match
+            }
         }
         if (mask != 0) {
             if constexpr (eightBytes) {
                 confirmWhole<Bits, Swap>(bytes, p, mask, ranges, matches);
             } else {
                 // The count is kept here, as in confirmWhole.
-                unsigned count = matches.count;
+                std::size_t count = matches.count;
 #pragma GCC unroll 4
                 for (unsigned v = 0; v < stepOffsets / 8; ++v) {
-                    const unsigned eight = (mask >> (8 * v)) & 0xff;
-                    Lanes lanes;
-                    std::memcpy(&lanes, kPackIndices[eight].data(), sizeof lanes);
+                    const unsigned eight = eights[v];
+                    const Lanes lanes = packLanes(v, eight);
                     const Lanes packed = permute(values[v], lanes);
-                    const Lanes offsets = first + (8 * v + lanes);
+                    const Lanes offsets = first + lanes;
                     // As in packMatches, whole vectors.
                     std::memcpy(matches.bits + count, &packed, sizeof packed);
                     std::memcpy(matches.offsets + count, &offsets, sizeof offsets);
                     count += static_cast<unsigned>(std::popcount(eight));
                 }
-                matches.count = count;
+                matches.count = static_cast<unsigned>(count);
             }
             if (matches.count > Matches<Bits>::kCapacity - stepOffsets &&
                 !flushBatch(matches, flush)) {
