@@ -297,98 +297,150 @@ template <typename Bits, bool Swap, unsigned Step, typename Flush>
 }
 
 #if defined(__AVX2__)
-// Values at every offset, with AVX2: the 4 bytes at eight consecutive offsets
-// (of an 8-byte value, its top half) come out of one 16-byte load, in offset
-// order, by a byte shuffle of the load copied into both halves of a register
-// (each half shuffles within itself; the eighth ends at byte 10). A block's
-// mask is then four movemasks, and its 4-byte matches need no shuffle into
-// offset order. 8-byte values go two blocks a step: about half the blocks
-// of random bytes have a candidate, and whether one has is foreseen badly;
-// four fifths of the pairs have one.
-template <typename Bits, bool Swap, typename Flush>
+// 4-byte values at every offset, with AVX2: those of eight consecutive
+// offsets come out of one 16-byte load, in offset order, by a byte shuffle of
+// the load copied into both halves of a register (each half shuffles within
+// itself; the eighth ends at byte 10). A block's masks are then four
+// movemasks, and its matches need no shuffle into offset order.
+template <bool Swap, typename Flush>
 [[gnu::always_inline]] inline bool walkEveryOffset(const unsigned char* bytes, std::int64_t end,
-                                                   const BitRanges<Bits>& ranges,
-                                                   Matches<Bits>& matches, Flush& flush) {
-    constexpr bool eightBytes = sizeof(Bits) == 8;
-    constexpr unsigned probeAt = eightBytes && !Swap ? 4 : 0;
-    RangeLanes range;
-    if constexpr (eightBytes) {
-        range = rangeLanes(topHalves(ranges));
-    } else {
-        range = rangeLanes(ranges);
-    }
+                                                   const BitRanges<std::uint32_t>& ranges,
+                                                   Matches<std::uint32_t>& matches, Flush& flush) {
+    const RangeLanes range = rangeLanes(ranges);
     U8x32 spread;
     for (unsigned k = 0; k < 8; ++k) {
         for (unsigned b = 0; b < 4; ++b) {
             spread[4 * k + b] = static_cast<std::uint8_t>(k + (Swap ? 3 - b : b));
         }
     }
-    constexpr unsigned stepOffsets = eightBytes ? 2 * kBlockOffsets : kBlockOffsets;
-    using Mask = std::conditional_t<eightBytes, std::uint64_t, std::uint32_t>;
     std::int64_t p = 0;
-    // The step's first offset in each lane, kept in a register: GCC moves a
-    // new one from p through memory.
-    // The step's first offset in each lane, kept in a register: GCC moves a
+    // The block's first offset in each lane, kept in a register: GCC moves a
     // new one from p through memory.
     Lanes first{};
-    // The step's last load, of the 16 bytes at p + probeAt + stepOffsets - 8,
-    // ends at byte p + probeAt + stepOffsets + 7, below end + sizeof(Bits),
-    // the count of bytes.
-    for (; p + stepOffsets + 3 < end; p += stepOffsets, first += stepOffsets) {
-        Lanes values[stepOffsets / 8];
-        unsigned eights[stepOffsets / 8];
-        Mask mask = 0;
-#pragma GCC unroll 8
-        for (unsigned v = 0; v < stepOffsets / 8; ++v) {
+    // The block's last load, of the 16 bytes at p + 24, ends at byte p + 39,
+    // below end + 4, the count of bytes.
+    for (; p + kBlockOffsets + 3 < end; p += kBlockOffsets, first += kBlockOffsets) {
+        Lanes values[kBlockOffsets / 8];
+        unsigned eights[kBlockOffsets / 8];
+        unsigned any = 0;
+#pragma GCC unroll 4
+        for (unsigned v = 0; v < kBlockOffsets / 8; ++v) {
             __m128i sixteen;
-            std::memcpy(&sixteen, bytes + p + probeAt + 8 * v, sizeof sixteen);
+            std::memcpy(&sixteen, bytes + p + 8 * v, sizeof sixteen);
             values[v] =
                 (Lanes)_mm256_shuffle_epi8(_mm256_broadcastsi128_si256(sixteen), (__m256i)spread);
             const auto hits = (__m256)inRangeLanes(values[v], range);
             eights[v] = static_cast<unsigned>(_mm256_movemask_ps(hits));
-            if constexpr (eightBytes) {
-                mask |= static_cast<Mask>(eights[v]) << (8 * v);
-            } else {
-                mask |= eights[v];  // only whether there is a match
-            }
+            any |= eights[v];
         }
-        if (mask != 0) {
-            if constexpr (eightBytes) {
-                confirmWhole<Bits, Swap>(bytes, p, mask, ranges, matches);
-            } else {
-                // The count is kept here, as in confirmWhole.
-                std::size_t count = matches.count;
+        if (any != 0) {
+            // The count is kept here, as in confirmWhole.
+            std::size_t count = matches.count;
 #pragma GCC unroll 4
-                for (unsigned v = 0; v < stepOffsets / 8; ++v) {
-                    const unsigned eight = eights[v];
-                    const Lanes lanes = packLanes(v, eight);
-                    const Lanes packed = permute(values[v], lanes);
-                    const Lanes offsets = first + lanes;
-                    // As in packMatches, whole vectors.
-                    std::memcpy(matches.bits + count, &packed, sizeof packed);
-                    std::memcpy(matches.offsets + count, &offsets, sizeof offsets);
-                    count += static_cast<unsigned>(std::popcount(eight));
-                }
-                matches.count = static_cast<unsigned>(count);
+            for (unsigned v = 0; v < kBlockOffsets / 8; ++v) {
+                const unsigned eight = eights[v];
+                const Lanes lanes = packLanes(v, eight);
+                const Lanes packed = permute(values[v], lanes);
+                const Lanes offsets = first + lanes;
+                // As in packMatches, whole vectors.
+                std::memcpy(matches.bits + count, &packed, sizeof packed);
+                std::memcpy(matches.offsets + count, &offsets, sizeof offsets);
+                count += static_cast<unsigned>(std::popcount(eight));
             }
-            if (matches.count > Matches<Bits>::kCapacity - stepOffsets &&
+            matches.count = static_cast<unsigned>(count);
+            if (matches.count > Matches<std::uint32_t>::kCapacity - kBlockOffsets &&
                 !flushBatch(matches, flush)) {
                 return false;
             }
         }
     }
-    return walkOneByOne<Bits, Swap>(bytes, p, end, 1, ranges, matches, flush);
+    return walkOneByOne<std::uint32_t, Swap>(bytes, p, end, 1, ranges, matches, flush);
+}
+
+// 16-bit lanes, compared as signed numbers.
+using SignedWords [[gnu::vector_size(32)]] = std::int16_t;
+
+// 8-byte values at every offset, with AVX2, 64 offsets a step: the top 16
+// bits of each (a double's sign, exponent and first four bits of fraction)
+// are tested against the ranges' top 16 bits, and the candidates, which hold
+// every match and few others, are confirmed whole. The top bits of the
+// offsets of one parity come from one 32-byte load as they are, and the
+// compares of both parities pack into bytes in offset order: 32 offsets
+// cost two loads, ten compares and subtractions, a pack, a shuffle and a
+// movemask. About half the 32-offset blocks of random bytes have a
+// candidate, and whether one has is foreseen badly; four fifths of the pairs
+// have one.
+template <bool Swap, typename Flush>
+[[gnu::always_inline]] inline bool walkEveryOffset(const unsigned char* bytes, std::int64_t end,
+                                                   const BitRanges<std::uint64_t>& ranges,
+                                                   Matches<std::uint64_t>& matches, Flush& flush) {
+    // As in rangeLanes, in 16-bit lanes: a range of one sign spans below 2^15.
+    constexpr std::uint16_t top = 0x8000;
+    U16x16 firsts[2];
+    SignedWords bounds[2];
+    for (int i = 0; i < 2; ++i) {
+        const auto first = static_cast<std::uint16_t>(ranges.first[i] >> 48);
+        const auto last = static_cast<std::uint16_t>((ranges.first[i] + ranges.span[i]) >> 48);
+        firsts[i] = U16x16{} + static_cast<std::uint16_t>(first ^ top);
+        bounds[i] = SignedWords{} + static_cast<std::int16_t>((last - first + 1) ^ top);
+    }
+    // Where the top 16 bits of the value at p lie: bytes p + 6 and p + 7, or,
+    // swapped, p + 1 and p, which a shuffle exchanges.
+    constexpr unsigned topAt = Swap ? 0 : 6;
+    U8x32 exchange;
+    U8x32 inOrder;
+    for (unsigned i = 0; i < 32; ++i) {
+        exchange[i] = static_cast<std::uint8_t>(i ^ 1);
+        // A pack's lane half holds the even offsets' bytes, then the odd ones'.
+        inOrder[i] = static_cast<std::uint8_t>((i & 1) * 8 + (i & 15) / 2);
+    }
+    std::int64_t p = 0;
+    // The step's last load, of the 32 bytes at p + topAt + 33, ends at byte
+    // p + topAt + 64, within the value at the step's last offset, p + 63.
+    for (; p + 2 * kBlockOffsets - 1 < end; p += 2 * kBlockOffsets) {
+        std::uint64_t mask = 0;
+#pragma GCC unroll 2
+        for (unsigned h = 0; h < 2; ++h) {
+            U16x16 tops[2];
+            SignedWords hits[2];
+            for (unsigned parity = 0; parity < 2; ++parity) {
+                std::memcpy(&tops[parity], bytes + p + kBlockOffsets * h + topAt + parity,
+                            sizeof tops[parity]);
+                if constexpr (Swap) {
+                    tops[parity] =
+                        (U16x16)_mm256_shuffle_epi8((__m256i)tops[parity], (__m256i)exchange);
+                }
+                hits[parity] = ((SignedWords)(tops[parity] - firsts[0]) < bounds[0]) |
+                               ((SignedWords)(tops[parity] - firsts[1]) < bounds[1]);
+            }
+            const __m256i packed = _mm256_shuffle_epi8(
+                _mm256_packs_epi16((__m256i)hits[0], (__m256i)hits[1]), (__m256i)inOrder);
+            mask |= std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(packed))}
+                    << (kBlockOffsets * h);
+        }
+        if (mask != 0) {
+            confirmWhole<std::uint64_t, Swap>(bytes, p, mask, ranges, matches);
+            if (matches.count > Matches<std::uint64_t>::kCapacity - 2 * kBlockOffsets &&
+                !flushBatch(matches, flush)) {
+                return false;
+            }
+        }
+    }
+    return walkOneByOne<std::uint64_t, Swap>(bytes, p, end, 1, ranges, matches, flush);
 }
 #endif
 
 template <typename Bits, bool Swap, typename Flush>
 [[gnu::always_inline]] inline bool walk(const InputData& input, const PositionWalk& positions,
-                                        const BitRanges<Bits>& ranges, Matches<Bits>& matches,
+                                        const BitRanges<Bits>& given, Matches<Bits>& matches,
                                         Flush& flush) {
+    // A copy of its own, which the stores of the matches' bits cannot change:
+    // it stays in registers.
+    const BitRanges<Bits> ranges = given;
     switch (positions.step) {
         case 1:
 #if defined(__AVX2__)
-            return walkEveryOffset<Bits, Swap>(input.bytes, positions.end, ranges, matches, flush);
+            return walkEveryOffset<Swap>(input.bytes, positions.end, ranges, matches, flush);
 #else
             return walkBlocks<Bits, Swap, 1>(input.bytes, positions.end, ranges, matches, flush);
 #endif
