@@ -94,10 +94,32 @@ inline RangeLanes rangeLanes(const BitRanges<std::uint32_t>& ranges) {
     return lanes;
 }
 
-// All ones in the lanes whose pattern lies in one of the ranges.
+// All ones in the lanes whose pattern lies in one of the ranges. Without
+// AVX2, in halves of the vector unit's width: GCC makes a compare of wider
+// vectors into one compare and branchless select per lane.
 [[gnu::always_inline]] inline SignedLanes inRangeLanes(Lanes x, const RangeLanes& ranges) {
+#if defined(__AVX2__)
     return ((SignedLanes)(x - ranges.first0) < ranges.bound0) |
            ((SignedLanes)(x - ranges.first1) < ranges.bound1);
+#else
+    using Half [[gnu::vector_size(16)]] = std::uint32_t;
+    using SignedHalf [[gnu::vector_size(16)]] = std::int32_t;
+    const auto half = [](const auto& lanes, unsigned k) {
+        Half h;
+        std::memcpy(&h, reinterpret_cast<const char*>(&lanes) + sizeof h * k, sizeof h);
+        return h;
+    };
+    SignedHalf hits[2];
+    for (unsigned k = 0; k < 2; ++k) {
+        hits[k] = ((SignedHalf)(half(x, k) - half(ranges.first0, k)) <
+                   (SignedHalf)half(ranges.bound0, k)) |
+                  ((SignedHalf)(half(x, k) - half(ranges.first1, k)) <
+                   (SignedHalf)half(ranges.bound1, k));
+    }
+    SignedLanes result;
+    std::memcpy(&result, hits, sizeof result);
+    return result;
+#endif
 }
 
 // Prints the batch and empties it; false once the output went away.
@@ -129,6 +151,7 @@ template <typename Bits, bool Swap, typename Flush>
     return true;
 }
 
+#if defined(__AVX2__)
 // The 4-byte values of a block's loads (lane i of load j: offset 4i + Step j),
 // in offset order: lane k of vector v holds offset Step (8v + k).
 template <unsigned Step>
@@ -153,30 +176,14 @@ template <unsigned Step>
 
 // Lane i of the result is lane indices[i] & 7 of values.
 [[gnu::always_inline]] inline Lanes permute(Lanes values, Lanes indices) {
-#if defined(__AVX2__)
     return (Lanes)_mm256_permutevar8x32_epi32((__m256i)values, (__m256i)indices);  // vpermd
-#else
-    Lanes result;
-    for (unsigned i = 0; i < 8; ++i) {
-        result[i] = values[indices[i] & 7];
-    }
-    return result;
-#endif
 }
 
 // The lanes of kPackLanes[group][eight].
 [[gnu::always_inline]] inline Lanes packLanes(unsigned group, unsigned eight) {
     const std::uint8_t* const indices = kPackLanes[group][eight].data();
-#if defined(__AVX2__)
     // One vpmovzxbd from memory.
     return (Lanes)_mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(indices)));
-#else
-    Lanes lanes;
-    for (unsigned i = 0; i < 8; ++i) {
-        lanes[i] = indices[i];
-    }
-    return lanes;
-#endif
 }
 
 // Appends the 4-byte values of a block whose offsets' bits are set in
@@ -203,6 +210,25 @@ template <unsigned Step>
     }
     matches.count = count;
 }
+
+#else
+// The same without AVX2, whose permutation by variable indices the baseline
+// lacks: the value copy of each match, a set bit at a time.
+template <bool Swap, unsigned Step>
+[[gnu::always_inline]] inline void copyMatches(const unsigned char* bytes, std::int64_t p,
+                                               std::uint32_t mask,
+                                               Matches<std::uint32_t>& matches) {
+    // The count is kept here, as in confirmWhole.
+    unsigned count = matches.count;
+    for (auto rest = mask; rest != 0; rest &= rest - 1) {
+        const std::int64_t at = p + std::int64_t{Step} * std::countr_zero(rest);
+        matches.offsets[count] = static_cast<std::uint32_t>(at);
+        matches.bits[count] = valueCopy<std::uint32_t, Swap>(bytes + at);
+        ++count;
+    }
+    matches.count = count;
+}
+#endif
 
 // The values at p + i for each bit i of mask, whose top halves passed, each
 // confirmed whole. Few blocks have more than two such offsets, and how many a
@@ -282,7 +308,11 @@ template <typename Bits, bool Swap, unsigned Step, typename Flush>
         const auto mask = static_cast<std::uint32_t>(either | (either >> 32));
         if constexpr (!eightBytes) {
             if (mask != 0) {
+#if defined(__AVX2__)
                 packMatches<Step>(loads, mask, p, matches);
+#else
+                copyMatches<Swap, Step>(bytes, p, mask, matches);
+#endif
             }
         } else if (mask != 0) {
             confirmWhole<Bits, Swap>(bytes, p, mask, ranges, matches);
