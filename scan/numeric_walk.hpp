@@ -230,19 +230,21 @@ template <bool Swap, unsigned Step>
 }
 #endif
 
-// The values at p + i for each bit i of mask, whose top halves passed, each
-// confirmed whole. Few blocks have more than two such offsets, and how many a
-// block has is not to be foreseen: the first two are confirmed without a
-// branch, an absent one at the block's first offset, uncounted. (Most blocks
-// of a narrow search have none, and skip all this.)
-template <typename Bits, bool Swap, typename Mask>
+// The values at p + i for each bit i of mask, whose top bits passed, each
+// confirmed whole. How many a block has is not to be foreseen, and few have
+// more than Slots: the first Slots are confirmed without a branch, an absent
+// one at the block's first offset, uncounted. (Most blocks of a narrow
+// search have none, and skip all this.) Two for 32 offsets: structured data
+// has one or two doubles there; three for 64 (two or three, on random bytes
+// one or two), which measured faster than two and four.
+template <typename Bits, bool Swap, int Slots, typename Mask>
 [[gnu::always_inline]] inline void confirmWhole(const unsigned char* bytes, std::int64_t p,
                                                 Mask mask, const BitRanges<Bits>& ranges,
                                                 Matches<Bits>& matches) {
     // The count is kept here: the stores of the values could change matches.count.
     unsigned count = matches.count;
     auto rest = mask;
-    for (int k = 0; k < 2; ++k) {
+    for (int k = 0; k < Slots; ++k) {
         const std::int64_t at = p + (static_cast<unsigned>(std::countr_zero(rest)) &
                                      static_cast<unsigned>(8 * sizeof rest - 1));
         const Bits bits = valueCopy<Bits, Swap>(bytes + at);
@@ -315,7 +317,7 @@ template <typename Bits, bool Swap, unsigned Step, typename Flush>
 #endif
             }
         } else if (mask != 0) {
-            confirmWhole<Bits, Swap>(bytes, p, mask, ranges, matches);
+            confirmWhole<Bits, Swap, 2>(bytes, p, mask, ranges, matches);
         }
         // Room for the next block's matches, which are at most kBlockOffsets.
         if (matches.count > Matches<Bits>::kCapacity - kBlockOffsets &&
@@ -449,7 +451,7 @@ template <bool Swap, typename Flush>
                     << (kBlockOffsets * h);
         }
         if (mask != 0) {
-            confirmWhole<std::uint64_t, Swap>(bytes, p, mask, ranges, matches);
+            confirmWhole<std::uint64_t, Swap, 3>(bytes, p, mask, ranges, matches);
             if (matches.count > Matches<std::uint64_t>::kCapacity - 2 * kBlockOffsets &&
                 !flushBatch(matches, flush)) {
                 return false;
