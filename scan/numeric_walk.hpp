@@ -122,6 +122,53 @@ inline RangeLanes rangeLanes(const BitRanges<std::uint32_t>& ranges) {
 #endif
 }
 
+// How a test of the two ranges can be one test of a folded pattern: when
+// the ranges are the same (one range was empty, or the bounds let through one
+// sign alone), the folded pattern is the pattern itself; when they differ in
+// the sign bit alone (bounds of equal magnitude, for reals), it is the
+// pattern without its sign bit; when one holds the negations of the other
+// (such bounds, for integers), its magnitude. Each range holds patterns of
+// one sign, so the ranges of a fold are [first, first + span] with the sign
+// bit clear: a folded negative pattern lies there when its unfolded one lies
+// in the other range, and -2^31, whose magnitude is itself, never does.
+enum class Fold { kNone, kMask, kMagnitude };
+
+template <typename Word>
+struct FoldedRange {
+    Fold fold = Fold::kNone;
+    Word mask = 0;  // for kMask
+    Word first = 0;
+    Word span = 0;
+};
+
+template <typename Word>
+FoldedRange<Word> foldedRange(const Word (&first)[2], const Word (&span)[2]) {
+    constexpr Word sign = static_cast<Word>(Word{1} << (8 * sizeof(Word) - 1));
+    FoldedRange<Word> folded;
+    if (span[0] != span[1]) {
+        return folded;
+    }
+    folded.span = span[0];
+    folded.first = static_cast<Word>(first[0] & ~sign);
+    if (first[0] == first[1]) {
+        folded.fold = Fold::kMask;
+        folded.mask = static_cast<Word>(~Word{0});
+        folded.first = first[0];
+    } else if (static_cast<Word>(first[0] ^ first[1]) == sign) {
+        folded.fold = Fold::kMask;
+        folded.mask = static_cast<Word>(~sign);
+    } else {
+        for (int i = 0; i < 2; ++i) {
+            const Word negated = static_cast<Word>(Word{0} - (first[i] + span[i]));
+            if ((first[i] & sign) == 0 && first[1 - i] == negated) {
+                folded.fold = Fold::kMagnitude;
+                folded.first = first[i];
+            }
+        }
+    }
+    return folded;
+}
+
 // Prints the batch and empties it; false once the output went away.
 template <typename Bits, typename Flush>
 [[gnu::always_inline]] inline bool flushBatch(Matches<Bits>& matches, Flush& flush) {
@@ -334,11 +381,17 @@ template <typename Bits, bool Swap, unsigned Step, typename Flush>
 // the load copied into both halves of a register (each half shuffles within
 // itself; the eighth ends at byte 10). A block's masks are then four
 // movemasks, and its matches need no shuffle into offset order.
-template <bool Swap, typename Flush>
+template <bool Swap, Fold F, typename Flush>
 [[gnu::always_inline]] inline bool walkEveryOffset(const unsigned char* bytes, std::int64_t end,
                                                    const BitRanges<std::uint32_t>& ranges,
+                                                   const FoldedRange<std::uint32_t>& folded,
                                                    Matches<std::uint32_t>& matches, Flush& flush) {
     const RangeLanes range = rangeLanes(ranges);
+    // The folded range as in rangeLanes.
+    const Lanes foldMask = Lanes{} + folded.mask;
+    const Lanes first0 = Lanes{} + (folded.first ^ 0x80000000u);
+    const SignedLanes bound0 =
+        SignedLanes{} + static_cast<std::int32_t>((folded.span + 1) ^ 0x80000000u);
     U8x32 spread;
     for (unsigned k = 0; k < 8; ++k) {
         for (unsigned b = 0; b < 4; ++b) {
@@ -361,8 +414,15 @@ template <bool Swap, typename Flush>
             std::memcpy(&sixteen, bytes + p + 8 * v, sizeof sixteen);
             values[v] =
                 (Lanes)_mm256_shuffle_epi8(_mm256_broadcastsi128_si256(sixteen), (__m256i)spread);
-            const auto hits = (__m256)inRangeLanes(values[v], range);
-            eights[v] = static_cast<unsigned>(_mm256_movemask_ps(hits));
+            SignedLanes hits;
+            if constexpr (F == Fold::kNone) {
+                hits = inRangeLanes(values[v], range);
+            } else if constexpr (F == Fold::kMask) {
+                hits = (SignedLanes)((values[v] & foldMask) - first0) < bound0;
+            } else {
+                hits = (SignedLanes)((Lanes)_mm256_abs_epi32((__m256i)values[v]) - first0) < bound0;
+            }
+            eights[v] = static_cast<unsigned>(_mm256_movemask_ps((__m256)hits));
             any |= eights[v];
         }
         if (any != 0) {
@@ -402,20 +462,23 @@ using SignedWords [[gnu::vector_size(32)]] = std::int16_t;
 // movemask. About half the 32-offset blocks of random bytes have a
 // candidate, and whether one has is foreseen badly; four fifths of the pairs
 // have one.
-template <bool Swap, typename Flush>
+template <bool Swap, Fold F, typename Flush>
 [[gnu::always_inline]] inline bool walkEveryOffset(const unsigned char* bytes, std::int64_t end,
                                                    const BitRanges<std::uint64_t>& ranges,
+                                                   const BitRanges<std::uint16_t>& topRanges,
+                                                   const FoldedRange<std::uint16_t>& folded,
                                                    Matches<std::uint64_t>& matches, Flush& flush) {
     // As in rangeLanes, in 16-bit lanes: a range of one sign spans below 2^15.
     constexpr std::uint16_t top = 0x8000;
     U16x16 firsts[2];
     SignedWords bounds[2];
     for (int i = 0; i < 2; ++i) {
-        const auto first = static_cast<std::uint16_t>(ranges.first[i] >> 48);
-        const auto last = static_cast<std::uint16_t>((ranges.first[i] + ranges.span[i]) >> 48);
+        const std::uint16_t first = F == Fold::kNone ? topRanges.first[i] : folded.first;
+        const std::uint16_t span = F == Fold::kNone ? topRanges.span[i] : folded.span;
         firsts[i] = U16x16{} + static_cast<std::uint16_t>(first ^ top);
-        bounds[i] = SignedWords{} + static_cast<std::int16_t>((last - first + 1) ^ top);
+        bounds[i] = SignedWords{} + static_cast<std::int16_t>((span + 1) ^ top);
     }
+    const U16x16 foldMask = U16x16{} + folded.mask;
     // Where the top 16 bits of the value at p lie: bytes p + 6 and p + 7, or,
     // swapped, p + 1 and p, which a shuffle exchanges.
     constexpr unsigned topAt = Swap ? 0 : 6;
@@ -442,8 +505,12 @@ template <bool Swap, typename Flush>
                     tops[parity] =
                         (U16x16)_mm256_shuffle_epi8((__m256i)tops[parity], (__m256i)exchange);
                 }
-                hits[parity] = ((SignedWords)(tops[parity] - firsts[0]) < bounds[0]) |
-                               ((SignedWords)(tops[parity] - firsts[1]) < bounds[1]);
+                if constexpr (F == Fold::kNone) {
+                    hits[parity] = ((SignedWords)(tops[parity] - firsts[0]) < bounds[0]) |
+                                   ((SignedWords)(tops[parity] - firsts[1]) < bounds[1]);
+                } else {
+                    hits[parity] = (SignedWords)((tops[parity] & foldMask) - firsts[0]) < bounds[0];
+                }
             }
             const __m256i packed = _mm256_shuffle_epi8(
                 _mm256_packs_epi16((__m256i)hits[0], (__m256i)hits[1]), (__m256i)inOrder);
@@ -459,6 +526,44 @@ template <bool Swap, typename Flush>
         }
     }
     return walkOneByOne<std::uint64_t, Swap>(bytes, p, end, 1, ranges, matches, flush);
+}
+
+// The walk at every offset with the ranges' test folded where it can be.
+template <bool Swap, typename Flush>
+[[gnu::always_inline]] inline bool walkEveryOffset(const unsigned char* bytes, std::int64_t end,
+                                                   const BitRanges<std::uint32_t>& ranges,
+                                                   Matches<std::uint32_t>& matches, Flush& flush) {
+    const FoldedRange<std::uint32_t> folded = foldedRange(ranges.first, ranges.span);
+    switch (folded.fold) {
+        case Fold::kMask:
+            return walkEveryOffset<Swap, Fold::kMask>(bytes, end, ranges, folded, matches, flush);
+        case Fold::kMagnitude:
+            return walkEveryOffset<Swap, Fold::kMagnitude>(bytes, end, ranges, folded, matches,
+                                                           flush);
+        default:
+            return walkEveryOffset<Swap, Fold::kNone>(bytes, end, ranges, folded, matches, flush);
+    }
+}
+
+// The same for 8-byte values, whose top 16 bits are tested: their ranges
+// fold when the values' do, as a fold of the sign bit (which is the top
+// bit) or of nothing.
+template <bool Swap, typename Flush>
+[[gnu::always_inline]] inline bool walkEveryOffset(const unsigned char* bytes, std::int64_t end,
+                                                   const BitRanges<std::uint64_t>& ranges,
+                                                   Matches<std::uint64_t>& matches, Flush& flush) {
+    BitRanges<std::uint16_t> tops;
+    for (int i = 0; i < 2; ++i) {
+        const auto first = static_cast<std::uint16_t>(ranges.first[i] >> 48);
+        const auto last = static_cast<std::uint16_t>((ranges.first[i] + ranges.span[i]) >> 48);
+        tops.first[i] = first;
+        tops.span[i] = static_cast<std::uint16_t>(last - first);
+    }
+    const FoldedRange<std::uint16_t> folded = foldedRange(tops.first, tops.span);
+    if (folded.fold == Fold::kMask) {
+        return walkEveryOffset<Swap, Fold::kMask>(bytes, end, ranges, tops, folded, matches, flush);
+    }
+    return walkEveryOffset<Swap, Fold::kNone>(bytes, end, ranges, tops, folded, matches, flush);
 }
 #endif
 
