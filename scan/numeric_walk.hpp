@@ -3,6 +3,7 @@
 // ascending order, into batches that a callback prints.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstdint>
@@ -167,6 +168,16 @@ FoldedRange<Word> foldedRange(const Word (&first)[2], const Word (&span)[2]) {
         }
     }
     return folded;
+}
+
+// Where the walk asks for data early, from a block's first offset: the
+// writers run between batches, a few hundred offsets apart on dense data,
+// and the processor's own prefetching fell behind (10% of a walk's time).
+constexpr std::int64_t kPrefetchDistance = 1024;
+
+[[gnu::always_inline]] inline void prefetchAhead(const unsigned char* bytes, std::int64_t p,
+                                                 std::int64_t end) {
+    __builtin_prefetch(bytes + std::min(p + kPrefetchDistance, end));
 }
 
 // Prints the batch and empties it; false once the output went away.
@@ -344,6 +355,7 @@ template <typename Bits, bool Swap, unsigned Step, typename Flush>
     // A block's last offset is p + 32 - Step; the loads reach byte
     // p + probeAt + 35 - Step, within the value at that offset.
     for (; p + kBlockOffsets - Step < end; p += kBlockOffsets) {
+        prefetchAhead(bytes, p, end);
         Lanes found{};
         Lanes loads[4 / Step];
 #pragma GCC unroll 4
@@ -405,6 +417,7 @@ template <bool Swap, Fold F, typename Flush>
     // The block's last load, of the 16 bytes at p + 24, ends at byte p + 39,
     // below end + 4, the count of bytes.
     for (; p + kBlockOffsets + 3 < end; p += kBlockOffsets, first += kBlockOffsets) {
+        prefetchAhead(bytes, p, end);
         Lanes values[kBlockOffsets / 8];
         unsigned eights[kBlockOffsets / 8];
         unsigned any = 0;
@@ -493,6 +506,7 @@ template <bool Swap, Fold F, typename Flush>
     // The step's last load, of the 32 bytes at p + topAt + 33, ends at byte
     // p + topAt + 64, within the value at the step's last offset, p + 63.
     for (; p + 2 * kBlockOffsets - 1 < end; p += 2 * kBlockOffsets) {
+        prefetchAhead(bytes, p, end);
         std::uint64_t mask = 0;
 #pragma GCC unroll 2
         for (unsigned h = 0; h < 2; ++h) {
