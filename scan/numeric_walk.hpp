@@ -355,7 +355,11 @@ template <typename Bits, bool Swap, unsigned Step, typename Flush>
     // A block's last offset is p + 32 - Step; the loads reach byte
     // p + probeAt + 35 - Step, within the value at that offset.
     for (; p + kBlockOffsets - Step < end; p += kBlockOffsets) {
-        prefetchAhead(bytes, p, end);
+        // Steps of 2 and 4 stream the data at memory speed without it, and
+        // measured slower with it.
+        if constexpr (Step == 1) {
+            prefetchAhead(bytes, p, end);
+        }
         Lanes found{};
         Lanes loads[4 / Step];
 #pragma GCC unroll 4
