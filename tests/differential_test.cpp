@@ -84,29 +84,38 @@ std::string describe(int round, std::int32_t n, const Settings& settings) {
     return text.str();
 }
 
+// Every copy's sections of the bytes against the reference's, which are
+// left in `expected`.
+void expectEveryCopyMatches(const std::vector<unsigned char>& bytes, const Settings& settings,
+                            int round, std::string& expected) {
+    const InputData input{bytes.data(), static_cast<std::int32_t>(bytes.size())};
+    expected = referenceSections(bytes.data(), input.n, settings);
+    for (const ScanCopy* scans : runnableScans()) {
+        std::string actual;
+        Sink out = memorySink(actual);
+        scanSections(*scans, input, settings, out);
+        flushSink(out);
+        ASSERT_EQ(actual, expected)
+            << scans->name << " copy, " << describe(round, input.n, settings);
+    }
+}
+
 TEST(Differential, ScansMatchTheReference) {
     std::mt19937_64 random(20261222);
     for (int round = 0; round < 4000; ++round) {
         const std::vector<unsigned char> bytes = randomBytes(random);
         const Settings settings = randomSettings(random);
-        const InputData input{bytes.data(), static_cast<std::int32_t>(bytes.size())};
-        const std::string expected = referenceSections(bytes.data(), input.n, settings);
-        for (const ScanCopy* scans : runnableScans()) {
-            std::string actual;
-            Sink out = memorySink(actual);
-            scanSections(*scans, input, settings, out);
-            flushSink(out);
-            ASSERT_EQ(actual, expected)
-                << scans->name << " copy, " << describe(round, input.n, settings);
-        }
+        std::string expected;
+        ASSERT_NO_FATAL_FAILURE(expectEveryCopyMatches(bytes, settings, round, expected));
+        const auto n = static_cast<std::int32_t>(bytes.size());
         // The same through the library's C interface: the report, and its lines as finds.
         const tovrakel_settings c = tovrakel::detail::cSettings(settings);
         std::string report;
         ASSERT_EQ(tovrakel_report(bytes.data(), bytes.size(), &c, appendTo, &report), 0);
-        ASSERT_EQ(report, expected) << describe(round, input.n, settings);
+        ASSERT_EQ(report, expected) << describe(round, n, settings);
         std::string lines;
         ASSERT_EQ(tovrakel_find_all(bytes.data(), bytes.size(), &c, appendFindLine, &lines), 0);
-        ASSERT_EQ(lines, withoutHeaders(expected)) << describe(round, input.n, settings);
+        ASSERT_EQ(lines, withoutHeaders(expected)) << describe(round, n, settings);
     }
 }
 
@@ -192,16 +201,9 @@ TEST(Differential, EveryCopyAtTheEndsOfTheRanges) {
                     placePatterns(edgePatterns(intRanges(settings)), swap, random, bytes);
                     placePatterns(edgePatterns(floatRanges(settings)), swap, random, bytes);
                     placePatterns(edgePatterns(doubleRanges(settings)), swap, random, bytes);
-                    const InputData input{bytes.data(), static_cast<std::int32_t>(bytes.size())};
-                    const std::string expected = referenceSections(bytes.data(), input.n, settings);
-                    for (const ScanCopy* scans : runnableScans()) {
-                        std::string actual;
-                        Sink out = memorySink(actual);
-                        scanSections(*scans, input, settings, out);
-                        flushSink(out);
-                        ASSERT_EQ(actual, expected)
-                            << scans->name << " copy, " << describe(round, input.n, settings);
-                    }
+                    std::string expected;
+                    ASSERT_NO_FATAL_FAILURE(
+                        expectEveryCopyMatches(bytes, settings, round, expected));
                 }
             }
         }
