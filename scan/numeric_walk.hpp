@@ -173,7 +173,7 @@ FoldedRange<Word> foldedRange(const Word (&first)[2], const Word (&span)[2]) {
 // How far ahead of a block the walk asks for the data: the writers run
 // between batches, a few hundred offsets apart on dense data, and without it
 // the processor's own prefetching fell behind (5-10% of a section's time).
-constexpr std::int64_t kPrefetchDistance = 1024;
+constexpr std::int64_t kPrefetchDistance = 2048;
 
 [[gnu::always_inline]] inline void prefetchAhead(const unsigned char* bytes, std::int64_t p,
                                                  std::int64_t end) {
