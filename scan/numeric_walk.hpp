@@ -180,12 +180,32 @@ constexpr std::int64_t kPrefetchDistance = 2048;
     __builtin_prefetch(bytes + std::min(p + kPrefetchDistance, end));
 }
 
-// Prints the batch and empties it; false once the output went away.
+// Prints the last batch and empties it; false once the output went away.
 template <typename Bits, typename Flush>
 [[gnu::always_inline]] inline bool flushBatch(Matches<Bits>& matches, Flush& flush) {
     clearUnusedLanes(matches);
     const bool more = flush(static_cast<const Matches<Bits>&>(matches));
     matches.count = 0;
+    return more;
+}
+
+// Prints a batch that the walk has filled (more than a writers' group), in
+// whole groups, and moves the matches past them, fewer than a group, to the
+// start: the writers work out a group at a time, so a group that the count
+// ends in costs as much as a whole one (3% of the lines of full batches).
+template <typename Bits, typename Flush>
+[[gnu::always_inline]] inline bool flushGroups(Matches<Bits>& matches, Flush& flush) {
+    constexpr unsigned group = number_text::kGroup;
+    const unsigned count = matches.count;
+    const unsigned whole = count / group * group;
+    matches.count = whole;
+    const bool more = flush(static_cast<const Matches<Bits>&>(matches));
+    matches.count = count - whole;
+    if (matches.count != 0) {
+        // A whole group's room is left after `whole`, and it lies above the start.
+        std::memcpy(matches.offsets, matches.offsets + whole, sizeof matches.offsets[0] * group);
+        std::memcpy(matches.bits, matches.bits + whole, sizeof matches.bits[0] * group);
+    }
     return more;
 }
 
@@ -201,7 +221,7 @@ template <typename Bits, bool Swap, typename Flush>
         if (inRanges(bits, ranges)) {
             matches.offsets[matches.count] = static_cast<std::uint32_t>(p);
             matches.bits[matches.count] = bits;
-            if (++matches.count == Matches<Bits>::kCapacity && !flushBatch(matches, flush)) {
+            if (++matches.count == Matches<Bits>::kCapacity && !flushGroups(matches, flush)) {
                 return false;
             }
         }
@@ -384,7 +404,7 @@ template <typename Bits, bool Swap, unsigned Step, typename Flush>
         }
         // Room for the next block's matches, which are at most kBlockOffsets.
         if (matches.count > Matches<Bits>::kCapacity - kBlockOffsets &&
-            !flushBatch(matches, flush)) {
+            !flushGroups(matches, flush)) {
             return false;
         }
     }
@@ -458,7 +478,7 @@ template <bool Swap, Fold F, typename Flush>
             }
             matches.count = static_cast<unsigned>(count);
             if (matches.count > Matches<std::uint32_t>::kCapacity - kBlockOffsets &&
-                !flushBatch(matches, flush)) {
+                !flushGroups(matches, flush)) {
                 return false;
             }
         }
@@ -538,7 +558,7 @@ template <bool Swap, Fold F, typename Flush>
         if (mask != 0) {
             confirmWhole<std::uint64_t, Swap, 3>(bytes, p, mask, ranges, matches);
             if (matches.count > Matches<std::uint64_t>::kCapacity - 2 * kBlockOffsets &&
-                !flushBatch(matches, flush)) {
+                !flushGroups(matches, flush)) {
                 return false;
             }
         }
