@@ -315,9 +315,9 @@ template <bool Swap, unsigned Step>
 // search have none, and skip all this.) Two for 32 offsets: structured data
 // has one or two doubles there; three for 64 (two or three, on random bytes
 // one or two), which measured faster than two and four.
-template <typename Bits, bool Swap, int Slots, typename Mask>
+template <typename Bits, bool Swap, int Slots, typename Mask, typename Passes>
 [[gnu::always_inline]] inline void confirmWhole(const unsigned char* bytes, std::int64_t p,
-                                                Mask mask, const BitRanges<Bits>& ranges,
+                                                Mask mask, const Passes& passes,
                                                 Matches<Bits>& matches) {
     // The count is kept here: the stores of the values could change matches.count.
     unsigned count = matches.count;
@@ -328,7 +328,7 @@ template <typename Bits, bool Swap, int Slots, typename Mask>
         const Bits bits = valueCopy<Bits, Swap>(bytes + at);
         matches.offsets[count] = static_cast<std::uint32_t>(at);
         matches.bits[count] = bits;
-        count += static_cast<unsigned>(inRanges(bits, ranges) & (rest != 0));
+        count += static_cast<unsigned>(passes(bits) & (rest != 0));
         rest &= rest - 1;
     }
     for (; rest != 0; rest &= rest - 1) {
@@ -336,7 +336,7 @@ template <typename Bits, bool Swap, int Slots, typename Mask>
         const Bits bits = valueCopy<Bits, Swap>(bytes + at);
         matches.offsets[count] = static_cast<std::uint32_t>(at);
         matches.bits[count] = bits;
-        count += inRanges(bits, ranges);
+        count += passes(bits);
     }
     matches.count = count;
 }
@@ -400,7 +400,8 @@ template <typename Bits, bool Swap, unsigned Step, typename Flush>
 #endif
             }
         } else if (mask != 0) {
-            confirmWhole<Bits, Swap, 2>(bytes, p, mask, ranges, matches);
+            confirmWhole<Bits, Swap, 2>(
+                bytes, p, mask, [&](Bits bits) { return inRanges(bits, ranges); }, matches);
         }
         // Room for the next block's matches, which are at most kBlockOffsets.
         if (matches.count > Matches<Bits>::kCapacity - kBlockOffsets &&
@@ -502,9 +503,18 @@ using SignedWords [[gnu::vector_size(32)]] = std::int16_t;
 template <bool Swap, Fold F, typename Flush>
 [[gnu::always_inline]] inline bool walkEveryOffset(const unsigned char* bytes, std::int64_t end,
                                                    const BitRanges<std::uint64_t>& ranges,
+                                                   const FoldedRange<std::uint64_t>& whole,
                                                    const BitRanges<std::uint16_t>& topRanges,
                                                    const FoldedRange<std::uint16_t>& folded,
                                                    Matches<std::uint64_t>& matches, Flush& flush) {
+    // The test of a candidate, folded as the top bits' test is.
+    const auto passes = [&](std::uint64_t bits) {
+        if constexpr (F == Fold::kNone) {
+            return inRanges(bits, ranges);
+        } else {
+            return static_cast<std::uint64_t>((bits & whole.mask) - whole.first) <= whole.span;
+        }
+    };
     // As in rangeLanes, in 16-bit lanes: a range of one sign spans below 2^15.
     constexpr std::uint16_t top = 0x8000;
     U16x16 firsts[2];
@@ -556,7 +566,7 @@ template <bool Swap, Fold F, typename Flush>
                     << (kBlockOffsets * h);
         }
         if (mask != 0) {
-            confirmWhole<std::uint64_t, Swap, 3>(bytes, p, mask, ranges, matches);
+            confirmWhole<std::uint64_t, Swap, 3>(bytes, p, mask, passes, matches);
             if (matches.count > Matches<std::uint64_t>::kCapacity - 2 * kBlockOffsets &&
                 !flushGroups(matches, flush)) {
                 return false;
@@ -583,9 +593,9 @@ template <bool Swap, typename Flush>
     }
 }
 
-// The same for 8-byte values, whose top 16 bits are tested: their ranges
-// fold when the values' do, as a fold of the sign bit (which is the top
-// bit) or of nothing.
+// The same for 8-byte values, whose top 16 bits are tested: they and the
+// whole values fold by a mask (of the sign bit, which is the top bit, or of
+// nothing), or neither does.
 template <bool Swap, typename Flush>
 [[gnu::always_inline]] inline bool walkEveryOffset(const unsigned char* bytes, std::int64_t end,
                                                    const BitRanges<std::uint64_t>& ranges,
@@ -597,11 +607,15 @@ template <bool Swap, typename Flush>
         tops.first[i] = first;
         tops.span[i] = static_cast<std::uint16_t>(last - first);
     }
+    // Where the values' ranges fold by a mask, so do their top bits'.
+    const FoldedRange<std::uint64_t> whole = foldedRange(ranges.first, ranges.span);
     const FoldedRange<std::uint16_t> folded = foldedRange(tops.first, tops.span);
-    if (folded.fold == Fold::kMask) {
-        return walkEveryOffset<Swap, Fold::kMask>(bytes, end, ranges, tops, folded, matches, flush);
+    if (whole.fold == Fold::kMask && folded.fold == Fold::kMask) {
+        return walkEveryOffset<Swap, Fold::kMask>(bytes, end, ranges, whole, tops, folded, matches,
+                                                  flush);
     }
-    return walkEveryOffset<Swap, Fold::kNone>(bytes, end, ranges, tops, folded, matches, flush);
+    return walkEveryOffset<Swap, Fold::kNone>(bytes, end, ranges, whole, tops, folded, matches,
+                                              flush);
 }
 #endif
 
