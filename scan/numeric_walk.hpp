@@ -401,7 +401,9 @@ template <typename Bits, bool Swap, unsigned Step, typename Flush>
             }
         } else if (mask != 0) {
             confirmWhole<Bits, Swap, 2>(
-                bytes, p, mask, [&](Bits bits) { return inRanges(bits, ranges); }, matches);
+                bytes, p, mask,
+                [&](Bits bits) __attribute__((always_inline)) { return inRanges(bits, ranges); },
+                matches);
         }
         // Room for the next block's matches, which are at most kBlockOffsets.
         if (matches.count > Matches<Bits>::kCapacity - kBlockOffsets &&
@@ -507,8 +509,9 @@ template <bool Swap, Fold F, typename Flush>
                                                    const BitRanges<std::uint16_t>& topRanges,
                                                    const FoldedRange<std::uint16_t>& folded,
                                                    Matches<std::uint64_t>& matches, Flush& flush) {
-    // The test of a candidate, folded as the top bits' test is.
-    const auto passes = [&](std::uint64_t bits) {
+    // The test of a candidate, folded as the top bits' test is. Always
+    // inlined: a lambda's body out of line lies outside the copy's namespace.
+    const auto passes = [&](std::uint64_t bits) __attribute__((always_inline)) {
         if constexpr (F == Fold::kNone) {
             return inRanges(bits, ranges);
         } else {
