@@ -4,14 +4,17 @@
 // covered too; the library's report and finds are held to it as well.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <random>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "scan/bit_ranges.hpp"
 #include "scan/scan.hpp"
 #include "tests/find_lines.hpp"
 #include "tests/reference/reference_report.hpp"
@@ -90,25 +93,125 @@ std::string sectionsOf(const ScanCopy& scans, const InputData& input, const Sett
     return printed;
 }
 
+// Every copy's sections of the bytes against the reference's, which are
+// left in `expected`.
+void expectEveryCopyMatches(const std::vector<unsigned char>& bytes, const Settings& settings,
+                            int round, std::string& expected) {
+    const InputData input{bytes.data(), static_cast<std::int32_t>(bytes.size())};
+    expected = referenceSections(bytes.data(), input.n, settings);
+    for (const ScanCopy* scans : runnableScans()) {
+        ASSERT_EQ(sectionsOf(*scans, input, settings), expected)
+            << scans->name << " copy, " << describe(round, input.n, settings);
+    }
+}
+
 TEST(Differential, ScansMatchTheReference) {
     std::mt19937_64 random(20261222);
     for (int round = 0; round < 4000; ++round) {
         const std::vector<unsigned char> bytes = randomBytes(random);
         const Settings settings = randomSettings(random);
-        const InputData input{bytes.data(), static_cast<std::int32_t>(bytes.size())};
-        const std::string expected = referenceSections(bytes.data(), input.n, settings);
-        for (const ScanCopy* scans : runnableScans()) {
-            ASSERT_EQ(sectionsOf(*scans, input, settings), expected)
-                << scans->name << " copy, " << describe(round, input.n, settings);
-        }
+        std::string expected;
+        ASSERT_NO_FATAL_FAILURE(expectEveryCopyMatches(bytes, settings, round, expected));
+        const auto n = static_cast<std::int32_t>(bytes.size());
         // The same through the library's C interface: the report, and its lines as finds.
         const tovrakel_settings c = tovrakel::detail::cSettings(settings);
         std::string report;
         ASSERT_EQ(tovrakel_report(bytes.data(), bytes.size(), &c, appendTo, &report), 0);
-        ASSERT_EQ(report, expected) << describe(round, input.n, settings);
+        ASSERT_EQ(report, expected) << describe(round, n, settings);
         std::string lines;
         ASSERT_EQ(tovrakel_find_all(bytes.data(), bytes.size(), &c, appendFindLine, &lines), 0);
-        ASSERT_EQ(lines, withoutHeaders(expected)) << describe(round, input.n, settings);
+        ASSERT_EQ(lines, withoutHeaders(expected)) << describe(round, n, settings);
+    }
+}
+
+// Patterns at and next to the ends of a section's ranges: the ends, one
+// below and one above, and the patterns that share an end's top 16 or 32
+// bits but not its low ones (where a walk that tests top bits first must
+// look at the whole value).
+template <typename Bits>
+std::vector<Bits> edgePatterns(const BitRanges<Bits>& ranges) {
+    std::vector<Bits> patterns;
+    if (ranges.empty) {
+        return patterns;
+    }
+    constexpr int width = 8 * sizeof(Bits);
+    for (int i = 0; i < 2; ++i) {
+        for (const Bits end :
+             {ranges.first[i], static_cast<Bits>(ranges.first[i] + ranges.span[i])}) {
+            patterns.insert(patterns.end(),
+                            {end, static_cast<Bits>(end - 1), static_cast<Bits>(end + 1)});
+            for (const int low : {width / 2, width - 16}) {
+                const Bits lowBits = static_cast<Bits>((Bits{1} << low) - 1);
+                const Bits step = static_cast<Bits>(Bits{1} << low);
+                patterns.insert(
+                    patterns.end(),
+                    {static_cast<Bits>(end & ~lowBits), static_cast<Bits>(end | lowBits),
+                     static_cast<Bits>(end - step), static_cast<Bits>(end + step)});
+            }
+        }
+    }
+    return patterns;
+}
+
+// Each pattern, in the byte order that the settings read, at places along
+// the data: at multiples of 8, which every step of the walk visits, and
+// anywhere.
+template <typename Bits>
+void placePatterns(const std::vector<Bits>& patterns, bool swap, std::mt19937_64& random,
+                   std::vector<unsigned char>& bytes) {
+    for (const Bits pattern : patterns) {
+        for (int copy = 0; copy < 2; ++copy) {
+            unsigned char group[sizeof(Bits)];
+            std::memcpy(group, &pattern, sizeof group);
+            if (swap) {
+                std::reverse(group, group + sizeof group);
+            }
+            std::size_t at = random() % (bytes.size() - sizeof group);
+            if (copy == 0) {
+                at &= ~std::size_t{7};
+            }
+            std::memcpy(bytes.data() + at, group, sizeof group);
+        }
+    }
+}
+
+TEST(Differential, EveryCopyAtTheEndsOfTheRanges) {
+    constexpr std::int32_t lowest = std::numeric_limits<std::int32_t>::min();
+    constexpr std::int32_t highest = std::numeric_limits<std::int32_t>::max();
+    struct Bounds {
+        std::int32_t min;
+        std::int32_t max;
+        double smallfloat;
+    };
+    const Bounds bounds[] = {{-10000000, 10000000, 1e-8}, {99, 101, 1e-8},   {-1, 1, 0.0},
+                             {lowest, highest, -1.0},     {-5, 1000, 0.5},   {0, 10000000, 1e-8},
+                             {-10000000, 0, 1e-8},        {1233, 1235, 1e-8}};
+    std::mt19937_64 random(20261224);
+    for (const Bounds& b : bounds) {
+        for (const bool swap : {false, true}) {
+            for (const std::int32_t align : {1, 2, 4, 8}) {
+                Settings settings;
+                settings.searchint = settings.searchfloat = settings.searchdouble = true;
+                settings.searchstring = false;
+                settings.min = b.min;
+                settings.max = b.max;
+                settings.smallfloat = b.smallfloat;
+                settings.swap = swap;
+                settings.align = align;
+                for (int round = 0; round < 4; ++round) {
+                    std::vector<unsigned char> bytes(3000 + random() % 200);
+                    for (auto& byte : bytes) {
+                        byte = random() % 4 == 0 ? static_cast<unsigned char>(random()) : 0;
+                    }
+                    placePatterns(edgePatterns(intRanges(settings)), swap, random, bytes);
+                    placePatterns(edgePatterns(floatRanges(settings)), swap, random, bytes);
+                    placePatterns(edgePatterns(doubleRanges(settings)), swap, random, bytes);
+                    std::string expected;
+                    ASSERT_NO_FATAL_FAILURE(
+                        expectEveryCopyMatches(bytes, settings, round, expected));
+                }
+            }
+        }
     }
 }
 
