@@ -3,6 +3,8 @@
 // worked out eight at once, then each line is two copies.
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #if defined(TOVRAKEL_CHECK_LANES)
@@ -72,6 +74,47 @@ template <bool Real, unsigned Lanes, typename Bits>
 #endif
 }
 
+// Lines of the records in `texts`, Block of them with no arithmetic between
+// them but the sum of their lengths: `at` is where the first line goes, and
+// the end of a line lies its units digit's length from the end of the line
+// before plus the fixed tail after the units digit, which the block adds
+// once. Each line copies its offset's piece from hexStart (or, unless
+// SharedStart, its record's own hexStart), then its number, so that the
+// number ends where the line does. Each copy takes some bytes after its
+// piece, which the next piece overwrites; the copies from a record run on
+// into the next one.
+template <unsigned End, unsigned Block, bool SharedStart>
+[[gnu::always_inline]] inline char* putLineBlock(char* at, const LineText* texts,
+                                                 std::size_t hexStart) {
+    constexpr std::size_t numberCopy = End < 16 ? 16 : 32;
+    constexpr std::size_t tail = End - number_text::kUnitsDigit - 1;
+#pragma GCC unroll 16
+    for (unsigned k = 0; k < Block; ++k) {
+        const char* const record = reinterpret_cast<const char*>(&texts[k]);
+        const std::size_t offsetStart = SharedStart ? hexStart : texts[k].hexStart;
+        std::memcpy(at + k * tail, record + offsetStart, 16);
+        const std::size_t start = texts[k].start;
+        at += texts[k].unitsLength;
+        std::memcpy(at + (k + 1) * tail - End + start, record + start, numberCopy);
+    }
+    return at + Block * tail;
+}
+
+// All the lines of the records, in blocks of eight and then one by one.
+template <unsigned End, bool SharedStart>
+[[gnu::always_inline]] inline char* putLineBlocks(char* at, const LineText* texts, unsigned count,
+                                                  std::size_t hexStart) {
+    constexpr unsigned block = 8;
+    const LineText* const blocksEnd = texts + count / block * block;
+    for (; texts != blocksEnd; texts += block) {
+        at = putLineBlock<End, block, SharedStart>(at, texts, hexStart);
+    }
+    for (const LineText* const end = blocksEnd + count % block; texts != end; ++texts) {
+        at = putLineBlock<End, 1, SharedStart>(at, texts, hexStart);
+    }
+    return at;
+}
+
 // The lines of the matches, whose records are ready in `texts`; End is where
 // each number's text ends in its record. Always inlined, so that its copies
 // of 16 and 32 bytes are built for the copy of the scan that runs.
@@ -92,18 +135,15 @@ template <unsigned End, unsigned Lanes, typename Bits>
     if (!roomForLines(out, cursor, matches.count)) {
         return false;
     }
-    // Each copy takes some bytes after its piece, which the next piece
-    // overwrites; the copies from a record run on into the next one.
-    const LineText* const end = texts + matches.count;
-    char* at = cursor.at;
-#pragma GCC unroll 4
-    for (const LineText* text = texts; text != end; ++text) {
-        const char* const record = reinterpret_cast<const char*>(text);
-        const std::size_t offsetLength = text->offsetLength;
-        const std::size_t start = text->start;
-        std::memcpy(at, record + text->hexStart, 16);
-        std::memcpy(at + offsetLength, record + start, numberCopy);
-        at += offsetLength + End - start;
+    // The offsets ascend, and so does their count of digits: where the
+    // first and the last line's agree, every line's offset starts there.
+    // (With no line, texts[0] is the cleared record past the last.)
+    const std::size_t hexStart = texts[0].hexStart;
+    char* at;
+    if (texts[std::max(matches.count, 1u) - 1].hexStart == hexStart) {
+        at = putLineBlocks<End, true>(cursor.at, texts, matches.count, hexStart);
+    } else {
+        at = putLineBlocks<End, false>(cursor.at, texts, matches.count, hexStart);
     }
     cursor.at = at;
     endLines(out, cursor);

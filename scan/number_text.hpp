@@ -50,11 +50,12 @@ inline constexpr unsigned kGroupLanes = 8 * kGroups<Avx2>;
 // is the offset's piece from `hexStart` (its leading zeros beyond four
 // digits left out) to byte 30, or 31 with the sign of a negative number,
 // then the number from `start` (at least 1) to its end. Byte 0 holds the
-// length of the offset's piece, so that the line needs no arithmetic to find
-// where its number goes. The copies take more than the pieces, 16 or 32
-// bytes, so the records lie in an array with one spare record at its end.
+// length of the line up to and including its units digit, so that the line
+// needs no arithmetic to find where it ends. The copies take more than the
+// pieces, 16 or 32 bytes, so the records lie in an array with one spare
+// record at its end.
 struct LineText {
-    std::uint8_t offsetLength;
+    std::uint8_t unitsLength;
     char number[18];  // bytes 1 to 18
     std::uint8_t start;
     char offset[11];  // bytes 20 to 30
@@ -75,7 +76,7 @@ inline constexpr unsigned kHexHighWord = 5;  // the hex digits of the offset's t
 inline constexpr unsigned kHexLowWord = 6;   // and of its bottom half, ending at kHexEnd
 inline constexpr unsigned kTailWord = 7;     // ": -", hexStart
 static_assert(4 * kHexHighWord + 8 == kHexEnd && kHexEnd + 2 == kOffsetEnd);
-static_assert(offsetof(LineText, offsetLength) == 0 && offsetof(LineText, start) == kRealEnd &&
+static_assert(offsetof(LineText, unitsLength) == 0 && offsetof(LineText, start) == kRealEnd &&
               offsetof(LineText, hexStart) == 4 * kTailWord + 3);
 
 // A number as the parts of its text: magnitude = whole - carry + fraction / 10^6,
@@ -413,9 +414,10 @@ struct SharedTop {
 };
 
 // The hex digits of the offsets, ": -", where the offset's text starts, and
-// byte 0, the length of the offset's piece, with the sign of a negative
-// number; and byte 19, where the number starts. Then the records. The lines
-// of the group that are printed end with the one at offsets[last].
+// byte 0, the length of the line through its units digit: the offset's
+// piece, with the sign of a negative number, and the integer part's digits;
+// and byte 19, where the number starts. Then the records. The lines of the
+// group that are printed end with the one at offsets[last].
 template <bool Avx2>
 [[gnu::always_inline]] inline void putRecords(const std::uint32_t* offsets, unsigned last,
                                               SharedTop& shared, I32x8 start, I32x8 negative,
@@ -440,7 +442,8 @@ template <bool Avx2>
         hexStart = kHexEnd - hex_offset::digitCountLanes(offset);
     }
     rows[kTailWord] = (U32x8)(':' | ' ' << 8 | '-' << 16 | hexStart << 24);
-    rows[0] = (rows[0] & ~0xffu) | (U32x8)(kOffsetEnd - hexStart - negative);
+    rows[0] = (rows[0] & ~0xffu) | (U32x8)(static_cast<std::int32_t>(kOffsetEnd + kUnitsDigit + 1) -
+                                           hexStart - negative - start);
     storeRecords<Avx2>(rows, texts);
 }
 
