@@ -13,6 +13,10 @@
 #include "scan/copy_namespace.hpp"
 #include "scan/vector_types.hpp"
 
+#if defined(__AVX2__)
+#include <immintrin.h>
+#endif
+
 namespace TOVRAKEL_COPY::hex_offset {
 
 // "%04x": the offset's significant hex digits, never fewer than four.
@@ -73,12 +77,29 @@ struct HexBlock {
 
 // Eight offsets at a time, one a lane.
 
-// The four hex digits of each lane (below 2^16) as ASCII, the most
+// The four hex digits of the low 16 bits of each lane as ASCII, the most
 // significant in the lowest byte. The bytes are compared Piece bytes at a
 // time, the width of the vector registers: GCC makes a comparison of wider
-// vectors into one per byte.
+// vectors into one per byte. With AVX2 two byte shuffles take the place of
+// the arithmetic: one spreads each lane's two bytes to the bytes of their
+// digits, one looks the digits up.
 template <unsigned Piece = 32>
 [[gnu::always_inline]] inline U32x8 fourDigitLanes(U32x8 x) {
+#if defined(__AVX2__)
+    if constexpr (Piece == 32) {
+        const __m256i spread = _mm256_shuffle_epi8(
+            (__m256i)x, _mm256_setr_epi8(1, 1, 0, 0, 5, 5, 4, 4, 9, 9, 8, 8, 13, 13, 12, 12, 1, 1,
+                                         0, 0, 5, 5, 4, 4, 9, 9, 8, 8, 13, 13, 12, 12));
+        const U32x8 bytes = (U32x8)spread;
+        const U32x8 nibbles = ((bytes >> 4) & 0x000f000f) | (bytes & 0x0f000f00);
+        return (U32x8)_mm256_shuffle_epi8(
+            _mm256_setr_epi8('0', '1', '2', '3', '4', '5', '6', '7', '8', '9', 'a', 'b', 'c', 'd',
+                             'e', 'f', '0', '1', '2', '3', '4', '5', '6', '7', '8', '9', 'a', 'b',
+                             'c', 'd', 'e', 'f'),
+            (__m256i)nibbles);
+    }
+#endif
+    x &= 0xffff;
     const U32x8 bytes = (x >> 8) | ((x & 0xff) << 16);
     const U32x8 nibbles = ((bytes >> 4) & 0x000f000f) | ((bytes & 0x000f000f) << 8);
     using Bytes [[gnu::vector_size(Piece)]] = signed char;
