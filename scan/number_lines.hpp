@@ -74,45 +74,78 @@ template <bool Real, unsigned Lanes, typename Bits>
 #endif
 }
 
-// Lines of the records in `texts`, Block of them with no arithmetic between
-// them but the sum of their lengths: `at` is where the first line goes, and
-// the end of a line lies its units digit's length from the end of the line
-// before plus the fixed tail after the units digit, which the block adds
-// once. Each line copies its offset's piece from hexStart (or, unless
-// SharedStart, its record's own hexStart), then its number, so that the
-// number ends where the line does. Each copy takes some bytes after its
-// piece, which the next piece overwrites; the copies from a record run on
-// into the next one.
-template <unsigned End, unsigned Block, bool SharedStart>
-[[gnu::always_inline]] inline char* putLineBlock(char* at, const LineText* texts,
+// Where the pieces of line k of a group of eight lie, from the group's
+// first record on: the number's and the offset's, and the bytes of its
+// length through the units digit, of where its number starts and of where
+// its offset's piece starts, in the record (Real) or in its halves.
+template <bool Real>
+struct Places {
+    std::size_t number;
+    std::size_t offset;
+    std::size_t unitsLength;
+    std::size_t start;
+    std::size_t hexStart;
+};
+template <bool Real>
+constexpr Places<Real> placesOf(unsigned k) {
+    if constexpr (Real) {
+        const std::size_t record = sizeof(LineText) * k;
+        return {record, record, record + offsetof(LineText, unitsLength),
+                record + offsetof(LineText, start), record + offsetof(LineText, hexStart)};
+    } else {
+        const std::size_t number = number_text::kHalf * number_text::halfPlace(k);
+        return {number, number_text::kOffsetHalves + number, number + number_text::kHalfUnitsLength,
+                number + number_text::kHalfStart, number + number_text::kHalfHexStart};
+    }
+}
+
+// Block lines of a group from its line `first` on, with no arithmetic
+// between them but the sum of their lengths: `at` is where the first line
+// goes, and the end of a line lies its units digit's length from the end of
+// the line before plus the fixed tail after the units digit, which the block
+// adds once. Each line copies its offset's piece from hexStart (or, unless
+// SharedStart, its own hexStart), then its number, so that the number ends
+// where the line does. Each copy takes some bytes after its piece, which the
+// next piece overwrites; the copies run on into the next record or half.
+template <unsigned End, bool Real, unsigned Block, bool SharedStart>
+[[gnu::always_inline]] inline char* putLineBlock(char* at, const char* group, unsigned first,
                                                  std::size_t hexStart) {
     constexpr std::size_t numberCopy = End < 16 ? 16 : 32;
     constexpr std::size_t tail = End - number_text::kUnitsDigit - 1;
 #pragma GCC unroll 16
     for (unsigned k = 0; k < Block; ++k) {
-        const char* const record = reinterpret_cast<const char*>(&texts[k]);
-        const std::size_t offsetStart = SharedStart ? hexStart : texts[k].hexStart;
-        std::memcpy(at + k * tail, record + offsetStart, 16);
-        const std::size_t start = texts[k].start;
-        at += texts[k].unitsLength;
-        std::memcpy(at + (k + 1) * tail - End + start, record + start, numberCopy);
+        const Places<Real> places = placesOf<Real>(first + k);
+        const std::size_t offsetStart =
+            SharedStart ? hexStart : static_cast<std::uint8_t>(group[places.hexStart]);
+        std::memcpy(at + k * tail, group + places.offset + offsetStart, 16);
+        const std::size_t start = static_cast<std::uint8_t>(group[places.start]);
+        at += static_cast<std::uint8_t>(group[places.unitsLength]);
+        std::memcpy(at + (k + 1) * tail - End + start, group + places.number + start, numberCopy);
     }
     return at + Block * tail;
 }
 
-// All the lines of the records, in blocks of eight and then one by one.
-template <unsigned End, bool SharedStart>
+// All the lines of the records, a group of eight at a time and then one by one.
+template <unsigned End, bool Real, bool SharedStart>
 [[gnu::always_inline]] inline char* putLineBlocks(char* at, const LineText* texts, unsigned count,
                                                   std::size_t hexStart) {
-    constexpr unsigned block = 8;
-    const LineText* const blocksEnd = texts + count / block * block;
-    for (; texts != blocksEnd; texts += block) {
-        at = putLineBlock<End, block, SharedStart>(at, texts, hexStart);
+    const char* group = reinterpret_cast<const char*>(texts);
+    constexpr std::size_t groupBytes = 8 * sizeof(LineText);
+    const char* const groupsEnd = group + count / 8 * groupBytes;
+    for (; group != groupsEnd; group += groupBytes) {
+        at = putLineBlock<End, Real, 8, SharedStart>(at, group, 0, hexStart);
     }
-    for (const LineText* const end = blocksEnd + count % block; texts != end; ++texts) {
-        at = putLineBlock<End, 1, SharedStart>(at, texts, hexStart);
+    for (unsigned k = 0; k < count % 8; ++k) {
+        at = putLineBlock<End, Real, 1, SharedStart>(at, group, k, hexStart);
     }
     return at;
+}
+
+// Where line k's offset piece starts.
+template <bool Real>
+inline std::size_t hexStartOf(const LineText* texts, unsigned k) {
+    const char* const group = reinterpret_cast<const char*>(texts + k / 8 * 8);
+    return static_cast<std::uint8_t>(group[placesOf<Real>(k % 8).hexStart]);
 }
 
 // The lines of the matches, whose records are ready in `texts`; End is where
@@ -138,12 +171,13 @@ template <unsigned End, unsigned Lanes, typename Bits>
     // The offsets ascend, and so does their count of digits: where the
     // first and the last line's agree, every line's offset starts there.
     // (With no line, texts[0] is the cleared record past the last.)
-    const std::size_t hexStart = texts[0].hexStart;
+    constexpr bool real = End != number_text::kIntegerEnd;
+    const std::size_t hexStart = hexStartOf<real>(texts, 0);
     char* at;
-    if (texts[std::max(matches.count, 1u) - 1].hexStart == hexStart) {
-        at = putLineBlocks<End, true>(cursor.at, texts, matches.count, hexStart);
+    if (hexStartOf<real>(texts, std::max(matches.count, 1u) - 1) == hexStart) {
+        at = putLineBlocks<End, real, true>(cursor.at, texts, matches.count, hexStart);
     } else {
-        at = putLineBlocks<End, false>(cursor.at, texts, matches.count, hexStart);
+        at = putLineBlocks<End, real, false>(cursor.at, texts, matches.count, hexStart);
     }
     cursor.at = at;
     endLines(out, cursor);

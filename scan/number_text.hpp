@@ -69,6 +69,23 @@ inline constexpr unsigned kRealEnd = 19;     // 10 digits and ".dddddd\n"
 inline constexpr unsigned kHexEnd = 28;      // after the eight hex digits
 inline constexpr unsigned kOffsetEnd = 30;   // after ": ", where the sign goes
 
+// An integer's line needs less: its record is two halves of 16 bytes, the
+// number's (bytes 0 to 11 as in LineText, then `kHalfUnitsLength`,
+// `kHalfStart` and `kHalfHexStart`) and the offset's (the eight hex digits
+// and ": -", its piece starting at that hexStart). The halves of the eight
+// records of a group lie together in the group's 256 bytes of LineText, the
+// numbers' before the offsets', lane k's at place halfPlace(k): the order in
+// which the transpose of AVX2 registers leaves them, lanes k and k + 4 side
+// by side.
+inline constexpr unsigned kHalf = 16;
+inline constexpr unsigned kHalfUnitsLength = 12;
+inline constexpr unsigned kHalfStart = 13;
+inline constexpr unsigned kHalfHexStart = 14;
+inline constexpr unsigned kOffsetHalves = 8 * kHalf;  // where a group's offset halves begin
+constexpr unsigned halfPlace(unsigned k) {
+    return 2 * (k % 4) + k / 4;
+}
+
 // The records are built as rows of 32-bit words, row j holding word j of
 // eight records: words 0 to 2 the integer part (the digits of the chunks
 // below 10^7, below 10^4 and below 10^3 in turn), 3 and 4 the fraction, then these.
@@ -402,6 +419,52 @@ template <bool Avx2>
     }
 }
 
+// Rows 0 to 3 of words of eight records written out as their numbers'
+// halves, rows 4 to 7 as their offsets' halves, at the places of halfPlace
+// from `group` on.
+template <bool Avx2>
+[[gnu::always_inline]] inline void storeHalves(const U32x8 (&rows)[8], char* group) {
+#if defined(__SSE2__)
+    if constexpr (!Avx2) {
+        __m128i halves[8][2];
+        std::memcpy(halves, rows, sizeof halves);
+        for (unsigned h = 0; h < 2; ++h) {         // records 4h to 4h + 3
+            for (unsigned w = 0; w < 8; w += 4) {  // their numbers' or their offsets' halves
+                const __m128i* r = &halves[w][h];
+                const __m128i r01 = _mm_unpacklo_epi32(r[0], r[2]);
+                const __m128i r23 = _mm_unpacklo_epi32(r[4], r[6]);
+                const __m128i s01 = _mm_unpackhi_epi32(r[0], r[2]);
+                const __m128i s23 = _mm_unpackhi_epi32(r[4], r[6]);
+                const __m128i words[4] = {
+                    _mm_unpacklo_epi64(r01, r23), _mm_unpackhi_epi64(r01, r23),
+                    _mm_unpacklo_epi64(s01, s23), _mm_unpackhi_epi64(s01, s23)};
+                for (unsigned k = 0; k < 4; ++k) {
+                    std::memcpy(group + (w == 0 ? 0 : kOffsetHalves) + kHalf * halfPlace(4 * h + k),
+                                &words[k], sizeof words[k]);
+                }
+            }
+        }
+        return;
+    }
+#endif
+    const auto store =
+        [](U32x8 r0, U32x8 r1, U32x8 r2, U32x8 r3, char* to) __attribute__((always_inline)) {
+        const U32x8 p01 = shuffle<0, 8, 1, 9, 4, 12, 5, 13>(r0, r1);
+        const U32x8 q01 = shuffle<2, 10, 3, 11, 6, 14, 7, 15>(r0, r1);
+        const U32x8 p23 = shuffle<0, 8, 1, 9, 4, 12, 5, 13>(r2, r3);
+        const U32x8 q23 = shuffle<2, 10, 3, 11, 6, 14, 7, 15>(r2, r3);
+        // Records k and k + 4 of each, in places 2k and 2k + 1.
+        const U32x8 pairs[4] = {shuffle<0, 1, 8, 9, 4, 5, 12, 13>(p01, p23),
+                                shuffle<2, 3, 10, 11, 6, 7, 14, 15>(p01, p23),
+                                shuffle<0, 1, 8, 9, 4, 5, 12, 13>(q01, q23),
+                                shuffle<2, 3, 10, 11, 6, 7, 14, 15>(q01, q23)};
+        std::memcpy(to, pairs, sizeof pairs);
+    };
+    store(rows[0], rows[1], rows[2], rows[3], group);
+    store(rows[4], rows[5], rows[6], rows[7], group + kOffsetHalves);
+}
+static_assert(halfPlace(0) == 0 && halfPlace(4) == 1 && halfPlace(1) == 2 && halfPlace(7) == 7);
+
 // The text of the top half of the offsets that the lines of a group share,
 // and where it starts (the count of an offset's hex digits depends on its
 // top half alone). The offsets of a batch ascend, so most groups share
@@ -416,17 +479,18 @@ struct SharedTop {
 // The hex digits of the offsets, ": -", where the offset's text starts, and
 // byte 0, the length of the line through its units digit: the offset's
 // piece, with the sign of a negative number, and the integer part's digits;
-// and byte 19, where the number starts. Then the records. The lines of the
-// group that are printed end with the one at offsets[last].
-template <bool Avx2>
+// and byte 19, where the number starts. Then the records, or for integers
+// (not Real) their halves. The lines of the group that are printed end with
+// the one at offsets[last].
+template <bool Avx2, bool Real>
 [[gnu::always_inline]] inline void putRecords(const std::uint32_t* offsets, unsigned last,
                                               SharedTop& shared, I32x8 start, I32x8 negative,
                                               U32x8 (&rows)[8], LineText* texts) {
     constexpr unsigned piece = kRegisterBytes<Avx2>;
-    rows[4] |= (U32x8)start << 24;
     U32x8 offset;
     std::memcpy(&offset, offsets, sizeof offset);
-    rows[kHexLowWord] = hex_offset::fourDigitLanes<piece>(offset & 0xffff);
+    const U32x8 lowDigits = hex_offset::fourDigitLanes<piece>(offset);
+    U32x8 highDigits;
     I32x8 hexStart;
     const std::uint32_t top = offsets[0] >> 16;
     if (top == offsets[last] >> 16) {
@@ -435,17 +499,33 @@ template <bool Avx2>
             shared.digits = hex_offset::fourDigitLanes<piece>(U32x8{} + top);
             shared.hexStart = kHexEnd - hex_offset::digitCountLanes(U32x8{} + offsets[0]);
         }
-        rows[kHexHighWord] = shared.digits;
+        highDigits = shared.digits;
         hexStart = shared.hexStart;
     } else {
-        rows[kHexHighWord] = hex_offset::fourDigitLanes<piece>(offset >> 16);
+        highDigits = hex_offset::fourDigitLanes<piece>(offset >> 16);
         hexStart = kHexEnd - hex_offset::digitCountLanes(offset);
     }
-    rows[kTailWord] = (U32x8)(':' | ' ' << 8 | '-' << 16 | hexStart << 24);
-    rows[0] = (rows[0] & ~0xffu) | (U32x8)(static_cast<std::int32_t>(kOffsetEnd + kUnitsDigit + 1) -
-                                           hexStart - negative - start);
-    storeRecords<Avx2>(rows, texts);
+    const U32x8 tail = U32x8{} + (':' | ' ' << 8 | '-' << 16);
+    const I32x8 unitsLength =
+        static_cast<std::int32_t>(kOffsetEnd + kUnitsDigit + 1) - hexStart - negative - start;
+    if constexpr (Real) {
+        rows[0] = (rows[0] & ~0xffu) | (U32x8)unitsLength;
+        rows[4] |= (U32x8)start << 24;
+        rows[kHexHighWord] = highDigits;
+        rows[kHexLowWord] = lowDigits;
+        rows[kTailWord] = tail | (U32x8)hexStart << 24;
+        storeRecords<Avx2>(rows, texts);
+    } else {
+        const I32x8 halfHexStart = hexStart - static_cast<std::int32_t>(4 * kHexHighWord);
+        rows[3] = (U32x8)(unitsLength | start << 8 | halfHexStart << 16);
+        rows[4] = highDigits;
+        rows[5] = lowDigits;
+        rows[6] = tail;
+        rows[7] = tail;
+        storeHalves<Avx2>(rows, reinterpret_cast<char*>(texts));
+    }
 }
+static_assert(kHalfUnitsLength == 12 && kHalfStart == 13 && kHalfHexStart == 14);
 
 // Where the printed lines of group g end among the count lines from the
 // first group's on (none printed: at its first).
@@ -573,9 +653,10 @@ template <bool Avx2, bool EightDigits, unsigned G>
     U32x8 unused[G];
     I32x8 start[G];
     integerRows<Avx2, EightDigits, false, G>(parts, '\n', rows, unused, start);
+#pragma GCC unroll 2
     for (unsigned g = 0; g < G; ++g) {
-        putRecords<Avx2>(offsets + 8 * g, lastPrinted(g, count), shared, start[g],
-                         parts[g].negative, rows[g], texts + 8 * g);
+        putRecords<Avx2, false>(offsets + 8 * g, lastPrinted(g, count), shared, start[g],
+                                parts[g].negative, rows[g], texts + 8 * g);
     }
 }
 
@@ -601,8 +682,8 @@ template <bool Avx2, bool EightDigits, unsigned G>
         rows[g][4] = ((U32x8)digitPairs<Avx2>(lastTwo) & 0xffff) + (0x3030 | '\n' << 16);
     }
     for (unsigned g = 0; g < G; ++g) {
-        putRecords<Avx2>(offsets + 8 * g, lastPrinted(g, count), shared, start[g],
-                         parts[g].negative, rows[g], texts + 8 * g);
+        putRecords<Avx2, true>(offsets + 8 * g, lastPrinted(g, count), shared, start[g],
+                               parts[g].negative, rows[g], texts + 8 * g);
     }
 }
 
