@@ -369,9 +369,11 @@ template <bool Avx2>
 }
 
 // Rows of 32-bit words, row j holding word j of eight records, written
-// out as the eight records.
+// out as the eight records; topTail holds rows 5 and 7 interleaved, lanes
+// 0, 1, 4 and 5 of each in topTail[0], the others in topTail[1].
 template <bool Avx2>
-[[gnu::always_inline]] inline void storeRecords(const U32x8 (&rows)[8], LineText* texts) {
+[[gnu::always_inline]] inline void storeRecords(const U32x8 (&rows)[8], const U32x8 (&topTail)[2],
+                                                LineText* texts) {
 #if defined(__SSE2__)
     if constexpr (!Avx2) {
         // Four transposes of 4 x 4 words in SSE registers: GCC builds a
@@ -397,20 +399,26 @@ template <bool Avx2>
         return;
     }
 #endif
-    U32x8 pairs[8];
-    for (unsigned j = 0; j < 8; j += 2) {
+    // Words 0 to 3 of records k and k + 4 in quads[k], words 4 to 7 in
+    // quads[k + 4]: those as [word 4, low hex digits] interleaved with
+    // [high hex digits, tail], pairs that `topTail` holds already where they
+    // are the same in every lane.
+    U32x8 pairs[4];
+    for (unsigned j = 0; j < 4; j += 2) {
         pairs[j] = shuffle<0, 8, 1, 9, 4, 12, 5, 13>(rows[j], rows[j + 1]);
         pairs[j + 1] = shuffle<2, 10, 3, 11, 6, 14, 7, 15>(rows[j], rows[j + 1]);
     }
     U32x8 quads[8];
-    for (unsigned j = 0; j < 8; j += 4) {
-        for (unsigned h = 0; h < 2; ++h) {
-            quads[j + 2 * h] = shuffle<0, 1, 8, 9, 4, 5, 12, 13>(pairs[j + h], pairs[j + h + 2]);
-            quads[j + 2 * h + 1] =
-                shuffle<2, 3, 10, 11, 6, 7, 14, 15>(pairs[j + h], pairs[j + h + 2]);
-        }
+    for (unsigned h = 0; h < 2; ++h) {
+        quads[2 * h] = shuffle<0, 1, 8, 9, 4, 5, 12, 13>(pairs[h], pairs[h + 2]);
+        quads[2 * h + 1] = shuffle<2, 3, 10, 11, 6, 7, 14, 15>(pairs[h], pairs[h + 2]);
     }
-    // quads[k] holds words 0-3 (k < 4) or 4-7 (k >= 4) of records k % 4 and k % 4 + 4.
+    const U32x8 numberEnds[2] = {shuffle<0, 8, 1, 9, 4, 12, 5, 13>(rows[4], rows[kHexLowWord]),
+                                 shuffle<2, 10, 3, 11, 6, 14, 7, 15>(rows[4], rows[kHexLowWord])};
+    for (unsigned h = 0; h < 2; ++h) {
+        quads[4 + 2 * h] = shuffle<0, 8, 1, 9, 4, 12, 5, 13>(numberEnds[h], topTail[h]);
+        quads[5 + 2 * h] = shuffle<2, 10, 3, 11, 6, 14, 7, 15>(numberEnds[h], topTail[h]);
+    }
     for (unsigned k = 0; k < 4; ++k) {
         const U32x8 low = shuffle<0, 1, 2, 3, 8, 9, 10, 11>(quads[k], quads[k + 4]);
         const U32x8 high = shuffle<4, 5, 6, 7, 12, 13, 14, 15>(quads[k], quads[k + 4]);
@@ -418,6 +426,7 @@ template <bool Avx2>
         std::memcpy(&texts[k + 4], &high, sizeof high);
     }
 }
+static_assert(kHexHighWord == 5 && kHexLowWord == 6 && kTailWord == 7);
 
 // Rows 0 to 3 of words of eight records written out as their numbers'
 // halves, rows 4 to 7 as their offsets' halves, at the places of halfPlace
@@ -474,6 +483,12 @@ struct SharedTop {
     std::uint32_t top = ~std::uint32_t{0};  // none yet: a top half is below 2^16
     U32x8 digits{};
     I32x8 hexStart{};
+    // And what follows from them for the records, the same in every lane:
+    // the metadata word without the number's part (lengthBase), the last
+    // word (tail), and the pair of the two (topTail) for storeRecords.
+    I32x8 lengthBase{};
+    U32x8 tail{};
+    U32x8 topTail{};
 };
 
 // The hex digits of the offsets, ": -", where the offset's text starts, and
@@ -490,34 +505,55 @@ template <bool Avx2, bool Real>
     U32x8 offset;
     std::memcpy(&offset, offsets, sizeof offset);
     const U32x8 lowDigits = hex_offset::fourDigitLanes<piece>(offset);
+    // The length through the units digit is lengthBase - negative - start
+    // (the number's sign is in the offset's piece), and lengthBase holds
+    // the rest of the metadata word too: for integers hexStart, relative to
+    // the offset's half, at byte 2 of word 3; for reals the tail word holds
+    // hexStart.
+    const auto pieces = [](U32x8 digits, I32x8 hexStart, I32x8 & lengthBase, U32x8 & tail)
+        __attribute__((always_inline)) {
+        lengthBase = static_cast<std::int32_t>(kOffsetEnd + kUnitsDigit + 1) - hexStart;
+        tail = U32x8{} + (':' | ' ' << 8 | '-' << 16);
+        if constexpr (Real) {
+            tail |= (U32x8)hexStart << 24;
+        } else {
+            lengthBase += (hexStart - static_cast<std::int32_t>(4 * kHexHighWord)) << 16;
+        }
+        return shuffle<0, 8, 1, 9, 4, 12, 5, 13>(digits, tail);
+    };
     U32x8 highDigits;
-    I32x8 hexStart;
+    I32x8 lengthBase;
+    U32x8 tail;
+    U32x8 topTail[2];
     const std::uint32_t top = offsets[0] >> 16;
     if (top == offsets[last] >> 16) {
         if (top != shared.top) {
             shared.top = top;
             shared.digits = hex_offset::fourDigitLanes<piece>(U32x8{} + top);
             shared.hexStart = kHexEnd - hex_offset::digitCountLanes(U32x8{} + offsets[0]);
+            shared.topTail = pieces(shared.digits, shared.hexStart, shared.lengthBase, shared.tail);
         }
         highDigits = shared.digits;
-        hexStart = shared.hexStart;
+        lengthBase = shared.lengthBase;
+        tail = shared.tail;
+        topTail[0] = shared.topTail;
+        topTail[1] = shared.topTail;
     } else {
         highDigits = hex_offset::fourDigitLanes<piece>(offset >> 16);
-        hexStart = kHexEnd - hex_offset::digitCountLanes(offset);
+        topTail[0] =
+            pieces(highDigits, kHexEnd - hex_offset::digitCountLanes(offset), lengthBase, tail);
+        topTail[1] = shuffle<2, 10, 3, 11, 6, 14, 7, 15>(highDigits, tail);
     }
-    const U32x8 tail = U32x8{} + (':' | ' ' << 8 | '-' << 16);
-    const I32x8 unitsLength =
-        static_cast<std::int32_t>(kOffsetEnd + kUnitsDigit + 1) - hexStart - negative - start;
+    const I32x8 unitsLength = lengthBase - negative - start;
     if constexpr (Real) {
         rows[0] = (rows[0] & ~0xffu) | (U32x8)unitsLength;
         rows[4] |= (U32x8)start << 24;
         rows[kHexHighWord] = highDigits;
         rows[kHexLowWord] = lowDigits;
-        rows[kTailWord] = tail | (U32x8)hexStart << 24;
-        storeRecords<Avx2>(rows, texts);
+        rows[kTailWord] = tail;
+        storeRecords<Avx2>(rows, topTail, texts);
     } else {
-        const I32x8 halfHexStart = hexStart - static_cast<std::int32_t>(4 * kHexHighWord);
-        rows[3] = (U32x8)(unitsLength | start << 8 | halfHexStart << 16);
+        rows[3] = (U32x8)(unitsLength + (start << 8));
         rows[4] = highDigits;
         rows[5] = lowDigits;
         rows[6] = tail;
