@@ -380,20 +380,24 @@ template <bool Avx2>
         // shuffle of 32-byte vectors out of SSE registers lane by lane.
         __m128i halves[8][2];
         std::memcpy(halves, rows, sizeof halves);
-        for (unsigned h = 0; h < 2; ++h) {         // records 4h to 4h + 3
-            for (unsigned w = 0; w < 8; w += 4) {  // their words w to w + 3
-                const __m128i* r = &halves[w][h];
-                const __m128i r01 = _mm_unpacklo_epi32(r[0], r[2]);
-                const __m128i r23 = _mm_unpacklo_epi32(r[4], r[6]);
-                const __m128i s01 = _mm_unpackhi_epi32(r[0], r[2]);
-                const __m128i s23 = _mm_unpackhi_epi32(r[4], r[6]);
-                const __m128i words[4] = {
-                    _mm_unpacklo_epi64(r01, r23), _mm_unpackhi_epi64(r01, r23),
-                    _mm_unpacklo_epi64(s01, s23), _mm_unpackhi_epi64(s01, s23)};
-                for (unsigned k = 0; k < 4; ++k) {
-                    std::memcpy(reinterpret_cast<char*>(&texts[4 * h + k]) + 4 * w, &words[k],
-                                sizeof words[k]);
-                }
+        __m128i pairs[2][2];
+        std::memcpy(pairs, topTail, sizeof pairs);
+        for (unsigned h = 0; h < 2; ++h) {  // records 4h to 4h + 3
+            const __m128i r01 = _mm_unpacklo_epi32(halves[0][h], halves[1][h]);
+            const __m128i r23 = _mm_unpacklo_epi32(halves[2][h], halves[3][h]);
+            const __m128i s01 = _mm_unpackhi_epi32(halves[0][h], halves[1][h]);
+            const __m128i s23 = _mm_unpackhi_epi32(halves[2][h], halves[3][h]);
+            const __m128i front[4] = {_mm_unpacklo_epi64(r01, r23), _mm_unpackhi_epi64(r01, r23),
+                                      _mm_unpacklo_epi64(s01, s23), _mm_unpackhi_epi64(s01, s23)};
+            const __m128i r4 = _mm_unpacklo_epi32(halves[4][h], halves[kHexLowWord][h]);
+            const __m128i s4 = _mm_unpackhi_epi32(halves[4][h], halves[kHexLowWord][h]);
+            const __m128i back[4] = {
+                _mm_unpacklo_epi32(r4, pairs[0][h]), _mm_unpackhi_epi32(r4, pairs[0][h]),
+                _mm_unpacklo_epi32(s4, pairs[1][h]), _mm_unpackhi_epi32(s4, pairs[1][h])};
+            for (unsigned k = 0; k < 4; ++k) {
+                char* const record = reinterpret_cast<char*>(&texts[4 * h + k]);
+                std::memcpy(record, &front[k], sizeof front[k]);
+                std::memcpy(record + sizeof front[k], &back[k], sizeof back[k]);
             }
         }
         return;
