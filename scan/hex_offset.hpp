@@ -13,7 +13,7 @@
 #include "scan/copy_namespace.hpp"
 #include "scan/vector_types.hpp"
 
-#if defined(__AVX2__)
+#if defined(__SSE2__)
 #include <immintrin.h>
 #endif
 
@@ -81,8 +81,9 @@ struct HexBlock {
 // significant in the lowest byte. The bytes are compared Piece bytes at a
 // time, the width of the vector registers: GCC makes a comparison of wider
 // vectors into one per byte. With AVX2 two byte shuffles take the place of
-// the arithmetic: one spreads each lane's two bytes to the bytes of their
-// digits, one looks the digits up.
+// that arithmetic: one spreads each lane's two bytes to the bytes of their
+// digits, one looks the digits up; SSE2 works all eight lanes in one
+// register.
 template <unsigned Piece = 32>
 [[gnu::always_inline]] inline U32x8 fourDigitLanes(U32x8 x) {
 #if defined(__AVX2__)
@@ -97,6 +98,31 @@ template <unsigned Piece = 32>
                              'e', 'f', '0', '1', '2', '3', '4', '5', '6', '7', '8', '9', 'a', 'b',
                              'c', 'd', 'e', 'f'),
             (__m256i)nibbles);
+    }
+#endif
+#if defined(__SSE2__)
+    if constexpr (Piece == 16) {
+        // The eight low halves in one register (sign-extended, so that the
+        // saturating pack keeps them), their bytes swapped, the nibbles
+        // spread by interleaving the high ones with the low ones.
+        __m128i halves[2];
+        std::memcpy(halves, &x, sizeof halves);
+        const __m128i packed = _mm_packs_epi32(_mm_srai_epi32(_mm_slli_epi32(halves[0], 16), 16),
+                                               _mm_srai_epi32(_mm_slli_epi32(halves[1], 16), 16));
+        const __m128i swapped = _mm_or_si128(_mm_slli_epi16(packed, 8), _mm_srli_epi16(packed, 8));
+        const __m128i low = _mm_set1_epi8(0x0f);
+        const __m128i highNibbles = _mm_and_si128(_mm_srli_epi16(swapped, 4), low);
+        const __m128i lowNibbles = _mm_and_si128(swapped, low);
+        __m128i digits[2] = {_mm_unpacklo_epi8(highNibbles, lowNibbles),
+                             _mm_unpackhi_epi8(highNibbles, lowNibbles)};
+        for (__m128i& d : digits) {
+            const __m128i letters =
+                _mm_and_si128(_mm_cmpgt_epi8(d, _mm_set1_epi8(9)), _mm_set1_epi8('a' - '0' - 10));
+            d = _mm_add_epi8(_mm_add_epi8(d, _mm_set1_epi8('0')), letters);
+        }
+        U32x8 text;
+        std::memcpy(&text, digits, sizeof text);
+        return text;
     }
 #endif
     x &= 0xffff;
