@@ -107,10 +107,9 @@ constexpr Places<Real> placesOf(unsigned k) {
 // SharedStart, its own hexStart), then its number, so that the number ends
 // where the line does. Each copy takes some bytes after its piece, which the
 // next piece overwrites; the copies run on into the next record or half.
-template <unsigned End, bool Real, unsigned Block, bool SharedStart>
+template <unsigned End, std::size_t NumberCopy, bool Real, unsigned Block, bool SharedStart>
 [[gnu::always_inline]] inline char* putLineBlock(char* at, const char* group, unsigned first,
                                                  std::size_t hexStart) {
-    constexpr std::size_t numberCopy = End < 16 ? 16 : 32;
     constexpr std::size_t tail = End - number_text::kUnitsDigit - 1;
 #pragma GCC unroll 16
     for (unsigned k = 0; k < Block; ++k) {
@@ -120,23 +119,23 @@ template <unsigned End, bool Real, unsigned Block, bool SharedStart>
         std::memcpy(at + k * tail, group + places.offset + offsetStart, 16);
         const std::size_t start = static_cast<std::uint8_t>(group[places.start]);
         at += static_cast<std::uint8_t>(group[places.unitsLength]);
-        std::memcpy(at + (k + 1) * tail - End + start, group + places.number + start, numberCopy);
+        std::memcpy(at + (k + 1) * tail - End + start, group + places.number + start, NumberCopy);
     }
     return at + Block * tail;
 }
 
 // All the lines of the records, a group of eight at a time and then one by one.
-template <unsigned End, bool Real, bool SharedStart>
+template <unsigned End, std::size_t NumberCopy, bool Real, bool SharedStart>
 [[gnu::always_inline]] inline char* putLineBlocks(char* at, const LineText* texts, unsigned count,
                                                   std::size_t hexStart) {
     const char* group = reinterpret_cast<const char*>(texts);
     constexpr std::size_t groupBytes = 8 * sizeof(LineText);
     const char* const groupsEnd = group + count / 8 * groupBytes;
     for (; group != groupsEnd; group += groupBytes) {
-        at = putLineBlock<End, Real, 8, SharedStart>(at, group, 0, hexStart);
+        at = putLineBlock<End, NumberCopy, Real, 8, SharedStart>(at, group, 0, hexStart);
     }
     for (unsigned k = 0; k < count % 8; ++k) {
-        at = putLineBlock<End, Real, 1, SharedStart>(at, group, k, hexStart);
+        at = putLineBlock<End, NumberCopy, Real, 1, SharedStart>(at, group, k, hexStart);
     }
     return at;
 }
@@ -149,9 +148,10 @@ inline std::size_t hexStartOf(const LineText* texts, unsigned k) {
 }
 
 // The lines of the matches, whose records are ready in `texts`; End is where
-// each number's text ends in its record. Always inlined, so that its copies
-// of 16 and 32 bytes are built for the copy of the scan that runs.
-template <unsigned End, unsigned Lanes, typename Bits>
+// each number's text ends in its record, and EightDigits says that it starts
+// no earlier than its eighth digit from the units. Always inlined, so that
+// its copies of 16 and 32 bytes are built for the copy of the scan that runs.
+template <unsigned End, bool EightDigits, unsigned Lanes, typename Bits>
 [[gnu::always_inline]] inline bool putLines(Sink& out, const Matches<Bits>& matches,
                                             LineText (&texts)[kTexts]) {
     // Each line copies 16 bytes of its offset's piece and, after it, a fixed
@@ -160,6 +160,8 @@ template <unsigned End, unsigned Lanes, typename Bits>
     // record) and the last line's two copies.
     constexpr std::size_t longestOffset = number_text::kOffsetEnd + 1 - (number_text::kHexEnd - 8);
     constexpr std::size_t numberCopy = End < 16 ? 16 : 32;
+    constexpr std::size_t firstStart = number_text::kUnitsDigit + 1 - (EightDigits ? 8 : 10);
+    constexpr std::size_t copy = End - firstStart <= 16 ? 16 : numberCopy;
     static_assert(kLongestNumericLine >= longestOffset + End - 1 && kLongestNumericLine >= 16 &&
                   kLongestNumericLine >= longestOffset + numberCopy);
     texts[groupsEnd<Lanes>(matches.count)] =
@@ -175,9 +177,9 @@ template <unsigned End, unsigned Lanes, typename Bits>
     const std::size_t hexStart = hexStartOf<real>(texts, 0);
     char* at;
     if (hexStartOf<real>(texts, std::max(matches.count, 1u) - 1) == hexStart) {
-        at = putLineBlocks<End, real, true>(cursor.at, texts, matches.count, hexStart);
+        at = putLineBlocks<End, copy, real, true>(cursor.at, texts, matches.count, hexStart);
     } else {
-        at = putLineBlocks<End, real, false>(cursor.at, texts, matches.count, hexStart);
+        at = putLineBlocks<End, copy, real, false>(cursor.at, texts, matches.count, hexStart);
     }
     cursor.at = at;
     endLines(out, cursor);
@@ -238,7 +240,7 @@ inline bool putNumberLines(Sink& out, const Matches<Bits>& matches) {
         }
     }
     constexpr unsigned end = Real ? number_text::kRealEnd : number_text::kIntegerEnd;
-    return putLines<end, lanes>(out, matches, texts);
+    return putLines<end, EightDigits, lanes>(out, matches, texts);
 }
 
 // The same as a function of its own with everything that it calls inlined,
