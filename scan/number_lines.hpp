@@ -218,6 +218,12 @@ inline bool putNumberLines(Sink& out, const Matches<Bits>& matches) {
     constexpr unsigned groups = number_text::kGroups<Avx2>;
     LineText texts[kTexts];
     number_text::SharedTop shared;
+    // Offsets ascend: where the first and the last share their top half,
+    // every group of the batch does.
+    if (matches.count > 0 && matches.offsets[0] >> 16 == matches.offsets[matches.count - 1] >> 16) {
+        number_text::shareTop<Avx2, Real>(shared, matches.offsets[0]);
+        shared.wholeBatch = true;
+    }
     for (unsigned k = 0; k < matches.count; k += lanes) {
         checkLanes<Real, lanes>(matches.bits + k);
         number_text::Parts parts[groups];

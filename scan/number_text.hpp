@@ -484,6 +484,7 @@ static_assert(halfPlace(0) == 0 && halfPlace(4) == 1 && halfPlace(1) == 2 && hal
 // their top half with the one before, and the text is worked out again only
 // where it changes.
 struct SharedTop {
+    bool wholeBatch = false;                // every offset of the batch has the top half `top`
     std::uint32_t top = ~std::uint32_t{0};  // none yet: a top half is below 2^16
     U32x8 digits{};
     I32x8 hexStart{};
@@ -494,6 +495,36 @@ struct SharedTop {
     U32x8 tail{};
     U32x8 topTail{};
 };
+
+// The metadata word's base and the last word of a record whose offset's
+// top half has the hex digits `digits` and whose offset's piece starts at
+// hexStart, and the two interleaved for storeRecords (lanes 0, 1, 4 and 5).
+// The length through the units digit is lengthBase - negative - start (the
+// number's sign is in the offset's piece), and lengthBase holds the rest of
+// the metadata word too: for integers hexStart, relative to the offset's
+// half, at byte 2 of word 3; for reals the tail word holds hexStart.
+template <bool Real>
+[[gnu::always_inline]] inline U32x8 recordPieces(U32x8 digits, I32x8 hexStart, I32x8& lengthBase,
+                                                 U32x8& tail) {
+    lengthBase = static_cast<std::int32_t>(kOffsetEnd + kUnitsDigit + 1) - hexStart;
+    tail = U32x8{} + (':' | ' ' << 8 | '-' << 16);
+    if constexpr (Real) {
+        tail |= (U32x8)hexStart << 24;
+    } else {
+        lengthBase += (hexStart - static_cast<std::int32_t>(4 * kHexHighWord)) << 16;
+    }
+    return shuffle<0, 8, 1, 9, 4, 12, 5, 13>(digits, tail);
+}
+
+// The shared pieces of the offsets with the top half of `offset`.
+template <bool Avx2, bool Real>
+[[gnu::always_inline]] inline void shareTop(SharedTop& shared, std::uint32_t offset) {
+    shared.top = offset >> 16;
+    shared.digits = hex_offset::fourDigitLanes<kRegisterBytes<Avx2>>(U32x8{} + shared.top);
+    shared.hexStart = kHexEnd - hex_offset::digitCountLanes(U32x8{} + offset);
+    shared.topTail =
+        recordPieces<Real>(shared.digits, shared.hexStart, shared.lengthBase, shared.tail);
+}
 
 // The hex digits of the offsets, ": -", where the offset's text starts, and
 // byte 0, the length of the line through its units digit: the offset's
@@ -509,33 +540,14 @@ template <bool Avx2, bool Real>
     U32x8 offset;
     std::memcpy(&offset, offsets, sizeof offset);
     const U32x8 lowDigits = hex_offset::fourDigitLanes<piece>(offset);
-    // The length through the units digit is lengthBase - negative - start
-    // (the number's sign is in the offset's piece), and lengthBase holds
-    // the rest of the metadata word too: for integers hexStart, relative to
-    // the offset's half, at byte 2 of word 3; for reals the tail word holds
-    // hexStart.
-    const auto pieces = [](U32x8 digits, I32x8 hexStart, I32x8 & lengthBase, U32x8 & tail)
-        __attribute__((always_inline)) {
-        lengthBase = static_cast<std::int32_t>(kOffsetEnd + kUnitsDigit + 1) - hexStart;
-        tail = U32x8{} + (':' | ' ' << 8 | '-' << 16);
-        if constexpr (Real) {
-            tail |= (U32x8)hexStart << 24;
-        } else {
-            lengthBase += (hexStart - static_cast<std::int32_t>(4 * kHexHighWord)) << 16;
-        }
-        return shuffle<0, 8, 1, 9, 4, 12, 5, 13>(digits, tail);
-    };
     U32x8 highDigits;
     I32x8 lengthBase;
     U32x8 tail;
     U32x8 topTail[2];
     const std::uint32_t top = offsets[0] >> 16;
-    if (top == offsets[last] >> 16) {
-        if (top != shared.top) {
-            shared.top = top;
-            shared.digits = hex_offset::fourDigitLanes<piece>(U32x8{} + top);
-            shared.hexStart = kHexEnd - hex_offset::digitCountLanes(U32x8{} + offsets[0]);
-            shared.topTail = pieces(shared.digits, shared.hexStart, shared.lengthBase, shared.tail);
+    if (shared.wholeBatch || top == offsets[last] >> 16) {
+        if (!shared.wholeBatch && top != shared.top) {
+            shareTop<Avx2, Real>(shared, offsets[0]);
         }
         highDigits = shared.digits;
         lengthBase = shared.lengthBase;
@@ -544,8 +556,8 @@ template <bool Avx2, bool Real>
         topTail[1] = shared.topTail;
     } else {
         highDigits = hex_offset::fourDigitLanes<piece>(offset >> 16);
-        topTail[0] =
-            pieces(highDigits, kHexEnd - hex_offset::digitCountLanes(offset), lengthBase, tail);
+        topTail[0] = recordPieces<Real>(highDigits, kHexEnd - hex_offset::digitCountLanes(offset),
+                                        lengthBase, tail);
         topTail[1] = shuffle<2, 10, 3, 11, 6, 14, 7, 15>(highDigits, tail);
     }
     const I32x8 unitsLength = lengthBase - negative - start;
