@@ -1,7 +1,7 @@
 // The text of the numeric lines of a report, eight at a time: every step
 // from the offset and the value to their digits is done in vector lanes, one
-// line a lane, and each line's pieces end up in a record of its own that the
-// line copies whole.
+// line a lane, and each line's pieces end up in a record of its own (two
+// halves for an integer) that the line copies whole.
 //
 // Every function here is always inlined, into the copy of the scans that
 // calls it (copy_namespace.hpp).
