@@ -13,6 +13,10 @@
 #include "scan/copy_namespace.hpp"
 #include "scan/vector_types.hpp"
 
+#if defined(__SSE2__)
+#include <immintrin.h>
+#endif
+
 namespace TOVRAKEL_COPY::hex_offset {
 
 // "%04x": the offset's significant hex digits, never fewer than four.
@@ -73,12 +77,55 @@ struct HexBlock {
 
 // Eight offsets at a time, one a lane.
 
-// The four hex digits of each lane (below 2^16) as ASCII, the most
+// The four hex digits of the low 16 bits of each lane as ASCII, the most
 // significant in the lowest byte. The bytes are compared Piece bytes at a
 // time, the width of the vector registers: GCC makes a comparison of wider
-// vectors into one per byte.
+// vectors into one per byte. With AVX2 two byte shuffles take the place of
+// that arithmetic: one spreads each lane's two bytes to the bytes of their
+// digits, one looks the digits up; SSE2 works all eight lanes in one
+// register.
 template <unsigned Piece = 32>
 [[gnu::always_inline]] inline U32x8 fourDigitLanes(U32x8 x) {
+#if defined(__AVX2__)
+    if constexpr (Piece == 32) {
+        const __m256i spread = _mm256_shuffle_epi8(
+            (__m256i)x, _mm256_setr_epi8(1, 1, 0, 0, 5, 5, 4, 4, 9, 9, 8, 8, 13, 13, 12, 12, 1, 1,
+                                         0, 0, 5, 5, 4, 4, 9, 9, 8, 8, 13, 13, 12, 12));
+        const U32x8 bytes = (U32x8)spread;
+        const U32x8 nibbles = ((bytes >> 4) & 0x000f000f) | (bytes & 0x0f000f00);
+        return (U32x8)_mm256_shuffle_epi8(
+            _mm256_setr_epi8('0', '1', '2', '3', '4', '5', '6', '7', '8', '9', 'a', 'b', 'c', 'd',
+                             'e', 'f', '0', '1', '2', '3', '4', '5', '6', '7', '8', '9', 'a', 'b',
+                             'c', 'd', 'e', 'f'),
+            (__m256i)nibbles);
+    }
+#endif
+#if defined(__SSE2__)
+    if constexpr (Piece == 16) {
+        // The eight low halves in one register (sign-extended, so that the
+        // saturating pack keeps them), their bytes swapped, the nibbles
+        // spread by interleaving the high ones with the low ones.
+        __m128i halves[2];
+        std::memcpy(halves, &x, sizeof halves);
+        const __m128i packed = _mm_packs_epi32(_mm_srai_epi32(_mm_slli_epi32(halves[0], 16), 16),
+                                               _mm_srai_epi32(_mm_slli_epi32(halves[1], 16), 16));
+        const __m128i swapped = _mm_or_si128(_mm_slli_epi16(packed, 8), _mm_srli_epi16(packed, 8));
+        const __m128i low = _mm_set1_epi8(0x0f);
+        const __m128i highNibbles = _mm_and_si128(_mm_srli_epi16(swapped, 4), low);
+        const __m128i lowNibbles = _mm_and_si128(swapped, low);
+        __m128i digits[2] = {_mm_unpacklo_epi8(highNibbles, lowNibbles),
+                             _mm_unpackhi_epi8(highNibbles, lowNibbles)};
+        for (__m128i& d : digits) {
+            const __m128i letters =
+                _mm_and_si128(_mm_cmpgt_epi8(d, _mm_set1_epi8(9)), _mm_set1_epi8('a' - '0' - 10));
+            d = _mm_add_epi8(_mm_add_epi8(d, _mm_set1_epi8('0')), letters);
+        }
+        U32x8 text;
+        std::memcpy(&text, digits, sizeof text);
+        return text;
+    }
+#endif
+    x &= 0xffff;
     const U32x8 bytes = (x >> 8) | ((x & 0xff) << 16);
     const U32x8 nibbles = ((bytes >> 4) & 0x000f000f) | ((bytes & 0x000f000f) << 8);
     using Bytes [[gnu::vector_size(Piece)]] = signed char;

@@ -3,6 +3,8 @@
 // worked out eight at once, then each line is two copies.
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #if defined(TOVRAKEL_CHECK_LANES)
@@ -72,10 +74,84 @@ template <bool Real, unsigned Lanes, typename Bits>
 #endif
 }
 
+// Where the pieces of line k of a group of eight lie, from the group's
+// first record on: the number's and the offset's, and the bytes of its
+// length through the units digit, of where its number starts and of where
+// its offset's piece starts, in the record (Real) or in its halves.
+template <bool Real>
+struct Places {
+    std::size_t number;
+    std::size_t offset;
+    std::size_t unitsLength;
+    std::size_t start;
+    std::size_t hexStart;
+};
+template <bool Real>
+constexpr Places<Real> placesOf(unsigned k) {
+    if constexpr (Real) {
+        const std::size_t record = sizeof(LineText) * k;
+        return {record, record, record + offsetof(LineText, unitsLength),
+                record + offsetof(LineText, start), record + offsetof(LineText, hexStart)};
+    } else {
+        const std::size_t number = number_text::kHalf * number_text::halfPlace(k);
+        return {number, number_text::kOffsetHalves + number, number + number_text::kHalfUnitsLength,
+                number + number_text::kHalfStart, number + number_text::kHalfHexStart};
+    }
+}
+
+// Block lines of a group from its line `first` on, with no arithmetic
+// between them but the sum of their lengths: `at` is where the first line
+// goes, and the end of a line lies its units digit's length from the end of
+// the line before plus the fixed tail after the units digit, which the block
+// adds once. Each line copies its offset's piece from hexStart (or, unless
+// SharedStart, its own hexStart), then its number, so that the number ends
+// where the line does. Each copy takes some bytes after its piece, which the
+// next piece overwrites; the copies run on into the next record or half.
+template <unsigned End, std::size_t NumberCopy, bool Real, unsigned Block, bool SharedStart>
+[[gnu::always_inline]] inline char* putLineBlock(char* at, const char* group, unsigned first,
+                                                 std::size_t hexStart) {
+    constexpr std::size_t tail = End - number_text::kUnitsDigit - 1;
+#pragma GCC unroll 16
+    for (unsigned k = 0; k < Block; ++k) {
+        const Places<Real> places = placesOf<Real>(first + k);
+        const std::size_t offsetStart =
+            SharedStart ? hexStart : static_cast<std::uint8_t>(group[places.hexStart]);
+        std::memcpy(at + k * tail, group + places.offset + offsetStart, 16);
+        const std::size_t start = static_cast<std::uint8_t>(group[places.start]);
+        at += static_cast<std::uint8_t>(group[places.unitsLength]);
+        std::memcpy(at + (k + 1) * tail - End + start, group + places.number + start, NumberCopy);
+    }
+    return at + Block * tail;
+}
+
+// All the lines of the records, a group of eight at a time and then one by one.
+template <unsigned End, std::size_t NumberCopy, bool Real, bool SharedStart>
+[[gnu::always_inline]] inline char* putLineBlocks(char* at, const LineText* texts, unsigned count,
+                                                  std::size_t hexStart) {
+    const char* group = reinterpret_cast<const char*>(texts);
+    constexpr std::size_t groupBytes = 8 * sizeof(LineText);
+    const char* const groupsEnd = group + count / 8 * groupBytes;
+    for (; group != groupsEnd; group += groupBytes) {
+        at = putLineBlock<End, NumberCopy, Real, 8, SharedStart>(at, group, 0, hexStart);
+    }
+    for (unsigned k = 0; k < count % 8; ++k) {
+        at = putLineBlock<End, NumberCopy, Real, 1, SharedStart>(at, group, k, hexStart);
+    }
+    return at;
+}
+
+// Where line k's offset piece starts.
+template <bool Real>
+inline std::size_t hexStartOf(const LineText* texts, unsigned k) {
+    const char* const group = reinterpret_cast<const char*>(texts + k / 8 * 8);
+    return static_cast<std::uint8_t>(group[placesOf<Real>(k % 8).hexStart]);
+}
+
 // The lines of the matches, whose records are ready in `texts`; End is where
-// each number's text ends in its record. Always inlined, so that its copies
-// of 16 and 32 bytes are built for the copy of the scan that runs.
-template <unsigned End, unsigned Lanes, typename Bits>
+// each number's text ends in its record, and EightDigits says that it starts
+// no earlier than its eighth digit from the units. Always inlined, so that
+// its copies of 16 and 32 bytes are built for the copy of the scan that runs.
+template <unsigned End, bool EightDigits, unsigned Lanes, typename Bits>
 [[gnu::always_inline]] inline bool putLines(Sink& out, const Matches<Bits>& matches,
                                             LineText (&texts)[kTexts]) {
     // Each line copies 16 bytes of its offset's piece and, after it, a fixed
@@ -84,6 +160,8 @@ template <unsigned End, unsigned Lanes, typename Bits>
     // record) and the last line's two copies.
     constexpr std::size_t longestOffset = number_text::kOffsetEnd + 1 - (number_text::kHexEnd - 8);
     constexpr std::size_t numberCopy = End < 16 ? 16 : 32;
+    constexpr std::size_t firstStart = number_text::kUnitsDigit + 1 - (EightDigits ? 8 : 10);
+    constexpr std::size_t copy = End - firstStart <= 16 ? 16 : numberCopy;
     static_assert(kLongestNumericLine >= longestOffset + End - 1 && kLongestNumericLine >= 16 &&
                   kLongestNumericLine >= longestOffset + numberCopy);
     texts[groupsEnd<Lanes>(matches.count)] =
@@ -92,18 +170,16 @@ template <unsigned End, unsigned Lanes, typename Bits>
     if (!roomForLines(out, cursor, matches.count)) {
         return false;
     }
-    // Each copy takes some bytes after its piece, which the next piece
-    // overwrites; the copies from a record run on into the next one.
-    const LineText* const end = texts + matches.count;
-    char* at = cursor.at;
-#pragma GCC unroll 4
-    for (const LineText* text = texts; text != end; ++text) {
-        const char* const record = reinterpret_cast<const char*>(text);
-        const std::size_t offsetLength = text->offsetLength;
-        const std::size_t start = text->start;
-        std::memcpy(at, record + text->hexStart, 16);
-        std::memcpy(at + offsetLength, record + start, numberCopy);
-        at += offsetLength + End - start;
+    // The offsets ascend, and so does their count of digits: where the
+    // first and the last line's agree, every line's offset starts there.
+    // (With no line, texts[0] is the cleared record past the last.)
+    constexpr bool real = End != number_text::kIntegerEnd;
+    const std::size_t hexStart = hexStartOf<real>(texts, 0);
+    char* at;
+    if (hexStartOf<real>(texts, std::max(matches.count, 1u) - 1) == hexStart) {
+        at = putLineBlocks<End, copy, real, true>(cursor.at, texts, matches.count, hexStart);
+    } else {
+        at = putLineBlocks<End, copy, real, false>(cursor.at, texts, matches.count, hexStart);
     }
     cursor.at = at;
     endLines(out, cursor);
@@ -142,6 +218,12 @@ inline bool putNumberLines(Sink& out, const Matches<Bits>& matches) {
     constexpr unsigned groups = number_text::kGroups<Avx2>;
     LineText texts[kTexts];
     number_text::SharedTop shared;
+    // Offsets ascend: where the first and the last share their top half,
+    // every group of the batch does.
+    if (matches.count > 0 && matches.offsets[0] >> 16 == matches.offsets[matches.count - 1] >> 16) {
+        number_text::shareTop<Avx2, Real>(shared, matches.offsets[0]);
+        shared.wholeBatch = true;
+    }
     for (unsigned k = 0; k < matches.count; k += lanes) {
         checkLanes<Real, lanes>(matches.bits + k);
         number_text::Parts parts[groups];
@@ -164,7 +246,7 @@ inline bool putNumberLines(Sink& out, const Matches<Bits>& matches) {
         }
     }
     constexpr unsigned end = Real ? number_text::kRealEnd : number_text::kIntegerEnd;
-    return putLines<end, lanes>(out, matches, texts);
+    return putLines<end, EightDigits, lanes>(out, matches, texts);
 }
 
 // The same as a function of its own with everything that it calls inlined,

@@ -1,7 +1,7 @@
 // The text of the numeric lines of a report, eight at a time: every step
 // from the offset and the value to their digits is done in vector lanes, one
-// line a lane, and each line's pieces end up in a record of its own that the
-// line copies whole.
+// line a lane, and each line's pieces end up in a record of its own (two
+// halves for an integer) that the line copies whole.
 //
 // Every function here is always inlined, into the copy of the scans that
 // calls it (copy_namespace.hpp).
@@ -50,11 +50,12 @@ inline constexpr unsigned kGroupLanes = 8 * kGroups<Avx2>;
 // is the offset's piece from `hexStart` (its leading zeros beyond four
 // digits left out) to byte 30, or 31 with the sign of a negative number,
 // then the number from `start` (at least 1) to its end. Byte 0 holds the
-// length of the offset's piece, so that the line needs no arithmetic to find
-// where its number goes. The copies take more than the pieces, 16 or 32
-// bytes, so the records lie in an array with one spare record at its end.
+// length of the line up to and including its units digit, so that the line
+// needs no arithmetic to find where it ends. The copies take more than the
+// pieces, 16 or 32 bytes, so the records lie in an array with one spare
+// record at its end.
 struct LineText {
-    std::uint8_t offsetLength;
+    std::uint8_t unitsLength;
     char number[18];  // bytes 1 to 18
     std::uint8_t start;
     char offset[11];  // bytes 20 to 30
@@ -68,6 +69,23 @@ inline constexpr unsigned kRealEnd = 19;     // 10 digits and ".dddddd\n"
 inline constexpr unsigned kHexEnd = 28;      // after the eight hex digits
 inline constexpr unsigned kOffsetEnd = 30;   // after ": ", where the sign goes
 
+// An integer's line needs less: its record is two halves of 16 bytes, the
+// number's (bytes 0 to 11 as in LineText, then `kHalfUnitsLength`,
+// `kHalfStart` and `kHalfHexStart`) and the offset's (the eight hex digits
+// and ": -", its piece starting at that hexStart). The halves of the eight
+// records of a group lie together in the group's 256 bytes of LineText, the
+// numbers' before the offsets', lane k's at place halfPlace(k): the order in
+// which the transpose of AVX2 registers leaves them, lanes k and k + 4 side
+// by side.
+inline constexpr unsigned kHalf = 16;
+inline constexpr unsigned kHalfUnitsLength = 12;
+inline constexpr unsigned kHalfStart = 13;
+inline constexpr unsigned kHalfHexStart = 14;
+inline constexpr unsigned kOffsetHalves = 8 * kHalf;  // where a group's offset halves begin
+constexpr unsigned halfPlace(unsigned k) {
+    return 2 * (k % 4) + k / 4;
+}
+
 // The records are built as rows of 32-bit words, row j holding word j of
 // eight records: words 0 to 2 the integer part (the digits of the chunks
 // below 10^7, below 10^4 and below 10^3 in turn), 3 and 4 the fraction, then these.
@@ -75,7 +93,7 @@ inline constexpr unsigned kHexHighWord = 5;  // the hex digits of the offset's t
 inline constexpr unsigned kHexLowWord = 6;   // and of its bottom half, ending at kHexEnd
 inline constexpr unsigned kTailWord = 7;     // ": -", hexStart
 static_assert(4 * kHexHighWord + 8 == kHexEnd && kHexEnd + 2 == kOffsetEnd);
-static_assert(offsetof(LineText, offsetLength) == 0 && offsetof(LineText, start) == kRealEnd &&
+static_assert(offsetof(LineText, unitsLength) == 0 && offsetof(LineText, start) == kRealEnd &&
               offsetof(LineText, hexStart) == 4 * kTailWord + 3);
 
 // A number as the parts of its text: magnitude = whole - carry + fraction / 10^6,
@@ -351,17 +369,80 @@ template <bool Avx2>
 }
 
 // Rows of 32-bit words, row j holding word j of eight records, written
-// out as the eight records.
+// out as the eight records; topTail holds rows 5 and 7 interleaved, lanes
+// 0, 1, 4 and 5 of each in topTail[0], the others in topTail[1].
 template <bool Avx2>
-[[gnu::always_inline]] inline void storeRecords(const U32x8 (&rows)[8], LineText* texts) {
+[[gnu::always_inline]] inline void storeRecords(const U32x8 (&rows)[8], const U32x8 (&topTail)[2],
+                                                LineText* texts) {
 #if defined(__SSE2__)
     if constexpr (!Avx2) {
         // Four transposes of 4 x 4 words in SSE registers: GCC builds a
         // shuffle of 32-byte vectors out of SSE registers lane by lane.
         __m128i halves[8][2];
         std::memcpy(halves, rows, sizeof halves);
+        __m128i pairs[2][2];
+        std::memcpy(pairs, topTail, sizeof pairs);
+        for (unsigned h = 0; h < 2; ++h) {  // records 4h to 4h + 3
+            const __m128i r01 = _mm_unpacklo_epi32(halves[0][h], halves[1][h]);
+            const __m128i r23 = _mm_unpacklo_epi32(halves[2][h], halves[3][h]);
+            const __m128i s01 = _mm_unpackhi_epi32(halves[0][h], halves[1][h]);
+            const __m128i s23 = _mm_unpackhi_epi32(halves[2][h], halves[3][h]);
+            const __m128i front[4] = {_mm_unpacklo_epi64(r01, r23), _mm_unpackhi_epi64(r01, r23),
+                                      _mm_unpacklo_epi64(s01, s23), _mm_unpackhi_epi64(s01, s23)};
+            const __m128i r4 = _mm_unpacklo_epi32(halves[4][h], halves[kHexLowWord][h]);
+            const __m128i s4 = _mm_unpackhi_epi32(halves[4][h], halves[kHexLowWord][h]);
+            const __m128i back[4] = {
+                _mm_unpacklo_epi32(r4, pairs[0][h]), _mm_unpackhi_epi32(r4, pairs[0][h]),
+                _mm_unpacklo_epi32(s4, pairs[1][h]), _mm_unpackhi_epi32(s4, pairs[1][h])};
+            for (unsigned k = 0; k < 4; ++k) {
+                char* const record = reinterpret_cast<char*>(&texts[4 * h + k]);
+                std::memcpy(record, &front[k], sizeof front[k]);
+                std::memcpy(record + sizeof front[k], &back[k], sizeof back[k]);
+            }
+        }
+        return;
+    }
+#endif
+    // Words 0 to 3 of records k and k + 4 in quads[k], words 4 to 7 in
+    // quads[k + 4]: those as [word 4, low hex digits] interleaved with
+    // [high hex digits, tail], pairs that `topTail` holds already where they
+    // are the same in every lane.
+    U32x8 pairs[4];
+    for (unsigned j = 0; j < 4; j += 2) {
+        pairs[j] = shuffle<0, 8, 1, 9, 4, 12, 5, 13>(rows[j], rows[j + 1]);
+        pairs[j + 1] = shuffle<2, 10, 3, 11, 6, 14, 7, 15>(rows[j], rows[j + 1]);
+    }
+    U32x8 quads[8];
+    for (unsigned h = 0; h < 2; ++h) {
+        quads[2 * h] = shuffle<0, 1, 8, 9, 4, 5, 12, 13>(pairs[h], pairs[h + 2]);
+        quads[2 * h + 1] = shuffle<2, 3, 10, 11, 6, 7, 14, 15>(pairs[h], pairs[h + 2]);
+    }
+    const U32x8 numberEnds[2] = {shuffle<0, 8, 1, 9, 4, 12, 5, 13>(rows[4], rows[kHexLowWord]),
+                                 shuffle<2, 10, 3, 11, 6, 14, 7, 15>(rows[4], rows[kHexLowWord])};
+    for (unsigned h = 0; h < 2; ++h) {
+        quads[4 + 2 * h] = shuffle<0, 8, 1, 9, 4, 12, 5, 13>(numberEnds[h], topTail[h]);
+        quads[5 + 2 * h] = shuffle<2, 10, 3, 11, 6, 14, 7, 15>(numberEnds[h], topTail[h]);
+    }
+    for (unsigned k = 0; k < 4; ++k) {
+        const U32x8 low = shuffle<0, 1, 2, 3, 8, 9, 10, 11>(quads[k], quads[k + 4]);
+        const U32x8 high = shuffle<4, 5, 6, 7, 12, 13, 14, 15>(quads[k], quads[k + 4]);
+        std::memcpy(&texts[k], &low, sizeof low);
+        std::memcpy(&texts[k + 4], &high, sizeof high);
+    }
+}
+static_assert(kHexHighWord == 5 && kHexLowWord == 6 && kTailWord == 7);
+
+// Rows 0 to 3 of words of eight records written out as their numbers'
+// halves, rows 4 to 7 as their offsets' halves, at the places of halfPlace
+// from `group` on.
+template <bool Avx2>
+[[gnu::always_inline]] inline void storeHalves(const U32x8 (&rows)[8], char* group) {
+#if defined(__SSE2__)
+    if constexpr (!Avx2) {
+        __m128i halves[8][2];
+        std::memcpy(halves, rows, sizeof halves);
         for (unsigned h = 0; h < 2; ++h) {         // records 4h to 4h + 3
-            for (unsigned w = 0; w < 8; w += 4) {  // their words w to w + 3
+            for (unsigned w = 0; w < 8; w += 4) {  // their numbers' or their offsets' halves
                 const __m128i* r = &halves[w][h];
                 const __m128i r01 = _mm_unpacklo_epi32(r[0], r[2]);
                 const __m128i r23 = _mm_unpacklo_epi32(r[4], r[6]);
@@ -371,35 +452,31 @@ template <bool Avx2>
                     _mm_unpacklo_epi64(r01, r23), _mm_unpackhi_epi64(r01, r23),
                     _mm_unpacklo_epi64(s01, s23), _mm_unpackhi_epi64(s01, s23)};
                 for (unsigned k = 0; k < 4; ++k) {
-                    std::memcpy(reinterpret_cast<char*>(&texts[4 * h + k]) + 4 * w, &words[k],
-                                sizeof words[k]);
+                    std::memcpy(group + (w == 0 ? 0 : kOffsetHalves) + kHalf * halfPlace(4 * h + k),
+                                &words[k], sizeof words[k]);
                 }
             }
         }
         return;
     }
 #endif
-    U32x8 pairs[8];
-    for (unsigned j = 0; j < 8; j += 2) {
-        pairs[j] = shuffle<0, 8, 1, 9, 4, 12, 5, 13>(rows[j], rows[j + 1]);
-        pairs[j + 1] = shuffle<2, 10, 3, 11, 6, 14, 7, 15>(rows[j], rows[j + 1]);
-    }
-    U32x8 quads[8];
-    for (unsigned j = 0; j < 8; j += 4) {
-        for (unsigned h = 0; h < 2; ++h) {
-            quads[j + 2 * h] = shuffle<0, 1, 8, 9, 4, 5, 12, 13>(pairs[j + h], pairs[j + h + 2]);
-            quads[j + 2 * h + 1] =
-                shuffle<2, 3, 10, 11, 6, 7, 14, 15>(pairs[j + h], pairs[j + h + 2]);
-        }
-    }
-    // quads[k] holds words 0-3 (k < 4) or 4-7 (k >= 4) of records k % 4 and k % 4 + 4.
-    for (unsigned k = 0; k < 4; ++k) {
-        const U32x8 low = shuffle<0, 1, 2, 3, 8, 9, 10, 11>(quads[k], quads[k + 4]);
-        const U32x8 high = shuffle<4, 5, 6, 7, 12, 13, 14, 15>(quads[k], quads[k + 4]);
-        std::memcpy(&texts[k], &low, sizeof low);
-        std::memcpy(&texts[k + 4], &high, sizeof high);
-    }
+    const auto store =
+        [](U32x8 r0, U32x8 r1, U32x8 r2, U32x8 r3, char* to) __attribute__((always_inline)) {
+        const U32x8 p01 = shuffle<0, 8, 1, 9, 4, 12, 5, 13>(r0, r1);
+        const U32x8 q01 = shuffle<2, 10, 3, 11, 6, 14, 7, 15>(r0, r1);
+        const U32x8 p23 = shuffle<0, 8, 1, 9, 4, 12, 5, 13>(r2, r3);
+        const U32x8 q23 = shuffle<2, 10, 3, 11, 6, 14, 7, 15>(r2, r3);
+        // Records k and k + 4 of each, in places 2k and 2k + 1.
+        const U32x8 pairs[4] = {shuffle<0, 1, 8, 9, 4, 5, 12, 13>(p01, p23),
+                                shuffle<2, 3, 10, 11, 6, 7, 14, 15>(p01, p23),
+                                shuffle<0, 1, 8, 9, 4, 5, 12, 13>(q01, q23),
+                                shuffle<2, 3, 10, 11, 6, 7, 14, 15>(q01, q23)};
+        std::memcpy(to, pairs, sizeof pairs);
+    };
+    store(rows[0], rows[1], rows[2], rows[3], group);
+    store(rows[4], rows[5], rows[6], rows[7], group + kOffsetHalves);
 }
+static_assert(halfPlace(0) == 0 && halfPlace(4) == 1 && halfPlace(1) == 2 && halfPlace(7) == 7);
 
 // The text of the top half of the offsets that the lines of a group share,
 // and where it starts (the count of an offset's hex digits depends on its
@@ -407,42 +484,100 @@ template <bool Avx2>
 // their top half with the one before, and the text is worked out again only
 // where it changes.
 struct SharedTop {
+    bool wholeBatch = false;                // every offset of the batch has the top half `top`
     std::uint32_t top = ~std::uint32_t{0};  // none yet: a top half is below 2^16
     U32x8 digits{};
     I32x8 hexStart{};
+    // And what follows from them for the records, the same in every lane:
+    // the metadata word without the number's part (lengthBase), the last
+    // word (tail), and the pair of the two (topTail) for storeRecords.
+    I32x8 lengthBase{};
+    U32x8 tail{};
+    U32x8 topTail{};
 };
 
+// The metadata word's base and the last word of a record whose offset's
+// top half has the hex digits `digits` and whose offset's piece starts at
+// hexStart, and the two interleaved for storeRecords (lanes 0, 1, 4 and 5).
+// The length through the units digit is lengthBase - negative - start (the
+// number's sign is in the offset's piece), and lengthBase holds the rest of
+// the metadata word too: for integers hexStart, relative to the offset's
+// half, at byte 2 of word 3; for reals the tail word holds hexStart.
+template <bool Real>
+[[gnu::always_inline]] inline U32x8 recordPieces(U32x8 digits, I32x8 hexStart, I32x8& lengthBase,
+                                                 U32x8& tail) {
+    lengthBase = static_cast<std::int32_t>(kOffsetEnd + kUnitsDigit + 1) - hexStart;
+    tail = U32x8{} + (':' | ' ' << 8 | '-' << 16);
+    if constexpr (Real) {
+        tail |= (U32x8)hexStart << 24;
+    } else {
+        lengthBase += (hexStart - static_cast<std::int32_t>(4 * kHexHighWord)) << 16;
+    }
+    return shuffle<0, 8, 1, 9, 4, 12, 5, 13>(digits, tail);
+}
+
+// The shared pieces of the offsets with the top half of `offset`.
+template <bool Avx2, bool Real>
+[[gnu::always_inline]] inline void shareTop(SharedTop& shared, std::uint32_t offset) {
+    shared.top = offset >> 16;
+    shared.digits = hex_offset::fourDigitLanes<kRegisterBytes<Avx2>>(U32x8{} + shared.top);
+    shared.hexStart = kHexEnd - hex_offset::digitCountLanes(U32x8{} + offset);
+    shared.topTail =
+        recordPieces<Real>(shared.digits, shared.hexStart, shared.lengthBase, shared.tail);
+}
+
 // The hex digits of the offsets, ": -", where the offset's text starts, and
-// byte 0, the length of the offset's piece, with the sign of a negative
-// number; and byte 19, where the number starts. Then the records. The lines
-// of the group that are printed end with the one at offsets[last].
-template <bool Avx2>
+// byte 0, the length of the line through its units digit: the offset's
+// piece, with the sign of a negative number, and the integer part's digits;
+// and byte 19, where the number starts. Then the records, or for integers
+// (not Real) their halves. The lines of the group that are printed end with
+// the one at offsets[last].
+template <bool Avx2, bool Real>
 [[gnu::always_inline]] inline void putRecords(const std::uint32_t* offsets, unsigned last,
                                               SharedTop& shared, I32x8 start, I32x8 negative,
                                               U32x8 (&rows)[8], LineText* texts) {
     constexpr unsigned piece = kRegisterBytes<Avx2>;
-    rows[4] |= (U32x8)start << 24;
     U32x8 offset;
     std::memcpy(&offset, offsets, sizeof offset);
-    rows[kHexLowWord] = hex_offset::fourDigitLanes<piece>(offset & 0xffff);
-    I32x8 hexStart;
+    const U32x8 lowDigits = hex_offset::fourDigitLanes<piece>(offset);
+    U32x8 highDigits;
+    I32x8 lengthBase;
+    U32x8 tail;
+    U32x8 topTail[2];
     const std::uint32_t top = offsets[0] >> 16;
-    if (top == offsets[last] >> 16) {
-        if (top != shared.top) {
-            shared.top = top;
-            shared.digits = hex_offset::fourDigitLanes<piece>(U32x8{} + top);
-            shared.hexStart = kHexEnd - hex_offset::digitCountLanes(U32x8{} + offsets[0]);
+    if (shared.wholeBatch || top == offsets[last] >> 16) {
+        if (!shared.wholeBatch && top != shared.top) {
+            shareTop<Avx2, Real>(shared, offsets[0]);
         }
-        rows[kHexHighWord] = shared.digits;
-        hexStart = shared.hexStart;
+        highDigits = shared.digits;
+        lengthBase = shared.lengthBase;
+        tail = shared.tail;
+        topTail[0] = shared.topTail;
+        topTail[1] = shared.topTail;
     } else {
-        rows[kHexHighWord] = hex_offset::fourDigitLanes<piece>(offset >> 16);
-        hexStart = kHexEnd - hex_offset::digitCountLanes(offset);
+        highDigits = hex_offset::fourDigitLanes<piece>(offset >> 16);
+        topTail[0] = recordPieces<Real>(highDigits, kHexEnd - hex_offset::digitCountLanes(offset),
+                                        lengthBase, tail);
+        topTail[1] = shuffle<2, 10, 3, 11, 6, 14, 7, 15>(highDigits, tail);
     }
-    rows[kTailWord] = (U32x8)(':' | ' ' << 8 | '-' << 16 | hexStart << 24);
-    rows[0] = (rows[0] & ~0xffu) | (U32x8)(kOffsetEnd - hexStart - negative);
-    storeRecords<Avx2>(rows, texts);
+    const I32x8 unitsLength = lengthBase - negative - start;
+    if constexpr (Real) {
+        rows[0] = (rows[0] & ~0xffu) | (U32x8)unitsLength;
+        rows[4] |= (U32x8)start << 24;
+        rows[kHexHighWord] = highDigits;
+        rows[kHexLowWord] = lowDigits;
+        rows[kTailWord] = tail;
+        storeRecords<Avx2>(rows, topTail, texts);
+    } else {
+        rows[3] = (U32x8)(unitsLength + (start << 8));
+        rows[4] = highDigits;
+        rows[5] = lowDigits;
+        rows[6] = tail;
+        rows[7] = tail;
+        storeHalves<Avx2>(rows, reinterpret_cast<char*>(texts));
+    }
 }
+static_assert(kHalfUnitsLength == 12 && kHalfStart == 13 && kHalfHexStart == 14);
 
 // Where the printed lines of group g end among the count lines from the
 // first group's on (none printed: at its first).
@@ -570,9 +705,10 @@ template <bool Avx2, bool EightDigits, unsigned G>
     U32x8 unused[G];
     I32x8 start[G];
     integerRows<Avx2, EightDigits, false, G>(parts, '\n', rows, unused, start);
+#pragma GCC unroll 2
     for (unsigned g = 0; g < G; ++g) {
-        putRecords<Avx2>(offsets + 8 * g, lastPrinted(g, count), shared, start[g],
-                         parts[g].negative, rows[g], texts + 8 * g);
+        putRecords<Avx2, false>(offsets + 8 * g, lastPrinted(g, count), shared, start[g],
+                                parts[g].negative, rows[g], texts + 8 * g);
     }
 }
 
@@ -598,8 +734,8 @@ template <bool Avx2, bool EightDigits, unsigned G>
         rows[g][4] = ((U32x8)digitPairs<Avx2>(lastTwo) & 0xffff) + (0x3030 | '\n' << 16);
     }
     for (unsigned g = 0; g < G; ++g) {
-        putRecords<Avx2>(offsets + 8 * g, lastPrinted(g, count), shared, start[g],
-                         parts[g].negative, rows[g], texts + 8 * g);
+        putRecords<Avx2, true>(offsets + 8 * g, lastPrinted(g, count), shared, start[g],
+                               parts[g].negative, rows[g], texts + 8 * g);
     }
 }
 
