@@ -111,24 +111,38 @@ template <typename Doubles>
     return (x + kRoundingShifter) - kRoundingShifter;
 }
 
-// The low 32 bits of eight 64-bit lanes.
-[[gnu::always_inline]] inline I32x8 lowHalves(I64x8 x) {
+// The low (or High) 32 bits of eight 64-bit lanes.
+template <bool High = false>
+[[gnu::always_inline]] inline I32x8 halves(I64x8 x) {
+    constexpr int pick = High ? 0xdd : 0x88;  // lanes 1 and 3 of each operand, or 0 and 2
+#if defined(__AVX2__)
+    if constexpr (kAvx2) {
+        // Halves of records 0, 1, 4, 5 | 2, 3, 6, 7, put in order by 64-bit lanes.
+        __m256 quarters[2];
+        std::memcpy(quarters, &x, sizeof quarters);
+        const __m256 picked = _mm256_shuffle_ps(quarters[0], quarters[1], pick);
+        return (I32x8)_mm256_permute4x64_epi64((__m256i)picked, 0xd8);
+    }
+#endif
 #if defined(__SSE2__)
     if constexpr (!kAvx2) {
         // Two shuffles of SSE registers: GCC makes this shuffle of 32-byte
         // vectors into moves through memory, a lane at a time.
         __m128 quarters[4];
         std::memcpy(quarters, &x, sizeof quarters);
-        const __m128 halves[2] = {_mm_shuffle_ps(quarters[0], quarters[1], 0x88),
-                                  _mm_shuffle_ps(quarters[2], quarters[3], 0x88)};
-        I32x8 low;
-        std::memcpy(&low, halves, sizeof low);
-        return low;
+        const __m128 picked[2] = {_mm_shuffle_ps(quarters[0], quarters[1], pick),
+                                  _mm_shuffle_ps(quarters[2], quarters[3], pick)};
+        I32x8 lanes;
+        std::memcpy(&lanes, picked, sizeof lanes);
+        return lanes;
     }
 #endif
-    I32x8 halves[2];
-    std::memcpy(halves, &x, sizeof halves);
-    return shuffle<0, 2, 4, 6, 8, 10, 12, 14>(halves[0], halves[1]);
+    I32x8 parts[2];
+    std::memcpy(parts, &x, sizeof parts);
+    if constexpr (High) {
+        return shuffle<1, 3, 5, 7, 9, 11, 13, 15>(parts[0], parts[1]);
+    }
+    return shuffle<0, 2, 4, 6, 8, 10, 12, 14>(parts[0], parts[1]);
 }
 
 // The width of the vector registers of a copy.
@@ -186,9 +200,26 @@ template <bool Avx2>
     return parts;
 }
 
+// The whole numbers nearest to eight doubles 0 <= x < 2^31, halfway cases
+// to even: in the AVX2 copy by the conversion that rounds (in the default
+// rounding, as the addition of kRoundingShifter does), elsewhere from the
+// bits of that sum.
+template <bool Avx2>
+[[gnu::always_inline]] inline I32x8 nearestLanes(F64x8 x) {
+#if defined(__AVX2__)
+    if constexpr (Avx2) {
+        __m256d halves[2];
+        std::memcpy(halves, &x, sizeof halves);
+        return (I32x8)_mm256_set_m128i(_mm256_cvtpd_epi32(halves[1]),
+                                       _mm256_cvtpd_epi32(halves[0]));
+    }
+#endif
+    return halves((I64x8)(x + kRoundingShifter));
+}
+
 // N floats of magnitude below 2^31. The fraction times 10^6 is exact in
-// doubles (24 significant bits times the 14 of 15625), and adding
-// kRoundingShifter rounds it as the C library's %f does.
+// doubles (24 significant bits times the 14 of 15625), and rounding it to
+// a whole number, halfway cases to even, rounds as the C library's %f does.
 template <bool Avx2>
 [[gnu::always_inline]] inline Parts floatParts(const std::uint32_t* bits) {
     I32x8 values;
@@ -196,15 +227,16 @@ template <bool Avx2>
     const F32x8 magnitude = (F32x8)(values & 0x7fffffff);
     const I32x8 whole = __builtin_convertvector(magnitude, I32x8);
     const F32x8 fraction = magnitude - __builtin_convertvector(whole, F32x8);
-    const F64x8 shifted = __builtin_convertvector(fraction, F64x8) * 1e6 + kRoundingShifter;
-    return realParts<Avx2>(whole, lowHalves((I64x8)shifted), values >> 31);
+    const F64x8 units = __builtin_convertvector(fraction, F64x8) * 1e6;
+    return realParts<Avx2>(whole, nearestLanes<Avx2>(units), values >> 31);
 }
 
 // round(v * 10^6) of four doubles 0 <= v < 2^31 exactly, halfway cases to
-// even, as the C library's %f rounds. The product is formed exactly as a
-// sum of two doubles and rounded from there. Four lanes fill one AVX
-// register, which keeps GCC's comparisons of doubles in vector instructions.
-[[gnu::always_inline]] inline F64x4 exactUnits(F64x4 v) {
+// even, as the C library's %f rounds, in the low 32 bits of each lane. The
+// product is formed exactly as a sum of two doubles and rounded from there.
+// Four lanes fill one AVX register, which keeps GCC's comparisons of
+// doubles in vector instructions.
+[[gnu::always_inline]] inline I64x4 exactUnits(F64x4 v) {
     // v = high + low, with 26 and 27 significant bits (Veltkamp's split);
     // times 10^6, whose odd part 15625 has 14 bits, both products are exact.
     const F64x4 spread = v * 134217729.0;  // 2^27 + 1
@@ -214,19 +246,20 @@ template <bool Avx2>
     // big + small = sum - lost exactly, as big >= small.
     const F64x4 sum = big + small;
     const F64x4 lost = (sum - big) - small;
-    const F64x4 units = nearestWhole(sum);
+    const F64x4 shifted = sum + kRoundingShifter;
+    const F64x4 units = shifted - kRoundingShifter;
     // The product is units + offset - lost, with offset exact in [-1/2,
     // 1/2] and lost at most half a unit in the last place of sum. It lies
     // above units + 1/2 when offset - 1/2 > lost and below units - 1/2 when
     // offset + 1/2 < lost: for |offset| >= 1/4 both differences are exact
     // (Sterbenz), and otherwise they and their roundings lie beyond -/+ 1/4,
     // far from lost. A product exactly halfway is a double itself (below
-    // 2^52), so lost is 0 and units is already even.
+    // 2^52), so lost is 0 and units is already even. The bits of shifted
+    // hold units in their low 51, and the masks are -1 where true.
     const F64x4 offset = sum - units;
     const I64x4 up = offset - 0.5 > lost;
     const I64x4 down = offset + 0.5 < lost;
-    const I64x4 one = (I64x4)(F64x4{} + 1.0);
-    return units + (F64x4)(up & one) - (F64x4)(down & one);
+    return (I64x4)shifted - up + down;
 }
 
 // N doubles of magnitude below 2^31.
@@ -239,13 +272,13 @@ template <bool Avx2>
     const F64x8 fraction = magnitude - __builtin_convertvector(whole, F64x8);
     F64x4 fours[2];
     std::memcpy(fours, &fraction, sizeof fours);
-    for (F64x4& four : fours) {
-        four = exactUnits(four);
+    I64x4 units[2];
+    for (unsigned k = 0; k < 2; ++k) {
+        units[k] = exactUnits(fours[k]);
     }
-    F64x8 units;
-    std::memcpy(&units, fours, sizeof units);
-    return realParts<Avx2>(whole, __builtin_convertvector(units, I32x8),
-                           __builtin_convertvector(raw >> 63, I32x8));
+    I64x8 unitBits;
+    std::memcpy(&unitBits, units, sizeof unitBits);
+    return realParts<Avx2>(whole, halves(unitBits), halves<true>(raw) >> 31);
 }
 
 // The digit steps work in 16-bit lanes, 16 numbers below 10^4 to a 32-byte
