@@ -231,34 +231,37 @@ template <bool Avx2>
     return realParts<Avx2>(whole, nearestLanes<Avx2>(units), values >> 31);
 }
 
-// round(v * 10^6) of four doubles 0 <= v < 2^31 exactly, halfway cases to
-// even, as the C library's %f rounds, in the low 32 bits of each lane. The
-// product is formed exactly as a sum of two doubles and rounded from there.
-// Four lanes fill one AVX register, which keeps GCC's comparisons of
-// doubles in vector instructions.
+// round(v * 10^6) of four doubles 0 <= v < 1 exactly, halfway cases to
+// even, as the C library's %f rounds, in the low 32 bits of each lane. Four
+// lanes fill one AVX register, which keeps GCC's comparisons of doubles in
+// vector instructions.
+//
+// v = high + low: adding and subtracting 1.5 * 2^13 rounds v to the
+// multiple of 2^-39 high (at most 1), so that |low| <= 2^-40, and both are
+// exact. big = high * 10^6 is exact (at most 2^39 times 15625, below 2^53,
+// then 2^6): a multiple of 2^-33. The product p = big + small, small =
+// low * 10^6, so |small| < 2^-20; small is exact when v >= 2^-26 (low is
+// then a multiple of 2^-78, 39 bits at most). units, the whole number
+// nearest to big, is within 1 of round(p), which is units + 1 when
+// p - units = offset + small > 1/2, units - 1 when it is below -1/2 and
+// units otherwise: offset = big - units and offset -/+ 1/2 are exact
+// (multiples of 2^-33 at most 1 in magnitude) and compared exactly with
+// -small where it matters (p near a half has v >= 2^-26; below, p < 2^-6,
+// and units = 0 with neither comparison true). A p exactly halfway,
+// (2n + 1) / 2, has v = (2n + 1) / (2^7 5^6), a double only where 5^6
+// divides 2n + 1: a multiple of 2^-7, so low = 0 and big = p, whose nearest
+// whole number, halfway to even, units is.
 [[gnu::always_inline]] inline I64x4 exactUnits(F64x4 v) {
-    // v = high + low, with 26 and 27 significant bits (Veltkamp's split);
-    // times 10^6, whose odd part 15625 has 14 bits, both products are exact.
-    const F64x4 spread = v * 134217729.0;  // 2^27 + 1
-    const F64x4 high = spread - (spread - v);
+    constexpr double toSteps = 12288.0;  // 1.5 * 2^13: its unit in the last place is 2^-39
+    static_assert(toSteps == 1.5 * 8192);
+    const F64x4 high = (v + toSteps) - toSteps;
     const F64x4 big = high * 1e6;
-    const F64x4 small = (v - high) * 1e6;
-    // big + small = sum - lost exactly, as big >= small.
-    const F64x4 sum = big + small;
-    const F64x4 lost = (sum - big) - small;
-    const F64x4 shifted = sum + kRoundingShifter;
-    const F64x4 units = shifted - kRoundingShifter;
-    // The product is units + offset - lost, with offset exact in [-1/2,
-    // 1/2] and lost at most half a unit in the last place of sum. It lies
-    // above units + 1/2 when offset - 1/2 > lost and below units - 1/2 when
-    // offset + 1/2 < lost: for |offset| >= 1/4 both differences are exact
-    // (Sterbenz), and otherwise they and their roundings lie beyond -/+ 1/4,
-    // far from lost. A product exactly halfway is a double itself (below
-    // 2^52), so lost is 0 and units is already even. The bits of shifted
-    // hold units in their low 51, and the masks are -1 where true.
-    const F64x4 offset = sum - units;
-    const I64x4 up = offset - 0.5 > lost;
-    const I64x4 down = offset + 0.5 < lost;
+    const F64x4 lessSmall = (v - high) * -1e6;  // -small
+    // The bits of shifted hold units in their low 51; the masks are -1 where true.
+    const F64x4 shifted = big + kRoundingShifter;
+    const F64x4 offset = big - (shifted - kRoundingShifter);
+    const I64x4 up = offset - 0.5 > lessSmall;
+    const I64x4 down = offset + 0.5 < lessSmall;
     return (I64x4)shifted - up + down;
 }
 
