@@ -682,7 +682,7 @@ inline constexpr std::uint32_t zerosThen(char last) {
 // fraction into its first four digits and its last two, then "\n". Each
 // step is taken for all G groups in turn, so that their work interleaves,
 // and numbers of two groups share a register where one group's would leave
-// half of it empty.
+// half of it empty. With EightDigits, w / 10^7 is a single digit.
 template <bool Avx2, bool EightDigits, bool Real, unsigned G>
 [[gnu::always_inline]] inline void numberRows(const Parts (&parts)[G], U32x8 (&rows)[G][8],
                                               I32x8 (&start)[G]) {
@@ -690,6 +690,7 @@ template <bool Avx2, bool EightDigits, bool Real, unsigned G>
     U32x8 whole[G];
     I32x8 thousands[G];
     I32x8 top[G];
+    I32x8 middle[G];     // (w / 1000) mod 10^4
     I32x8 lastThree[G];  // ten times w mod 1000
     for (unsigned g = 0; g < G; ++g) {
         whole[g] = (U32x8)parts[g].whole - (U32x8)parts[g].carry;
@@ -697,17 +698,41 @@ template <bool Avx2, bool EightDigits, bool Real, unsigned G>
     }
     for (unsigned g = 0; g < G; ++g) {
         top[g] = singleQuotient(thousands[g], 10000);
-    }
-    for (unsigned g = 0; g < G; ++g) {
-        fourDigits<Avx2>(top[g], thousands[g] - shortProducts<Avx2, 10000>(top[g]), rows[g][0],
-                         rows[g][1]);
-        rows[g][0] += kZeros;
-        rows[g][1] += kZeros;
+        middle[g] = thousands[g] - shortProducts<Avx2, 10000>(top[g]);
     }
     // w mod 1000 in the low 16 bits of each lane, worked out modulo 2^16.
     for (unsigned g = 0; g < G; ++g) {
         const U16x16 rest = (U16x16)whole[g] - lowProducts<Avx2, 1000>((U16x16)thousands[g]);
         lastThree[g] = shortProducts<Avx2, 10>((I32x8)rest);
+    }
+    startLanes<Avx2, EightDigits>(whole, thousands, top, start);
+    constexpr std::uint32_t afterUnits = zerosThen(Real ? '.' : '\n');
+    // The other group's numbers, or none.
+    const auto partner = [](const I32x8(&x)[G]) __attribute__((always_inline)) {
+        return G == 2 ? x[G - 1] : I32x8{};
+    };
+    U32x8 unused;
+    U32x8& partnerRow = G == 2 ? rows[G - 1][4] : unused;
+    if constexpr (EightDigits) {
+        for (unsigned g = 0; g < G; ++g) {
+            rows[g][0] = ((U32x8)top[g] << 24) + kZeros;
+            fourDigits<Avx2>(middle[g], lastThree[g], rows[g][1], rows[g][2]);
+            rows[g][1] += kZeros;
+            rows[g][2] += afterUnits;
+        }
+    } else {
+        for (unsigned g = 0; g < G; ++g) {
+            fourDigits<Avx2>(top[g], middle[g], rows[g][0], rows[g][1]);
+            rows[g][0] += kZeros;
+            rows[g][1] += kZeros;
+        }
+        if constexpr (!Real) {
+            fourDigits<Avx2>(lastThree[0], partner(lastThree), rows[0][2],
+                             G == 2 ? rows[G - 1][2] : unused);
+            for (unsigned g = 0; g < G; ++g) {
+                rows[g][2] += afterUnits;
+            }
+        }
     }
     if constexpr (Real) {
         I32x8 front[G];    // the fraction's first four digits
@@ -716,25 +741,29 @@ template <bool Avx2, bool EightDigits, bool Real, unsigned G>
             front[g] = singleQuotient(parts[g].fraction, 100);
             lastTwo[g] = parts[g].fraction - shortProducts<Avx2, 100>(front[g]);
         }
+        constexpr std::uint32_t lastTwoThen = 0x3030 | '\n' << 16;
+        if constexpr (EightDigits && G == 1) {
+            // The last two as the first two of four digits.
+            fourDigits<Avx2>(front[0], shortProducts<Avx2, 100>(lastTwo[0]), rows[0][3],
+                             rows[0][4]);
+            rows[0][3] += kZeros;
+            rows[0][4] += lastTwoThen;
+            return;
+        } else if constexpr (EightDigits) {
+            fourDigits<Avx2>(front[0], front[1], rows[0][3], rows[1][3]);
+        } else {
+            for (unsigned g = 0; g < G; ++g) {
+                fourDigits<Avx2>(lastThree[g], front[g], rows[g][2], rows[g][3]);
+                rows[g][2] += afterUnits;
+            }
+        }
         for (unsigned g = 0; g < G; ++g) {
-            fourDigits<Avx2>(lastThree[g], front[g], rows[g][2], rows[g][3]);
-            rows[g][2] += zerosThen('.');
             rows[g][3] += kZeros;
         }
         const U16x16 pairs =
-            digitPairs<Avx2>(packLanes<Avx2>(lastTwo[0], G == 2 ? lastTwo[G - 1] : I32x8{})) +
-            0x3030;
-        U32x8 unused;
-        unpackLanes<Avx2>(pairs, U16x16{} + '\n', rows[0][4], G == 2 ? rows[G - 1][4] : unused);
-    } else {
-        U32x8 unused;
-        fourDigits<Avx2>(lastThree[0], G == 2 ? lastThree[G - 1] : I32x8{}, rows[0][2],
-                         G == 2 ? rows[G - 1][2] : unused);
-        for (unsigned g = 0; g < G; ++g) {
-            rows[g][2] += zerosThen('\n');
-        }
+            digitPairs<Avx2>(packLanes<Avx2>(lastTwo[0], partner(lastTwo))) + 0x3030;
+        unpackLanes<Avx2>(pairs, U16x16{} + '\n', rows[0][4], partnerRow);
     }
-    startLanes<Avx2, EightDigits>(whole, thousands, top, start);
 }
 
 // The records of the lines of G groups of eight numbers, of which the
