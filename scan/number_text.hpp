@@ -105,12 +105,6 @@ static_assert(kRoundingShifter == 1.5 * 4503599627370496.0);
                                    I32x8);
 }
 
-// The whole number nearest to x, for |x| < 2^51, halfway cases to even.
-template <typename Doubles>
-[[gnu::always_inline]] inline Doubles nearestWhole(Doubles x) {
-    return (x + kRoundingShifter) - kRoundingShifter;
-}
-
 // The low (or High) 32 bits of eight 64-bit lanes.
 template <bool High = false>
 [[gnu::always_inline]] inline I32x8 halves(I64x8 x) {
@@ -227,8 +221,8 @@ template <bool Avx2>
     const F32x8 magnitude = (F32x8)(values & 0x7fffffff);
     const I32x8 whole = __builtin_convertvector(magnitude, I32x8);
     const F32x8 fraction = magnitude - __builtin_convertvector(whole, F32x8);
-    const F64x8 units = __builtin_convertvector(fraction, F64x8) * 1e6;
-    return realParts<Avx2>(whole, nearestLanes<Avx2>(units), values >> 31);
+    const F64x8 scaled = __builtin_convertvector(fraction, F64x8) * 1e6;
+    return realParts<Avx2>(whole, nearestLanes<Avx2>(scaled), values >> 31);
 }
 
 // round(v * 10^6) of four doubles 0 <= v < 1 exactly, halfway cases to
@@ -741,13 +735,12 @@ template <bool Avx2, bool EightDigits, bool Real, unsigned G>
             front[g] = singleQuotient(parts[g].fraction, 100);
             lastTwo[g] = parts[g].fraction - shortProducts<Avx2, 100>(front[g]);
         }
-        constexpr std::uint32_t lastTwoThen = 0x3030 | '\n' << 16;
         if constexpr (EightDigits && G == 1) {
-            // The last two as the first two of four digits.
+            // The last two as the first two of four digits, then "\n".
             fourDigits<Avx2>(front[0], shortProducts<Avx2, 100>(lastTwo[0]), rows[0][3],
                              rows[0][4]);
             rows[0][3] += kZeros;
-            rows[0][4] += lastTwoThen;
+            rows[0][4] += 0x3030 | '\n' << 16;
             return;
         } else if constexpr (EightDigits) {
             fourDigits<Avx2>(front[0], front[1], rows[0][3], rows[1][3]);
@@ -781,6 +774,7 @@ template <bool Avx2, bool EightDigits, bool Real, unsigned G>
     }
 }
 
+// Those of integers, and of reals.
 template <bool Avx2, bool EightDigits, unsigned G>
 [[gnu::always_inline]] inline void integerLines(const Parts (&parts)[G],
                                                 const std::uint32_t* offsets, unsigned count,
