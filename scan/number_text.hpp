@@ -8,6 +8,7 @@
 #pragma once
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -95,14 +96,28 @@ struct Parts {
 inline constexpr double kRoundingShifter = 6755399441055744.0;
 static_assert(kRoundingShifter == 1.5 * 4503599627370496.0);
 
-// floor(x / divisor) for 0 <= x < 2^22 - 1, in single precision, eight
-// lanes to an AVX register: (x + 1/2) / divisor lies at least 1/(2 divisor)
-// from a whole number, x + 1/2 is exact, and the two roundings (of the
-// reciprocal and of the product) are off by less than
-// (x + 1/2) / divisor * 2^-23 < 1/(2 divisor).
-[[gnu::always_inline]] inline I32x8 singleQuotient(I32x8 x, float divisor) {
-    return __builtin_convertvector((__builtin_convertvector(x, F32x8) + 0.5f) * (1 / divisor),
-                                   I32x8);
+// The float just above 1 / d.
+constexpr float reciprocalAbove(std::uint32_t d) {
+    float r = 1.0f / static_cast<float>(d);
+    while (static_cast<double>(r) * d <= 1.0) {
+        r = std::bit_cast<float>(std::bit_cast<std::uint32_t>(r) + 1);
+    }
+    return r;
+}
+
+// floor(x / D) for 0 <= x < Below (exact as floats, below 2^24), in single
+// precision, eight lanes to an AVX register: the product with r =
+// reciprocalAbove(D) = (1 + e) / D, e > 0, is at least x / D, and for
+// x < (k + 1) D it is below k + 1 - 1/D + (k + 1) e, to which its rounding
+// adds less than 2^-24 (k + 1). With (k + 1)(e + 2^-24) < 1/D for the
+// largest quotient k, as checked, both stay in [k, k + 1).
+template <std::uint32_t D, std::uint32_t Below>
+[[gnu::always_inline]] inline I32x8 floorQuotients(I32x8 x) {
+    constexpr float r = reciprocalAbove(D);
+    constexpr double e = static_cast<double>(r) * D - 1;  // exact: 24 bits times 14 at most
+    static_assert(Below <= (1u << 24) && D < (1u << 14) &&
+                  ((Below - 1) / D + 1) * (e + 0x1p-24) * D < 1);
+    return __builtin_convertvector(__builtin_convertvector(x, F32x8) * r, I32x8);
 }
 
 // The low (or High) 32 bits of eight 64-bit lanes.
@@ -172,7 +187,11 @@ template <bool Avx2>
     std::memcpy(&values, bits, sizeof values);
     Parts parts;
     parts.negative = values >> 31;
+#if defined(__AVX2__)
+    parts.whole = (I32x8)_mm256_abs_epi32((__m256i)values);
+#else
     parts.whole = (values ^ parts.negative) - parts.negative;
+#endif
     parts.carry = I32x8{};
     parts.fraction = I32x8{};
     return parts;
@@ -601,18 +620,18 @@ using I16x8 [[gnu::vector_size(16)]] = std::int16_t;
 #endif
 }
 
-// Where the text of numbers starts, in 16-bit lanes, from below = w - 1,
-// thousands = w / 1000 and top = w / 10^7, each saturated to 2^15 - 1: a
-// compare takes a register's worth of numbers. w >= 10^k for k up to 4 is
-// below >= 10^k - 1, up to 7 thousands >= 10^(k-3), and then top >=
-// 10^(k-7); the saturated lanes are above every bound that they are
+// Where the text of numbers starts, in 16-bit lanes, from low = w - Less
+// (Less 1 or 0), thousands = w / 1000 and top = w / 10^7, each saturated to
+// 2^15 - 1: a compare takes a register's worth of numbers. w >= 10^k for k
+// up to 4 is low >= 10^k - Less, up to 7 thousands >= 10^(k-3), and then
+// top >= 10^(k-7); the saturated lanes are above every bound that they are
 // compared with.
-template <bool EightDigits, typename Halves>
-[[gnu::always_inline]] inline Halves startHalves(Halves below, Halves thousands, Halves top) {
-    using Lane = std::remove_cvref_t<decltype(below[0])>;
+template <bool EightDigits, int Less, typename Halves>
+[[gnu::always_inline]] inline Halves startHalves(Halves low, Halves thousands, Halves top) {
+    using Lane = std::remove_cvref_t<decltype(low[0])>;
     Halves start = Halves{} + kUnitsDigit;
-    for (const int nines : {9, 99, 999, 9999}) {
-        start += below >= static_cast<Lane>(nines);
+    for (const int power : {10, 100, 1000, 10000}) {
+        start += low >= static_cast<Lane>(power - Less);
     }
     for (const int bound : {100, 1000, 10000}) {
         start += thousands >= static_cast<Lane>(bound);
@@ -626,21 +645,22 @@ template <bool EightDigits, typename Halves>
 }
 
 // `start` of numberRows for the integer parts `whole`, whose thousands and
-// top (w / 10^7) are worked out: below = whole - 1 compares as a signed
-// number (whole may be 2^31, and is 0 only alone). Two groups share their
-// registers of 16-bit lanes in the AVX2 copy, and one group fills them in
-// the others.
-template <bool Avx2, bool EightDigits, unsigned G>
+// top (w / 10^7) are worked out. The integer part of a real may be 2^31,
+// which compares as a signed number once less 1 (and is 0 only alone); an
+// integer's is below 2^31. Two groups share their registers of 16-bit
+// lanes in the AVX2 copy, and one group fills them in the others.
+template <bool Avx2, bool EightDigits, bool Real, unsigned G>
 [[gnu::always_inline]] inline void startLanes(const U32x8 (&whole)[G], const I32x8 (&thousands)[G],
                                               const I32x8 (&top)[G], I32x8 (&start)[G]) {
+    constexpr int less = Real ? 1 : 0;
 #if defined(__AVX2__)
     if constexpr (Avx2 && G == 2) {
         using I16x16 [[gnu::vector_size(32)]] = std::int16_t;
         const auto saturated = [](I32x8 x, I32x8 y) __attribute__((always_inline)) {
             return (I16x16)_mm256_packs_epi32((__m256i)x, (__m256i)y);
         };
-        const I16x16 starts = startHalves<EightDigits>(
-            saturated((I32x8)(whole[0] - 1), (I32x8)(whole[1] - 1)),
+        const I16x16 starts = startHalves<EightDigits, less>(
+            saturated((I32x8)(whole[0] - less), (I32x8)(whole[1] - less)),
             saturated(thousands[0], thousands[1]), saturated(top[0], top[1]));
         start[0] = (I32x8)_mm256_unpacklo_epi16((__m256i)starts, __m256i{});
         start[1] = (I32x8)_mm256_unpackhi_epi16((__m256i)starts, __m256i{});
@@ -649,8 +669,8 @@ template <bool Avx2, bool EightDigits, unsigned G>
 #endif
     for (unsigned g = 0; g < G; ++g) {
         const I16x8 starts =
-            startHalves<EightDigits>(saturatedHalves((I32x8)(whole[g] - 1)),
-                                     saturatedHalves(thousands[g]), saturatedHalves(top[g]));
+            startHalves<EightDigits, less>(saturatedHalves((I32x8)(whole[g] - less)),
+                                           saturatedHalves(thousands[g]), saturatedHalves(top[g]));
 #if defined(__SSE2__)
         const __m128i halves[2] = {_mm_unpacklo_epi16((__m128i)starts, __m128i{}),
                                    _mm_unpackhi_epi16((__m128i)starts, __m128i{})};
@@ -691,7 +711,7 @@ template <bool Avx2, bool EightDigits, bool Real, unsigned G>
         thousands[g] = thousandths<Avx2>(whole[g]);
     }
     for (unsigned g = 0; g < G; ++g) {
-        top[g] = singleQuotient(thousands[g], 10000);
+        top[g] = floorQuotients<10000, 2147484>(thousands[g]);  // w <= 2^31
         middle[g] = thousands[g] - shortProducts<Avx2, 10000>(top[g]);
     }
     // w mod 1000 in the low 16 bits of each lane, worked out modulo 2^16.
@@ -699,7 +719,7 @@ template <bool Avx2, bool EightDigits, bool Real, unsigned G>
         const U16x16 rest = (U16x16)whole[g] - lowProducts<Avx2, 1000>((U16x16)thousands[g]);
         lastThree[g] = shortProducts<Avx2, 10>((I32x8)rest);
     }
-    startLanes<Avx2, EightDigits>(whole, thousands, top, start);
+    startLanes<Avx2, EightDigits, Real>(whole, thousands, top, start);
     constexpr std::uint32_t afterUnits = zerosThen(Real ? '.' : '\n');
     // The other group's numbers, or none.
     const auto partner = [](const I32x8(&x)[G]) __attribute__((always_inline)) {
@@ -732,7 +752,7 @@ template <bool Avx2, bool EightDigits, bool Real, unsigned G>
         I32x8 front[G];    // the fraction's first four digits
         I32x8 lastTwo[G];  // and its last two
         for (unsigned g = 0; g < G; ++g) {
-            front[g] = singleQuotient(parts[g].fraction, 100);
+            front[g] = floorQuotients<100, 1000000>(parts[g].fraction);
             lastTwo[g] = parts[g].fraction - shortProducts<Avx2, 100>(front[g]);
         }
         if constexpr (EightDigits && G == 1) {
