@@ -433,6 +433,22 @@ constexpr bool exactBelow(std::uint32_t reciprocal, unsigned shift, std::uint32_
 }
 static_assert(exactBelow(kHundredth, 19, 100, 10000) && exactBelow(kTenth, 16, 10, 100));
 
+#if defined(__SSE2__)
+// A Result of step applied to the SSE registers of a and b in turn: lanes
+// 0-3 of both, then 4-7, as the AVX2 instructions work on 16 bytes at a time.
+template <typename Result, typename Vector, typename Step>
+[[gnu::always_inline]] inline Result inHalves(Vector a, Vector b, Step step) {
+    __m128i as[2];
+    __m128i bs[2];
+    std::memcpy(as, &a, sizeof as);
+    std::memcpy(bs, &b, sizeof bs);
+    const __m128i results[2] = {step(as[0], bs[0]), step(as[1], bs[1])};
+    Result result;
+    std::memcpy(&result, results, sizeof result);
+    return result;
+}
+#endif
+
 // The numbers below 2^15 of x and of y as 16-bit lanes, in the order of
 // x86's pack (packssdw), which works on 16 bytes at a time: x0-x3, y0-y3,
 // x4-x7, y4-y7.
@@ -445,14 +461,10 @@ template <bool Avx2>
 #endif
 #if defined(__SSE2__)
     if constexpr (!Avx2) {
-        __m128i xs[2];
-        __m128i ys[2];
-        std::memcpy(xs, &x, sizeof xs);
-        std::memcpy(ys, &y, sizeof ys);
-        const __m128i packed[2] = {_mm_packs_epi32(xs[0], ys[0]), _mm_packs_epi32(xs[1], ys[1])};
-        U16x16 lanes;
-        std::memcpy(&lanes, packed, sizeof lanes);
-        return lanes;
+        return inHalves<U16x16>(
+            x, y, [](__m128i a, __m128i b) __attribute__((always_inline)) {
+                return _mm_packs_epi32(a, b);
+            });
     }
 #endif
     return shuffle<0, 2, 4, 6, 16, 18, 20, 22, 8, 10, 12, 14, 24, 26, 28, 30>((U16x16)x, (U16x16)y);
@@ -472,15 +484,14 @@ template <bool Avx2>
 #endif
 #if defined(__SSE2__)
     if constexpr (!Avx2) {
-        __m128i as[2];
-        __m128i bs[2];
-        std::memcpy(as, &a, sizeof as);
-        std::memcpy(bs, &b, sizeof bs);
-        const __m128i low[2] = {_mm_unpacklo_epi16(as[0], bs[0]), _mm_unpacklo_epi16(as[1], bs[1])};
-        const __m128i high[2] = {_mm_unpackhi_epi16(as[0], bs[0]),
-                                 _mm_unpackhi_epi16(as[1], bs[1])};
-        std::memcpy(&x, low, sizeof x);
-        std::memcpy(&y, high, sizeof y);
+        x = inHalves<U32x8>(
+            a, b, [](__m128i p, __m128i q) __attribute__((always_inline)) {
+                return _mm_unpacklo_epi16(p, q);
+            });
+        y = inHalves<U32x8>(
+            a, b, [](__m128i p, __m128i q) __attribute__((always_inline)) {
+                return _mm_unpackhi_epi16(p, q);
+            });
         return;
     }
 #endif
