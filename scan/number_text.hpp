@@ -244,10 +244,39 @@ template <bool Avx2>
     return realParts<Avx2>(whole, nearestLanes<Avx2>(scaled), values >> 31);
 }
 
+#if defined(__SSE2__)
+// A Result of step applied to the SSE registers (Register) of a and b in
+// turn: their first 16 bytes, then the next, as the AVX2 instructions work on
+// 16 bytes at a time.
+template <typename Result, typename Register = __m128i, typename Vector, typename Step>
+[[gnu::always_inline]] inline Result inHalves(Vector a, Vector b, Step step) {
+    Register as[2];
+    Register bs[2];
+    std::memcpy(as, &a, sizeof as);
+    std::memcpy(bs, &b, sizeof bs);
+    const Register results[2] = {step(as[0], bs[0]), step(as[1], bs[1])};
+    Result result;
+    std::memcpy(&result, results, sizeof result);
+    return result;
+}
+#endif
+
+// All ones in the lanes where a > b. GCC compares vectors of doubles wider
+// than the registers lane by lane, with a branch each, so the baseline
+// copy compares SSE registers.
+[[gnu::always_inline]] inline I64x4 aboveLanes(F64x4 a, F64x4 b) {
+#if defined(__SSE2__)
+    if constexpr (!kAvx2) {
+        return inHalves<I64x4, __m128d>(
+            a, b,
+            [](__m128d p, __m128d q) __attribute__((always_inline)) { return _mm_cmpgt_pd(p, q); });
+    }
+#endif
+    return a > b;
+}
+
 // round(v * 10^6) of four doubles 0 <= v < 1 exactly, halfway cases to
-// even, as the C library's %f rounds, in the low 32 bits of each lane. Four
-// lanes fill one AVX register, which keeps GCC's comparisons of doubles in
-// vector instructions.
+// even, as the C library's %f rounds, in the low 32 bits of each lane.
 //
 // v = high + low: adding and subtracting 1.5 * 2^13 rounds v to the
 // multiple of 2^-39 high (at most 1), so that |low| <= 2^-40, and both are
@@ -273,8 +302,8 @@ template <bool Avx2>
     // The bits of shifted hold units in their low 51; the masks are -1 where true.
     const F64x4 shifted = big + kRoundingShifter;
     const F64x4 offset = big - (shifted - kRoundingShifter);
-    const I64x4 up = offset - 0.5 > lessSmall;
-    const I64x4 down = offset + 0.5 < lessSmall;
+    const I64x4 up = aboveLanes(offset - 0.5, lessSmall);
+    const I64x4 down = aboveLanes(lessSmall, offset + 0.5);
     return (I64x4)shifted - up + down;
 }
 
@@ -432,22 +461,6 @@ constexpr bool exactBelow(std::uint32_t reciprocal, unsigned shift, std::uint32_
     return true;
 }
 static_assert(exactBelow(kHundredth, 19, 100, 10000) && exactBelow(kTenth, 16, 10, 100));
-
-#if defined(__SSE2__)
-// A Result of step applied to the SSE registers of a and b in turn: lanes
-// 0-3 of both, then 4-7, as the AVX2 instructions work on 16 bytes at a time.
-template <typename Result, typename Vector, typename Step>
-[[gnu::always_inline]] inline Result inHalves(Vector a, Vector b, Step step) {
-    __m128i as[2];
-    __m128i bs[2];
-    std::memcpy(as, &a, sizeof as);
-    std::memcpy(bs, &b, sizeof bs);
-    const __m128i results[2] = {step(as[0], bs[0]), step(as[1], bs[1])};
-    Result result;
-    std::memcpy(&result, results, sizeof result);
-    return result;
-}
-#endif
 
 // The numbers below 2^15 of x and of y as 16-bit lanes, in the order of
 // x86's pack (packssdw), which works on 16 bytes at a time: x0-x3, y0-y3,
