@@ -8,6 +8,7 @@
 #pragma once
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -113,51 +114,62 @@ struct Parts {
 inline constexpr double kRoundingShifter = 6755399441055744.0;
 static_assert(kRoundingShifter == 1.5 * 4503599627370496.0);
 
-// floor(x / divisor) for 0 <= x < 2^51, when the quotient is below 2^31:
-// (x + 1/2) / divisor lies at least 1/(2 divisor) from a whole number, and
-// the product with the rounded reciprocal is off by at most
-// x / divisor * 2^-52, which is less.
-[[gnu::always_inline]] inline I32x8 quotient(F64x8 x, double divisor) {
-    return __builtin_convertvector((x + 0.5) * (1 / divisor), I32x8);
+// The float just above 1 / d.
+constexpr float reciprocalAbove(std::uint32_t d) {
+    float r = 1.0f / static_cast<float>(d);
+    while (static_cast<double>(r) * d <= 1.0) {
+        r = std::bit_cast<float>(std::bit_cast<std::uint32_t>(r) + 1);
+    }
+    return r;
 }
 
-// The same in single precision, twice the lanes to a register, for
-// 0 <= x < 2^22 - 1: x + 1/2 is exact, and the two roundings (of the
-// reciprocal and of the product) are off by less than
-// (x + 1/2) / divisor * 2^-23 < 1/(2 divisor).
-[[gnu::always_inline]] inline I32x8 singleQuotient(I32x8 x, float divisor) {
-    return __builtin_convertvector((__builtin_convertvector(x, F32x8) + 0.5f) * (1 / divisor),
-                                   I32x8);
+// floor(x / D) for 0 <= x < Below (exact as floats, below 2^24), in single
+// precision, eight lanes to an AVX register: the product with r =
+// reciprocalAbove(D) = (1 + e) / D, e > 0, is at least x / D, and for
+// x < (k + 1) D it is below k + 1 - 1/D + (k + 1) e, to which its rounding
+// adds less than 2^-24 (k + 1). With (k + 1)(e + 2^-24) < 1/D for the
+// largest quotient k, as checked, both stay in [k, k + 1).
+template <std::uint32_t D, std::uint32_t Below>
+[[gnu::always_inline]] inline I32x8 floorQuotients(I32x8 x) {
+    constexpr float r = reciprocalAbove(D);
+    constexpr double e = static_cast<double>(r) * D - 1;  // exact: 24 bits times 14 at most
+    static_assert(Below <= (1u << 24) && D < (1u << 14) &&
+                  ((Below - 1) / D + 1) * (e + 0x1p-24) * D < 1);
+    return __builtin_convertvector(__builtin_convertvector(x, F32x8) * r, I32x8);
 }
 
-[[gnu::always_inline]] inline F64x8 toDoubles(I32x8 x) {
-    return __builtin_convertvector(x, F64x8);
-}
-
-// The whole number nearest to x, for |x| < 2^51, halfway cases to even.
-template <typename Doubles>
-[[gnu::always_inline]] inline Doubles nearestWhole(Doubles x) {
-    return (x + kRoundingShifter) - kRoundingShifter;
-}
-
-// The low 32 bits of eight 64-bit lanes.
-[[gnu::always_inline]] inline I32x8 lowHalves(I64x8 x) {
+// The low (or High) 32 bits of eight 64-bit lanes.
+template <bool High = false>
+[[gnu::always_inline]] inline I32x8 halves(I64x8 x) {
+    constexpr int pick = High ? 0xdd : 0x88;  // lanes 1 and 3 of each operand, or 0 and 2
+#if defined(__AVX2__)
+    if constexpr (kAvx2) {
+        // Halves of records 0, 1, 4, 5 | 2, 3, 6, 7, put in order by 64-bit lanes.
+        __m256 quarters[2];
+        std::memcpy(quarters, &x, sizeof quarters);
+        const __m256 picked = _mm256_shuffle_ps(quarters[0], quarters[1], pick);
+        return (I32x8)_mm256_permute4x64_epi64((__m256i)picked, 0xd8);
+    }
+#endif
 #if defined(__SSE2__)
     if constexpr (!kAvx2) {
         // Two shuffles of SSE registers: GCC makes this shuffle of 32-byte
         // vectors into moves through memory, a lane at a time.
         __m128 quarters[4];
         std::memcpy(quarters, &x, sizeof quarters);
-        const __m128 halves[2] = {_mm_shuffle_ps(quarters[0], quarters[1], 0x88),
-                                  _mm_shuffle_ps(quarters[2], quarters[3], 0x88)};
-        I32x8 low;
-        std::memcpy(&low, halves, sizeof low);
-        return low;
+        const __m128 picked[2] = {_mm_shuffle_ps(quarters[0], quarters[1], pick),
+                                  _mm_shuffle_ps(quarters[2], quarters[3], pick)};
+        I32x8 lanes;
+        std::memcpy(&lanes, picked, sizeof lanes);
+        return lanes;
     }
 #endif
-    I32x8 halves[2];
-    std::memcpy(halves, &x, sizeof halves);
-    return shuffle<0, 2, 4, 6, 8, 10, 12, 14>(halves[0], halves[1]);
+    I32x8 parts[2];
+    std::memcpy(parts, &x, sizeof parts);
+    if constexpr (High) {
+        return shuffle<1, 3, 5, 7, 9, 11, 13, 15>(parts[0], parts[1]);
+    }
+    return shuffle<0, 2, 4, 6, 8, 10, 12, 14>(parts[0], parts[1]);
 }
 
 // The width of the vector registers of a copy.
@@ -180,17 +192,11 @@ template <bool Avx2, typename Vector, typename Step>
     return x;
 }
 
-// All ones in the lanes where x >= c, or with Equal where x == c.
-template <bool Avx2, bool Equal>
-[[gnu::always_inline]] inline I32x8 compareLanes(I32x8 x, std::int32_t c) {
+// All ones in the lanes where x == c.
+template <bool Avx2>
+[[gnu::always_inline]] inline I32x8 equalLanes(I32x8 x, std::int32_t c) {
     return inRegisters<Avx2>(
-        x, [c](auto piece) __attribute__((always_inline)) {
-            if constexpr (Equal) {
-                return decltype(piece)(piece == c);
-            } else {
-                return decltype(piece)(piece >= c);
-            }
-        });
+        x, [c](auto piece) __attribute__((always_inline)) { return decltype(piece)(piece == c); });
 }
 
 // N signed 32-bit integers other than -2^31.
@@ -199,7 +205,11 @@ template <bool Avx2, bool Equal>
     std::memcpy(&values, bits, sizeof values);
     Parts parts;
     parts.negative = values >> 31;
+#if defined(__AVX2__)
+    parts.whole = (I32x8)_mm256_abs_epi32((__m256i)values);
+#else
     parts.whole = (values ^ parts.negative) - parts.negative;
+#endif
     parts.carry = I32x8{};
     parts.fraction = I32x8{};
     return parts;
@@ -215,15 +225,32 @@ template <bool Avx2>
 [[gnu::always_inline]] inline Parts realParts(I32x8 whole, I32x8 units, I32x8 negative) {
     Parts parts;
     parts.whole = whole;
-    parts.carry = compareLanes<Avx2, true>(units, 1000000);
+    parts.carry = equalLanes<Avx2>(units, 1000000);
     parts.fraction = units & ~parts.carry;
     parts.negative = negative;
     return parts;
 }
 
+// The whole numbers nearest to eight doubles 0 <= x < 2^31, halfway cases
+// to even: in the AVX2 copy by the conversion that rounds (in the default
+// rounding, as the addition of kRoundingShifter does), elsewhere from the
+// bits of that sum.
+template <bool Avx2>
+[[gnu::always_inline]] inline I32x8 nearestLanes(F64x8 x) {
+#if defined(__AVX2__)
+    if constexpr (Avx2) {
+        __m256d halves[2];
+        std::memcpy(halves, &x, sizeof halves);
+        return (I32x8)_mm256_set_m128i(_mm256_cvtpd_epi32(halves[1]),
+                                       _mm256_cvtpd_epi32(halves[0]));
+    }
+#endif
+    return halves((I64x8)(x + kRoundingShifter));
+}
+
 // N floats of magnitude below 2^31. The fraction times 10^6 is exact in
-// doubles (24 significant bits times the 14 of 15625), and adding
-// kRoundingShifter rounds it as the C library's %f does.
+// doubles (24 significant bits times the 14 of 15625), and rounding it to
+// a whole number, halfway cases to even, rounds as the C library's %f does.
 template <bool Avx2>
 [[gnu::always_inline]] inline Parts floatParts(const std::uint32_t* bits) {
     I32x8 values;
@@ -231,34 +258,71 @@ template <bool Avx2>
     const F32x8 magnitude = (F32x8)(values & 0x7fffffff);
     const I32x8 whole = __builtin_convertvector(magnitude, I32x8);
     const F32x8 fraction = magnitude - __builtin_convertvector(whole, F32x8);
-    const F64x8 shifted = __builtin_convertvector(fraction, F64x8) * 1e6 + kRoundingShifter;
-    return realParts<Avx2>(whole, lowHalves((I64x8)shifted), values >> 31);
+    const F64x8 scaled = __builtin_convertvector(fraction, F64x8) * 1e6;
+    return realParts<Avx2>(whole, nearestLanes<Avx2>(scaled), values >> 31);
 }
 
-// round(v * 10^6) of four doubles 0 <= v < 2^31 exactly, halfway cases to
-// even, as the C library's %f rounds. The product is formed exactly as a
-// sum of two doubles and rounded from there. Four lanes fill one AVX
-// register, which keeps GCC's comparisons of doubles in vector instructions.
-[[gnu::always_inline]] inline F64x4 exactUnits(F64x4 v) {
-    // v = high + low, with 26 and 27 significant bits (Veltkamp's split);
-    // times 10^6, whose odd part 15625 has 14 bits, both products are exact.
-    const F64x4 spread = v * 134217729.0;  // 2^27 + 1
-    const F64x4 high = spread - (spread - v);
+#if defined(__SSE2__)
+// A Result of step applied to the SSE registers (Register) of a and b in
+// turn: their first 16 bytes, then the next, as the AVX2 instructions work on
+// 16 bytes at a time.
+template <typename Result, typename Register = __m128i, typename Vector, typename Step>
+[[gnu::always_inline]] inline Result inHalves(Vector a, Vector b, Step step) {
+    Register as[2];
+    Register bs[2];
+    std::memcpy(as, &a, sizeof as);
+    std::memcpy(bs, &b, sizeof bs);
+    const Register results[2] = {step(as[0], bs[0]), step(as[1], bs[1])};
+    Result result;
+    std::memcpy(&result, results, sizeof result);
+    return result;
+}
+#endif
+
+// All ones in the lanes where a > b. GCC compares vectors of doubles wider
+// than the registers lane by lane, with a branch each, so the baseline
+// copy compares SSE registers.
+[[gnu::always_inline]] inline I64x4 aboveLanes(F64x4 a, F64x4 b) {
+#if defined(__SSE2__)
+    if constexpr (!kAvx2) {
+        return inHalves<I64x4, __m128d>(
+            a, b,
+            [](__m128d p, __m128d q) __attribute__((always_inline)) { return _mm_cmpgt_pd(p, q); });
+    }
+#endif
+    return a > b;
+}
+
+// round(v * 10^6) of four doubles 0 <= v < 1 exactly, halfway cases to
+// even, as the C library's %f rounds, in the low 32 bits of each lane.
+//
+// v = high + low: adding and subtracting 1.5 * 2^13 rounds v to the
+// multiple of 2^-39 high (at most 1), so that |low| <= 2^-40, and both are
+// exact. big = high * 10^6 is exact (at most 2^39 times 15625, below 2^53,
+// then 2^6): a multiple of 2^-33. The product p = big + small, small =
+// low * 10^6, so |small| < 2^-20; small is exact when v >= 2^-26 (low is
+// then a multiple of 2^-78, 39 bits at most). units, the whole number
+// nearest to big, is within 1 of round(p), which is units + 1 when
+// p - units = offset + small > 1/2, units - 1 when it is below -1/2 and
+// units otherwise: offset = big - units and offset -/+ 1/2 are exact
+// (multiples of 2^-33 at most 1 in magnitude) and compared exactly with
+// -small where it matters (p near a half has v >= 2^-26; below, p < 2^-6,
+// and units = 0 with neither comparison true). A p exactly halfway,
+// (2n + 1) / 2, has v = (2n + 1) / (2^7 5^6), a double only where 5^6
+// divides 2n + 1: a multiple of 2^-7, so low = 0 and big = p, whose nearest
+// whole number, halfway to even, units is.
+[[gnu::always_inline]] inline I64x4 exactUnits(F64x4 v) {
+    constexpr double toSteps = 12288.0;  // 1.5 * 2^13: its unit in the last place is 2^-39
+    static_assert(toSteps == 1.5 * 8192);
+    const F64x4 high = (v + toSteps) - toSteps;
     const F64x4 big = high * 1e6;
-    const F64x4 small = (v - high) * 1e6;
-    // big + small = sum + error exactly, as big >= small.
-    const F64x4 sum = big + small;
-    const F64x4 error = small - (sum - big);
-    const F64x4 units = nearestWhole(sum);
-    // The product lies at offset + error from units, offset exact in
-    // [-1/2, 1/2]. Near a half, offset -/+ 1/2 are exact too, and a rounded
-    // sum has the sign of the exact one. A product exactly halfway is a
-    // double itself (below 2^52), so error is 0 and units is already even.
-    const F64x4 offset = sum - units;
-    const I64x4 up = (offset - 0.5) + error > 0;
-    const I64x4 down = (offset + 0.5) + error < 0;
-    const I64x4 one = (I64x4)(F64x4{} + 1.0);
-    return units + (F64x4)(up & one) - (F64x4)(down & one);
+    const F64x4 lessSmall = (v - high) * -1e6;  // -small
+    // The bits of shifted hold units in their low 51; the masks are -1 where true.
+    const F64x4 shifted = big + kRoundingShifter;
+    const F64x4 offset = big - (shifted - kRoundingShifter);
+    const I64x4 up = aboveLanes(offset - 0.5, lessSmall);
+    const I64x4 down = aboveLanes(lessSmall, offset + 0.5);
+    return (I64x4)shifted - up + down;
 }
 
 // N doubles of magnitude below 2^31.
@@ -268,21 +332,24 @@ template <bool Avx2>
     std::memcpy(&raw, bits, sizeof raw);
     const F64x8 magnitude = (F64x8)(raw & 0x7fffffffffffffff);
     const I32x8 whole = __builtin_convertvector(magnitude, I32x8);
-    const F64x8 fraction = magnitude - toDoubles(whole);
+    const F64x8 fraction = magnitude - __builtin_convertvector(whole, F64x8);
     F64x4 fours[2];
     std::memcpy(fours, &fraction, sizeof fours);
-    for (F64x4& four : fours) {
-        four = exactUnits(four);
+    I64x4 units[2];
+    for (unsigned k = 0; k < 2; ++k) {
+        units[k] = exactUnits(fours[k]);
     }
-    F64x8 units;
-    std::memcpy(&units, fours, sizeof units);
-    return realParts<Avx2>(whole, __builtin_convertvector(units, I32x8),
-                           __builtin_convertvector(raw >> 63, I32x8));
+    I64x8 unitBits;
+    std::memcpy(&unitBits, units, sizeof unitBits);
+    return realParts<Avx2>(whole, halves(unitBits), halves<true>(raw) >> 31);
 }
 
-// The digit steps work in 16-bit lanes, two numbers below 10^4 to each
-// 32-bit lane, with the high half of a product of 16 bits: one instruction
-// on x86 (pmulhuw), which the compilers do not find on their own.
+// The digit steps work in 16-bit lanes, 16 numbers below 10^4 to a 32-byte
+// vector, with the high half of a product of 16 bits: one instruction on
+// x86 (pmulhuw), which the compilers do not find on their own. The numbers
+// come from 32-bit lanes, whose products on x86 are of 16-bit halves
+// (pmaddwd) or of every other lane into 64 bits (pmuludq): its product of
+// 32-bit lanes (pmulld) takes twice as long.
 
 // A register of 16-bit lanes, each B.
 template <bool Avx2, std::uint16_t B>
@@ -330,6 +397,72 @@ template <bool Avx2, std::uint16_t B>
         });
 }
 
+// (x mod 2^16) * B in each 32-bit lane, for x mod 2^16 below 2^15 and B
+// below 2^15: the bits of x above its low 16 go into no product.
+template <bool Avx2, std::int16_t B>
+[[gnu::always_inline]] inline I32x8 shortProducts(I32x8 x) {
+    return inRegisters<Avx2>(
+        x, [](auto piece) __attribute__((always_inline)) {
+            using Piece = decltype(piece);
+            // Pairs of 16-bit lanes B and 0: the product of x's low half with B
+            // plus that of its high half with 0.
+            constexpr Piece factors = Piece{} + B;
+#if defined(__AVX2__)
+            if constexpr (Avx2) {
+                return (Piece)_mm256_madd_epi16((__m256i)piece, (__m256i)factors);
+            }
+#endif
+#if defined(__SSE2__)
+            if constexpr (!Avx2) {
+                return (Piece)_mm_madd_epi16((__m128i)piece, (__m128i)factors);
+            }
+#endif
+            return (piece & 0xffff) * factors;
+        });
+}
+
+// floor(w / 1000) in each lane, for every w below 2^32, as the high part of
+// the product with kThousandth = ceil(2^38 / 1000) = (2^38 + 56) / 1000: for
+// w = 1000 q + r, r <= 999, the product / 2^38 is w / 1000 + 56 w /
+// (1000 * 2^38) = q + (r + 56 w / 2^38) / 1000, and 56 w < 2^38, so it lies
+// in [q, q + 1). x86 multiplies the even 32-bit lanes into 64 bits (pmuludq),
+// so the odd ones are shifted down to them first.
+inline constexpr std::uint64_t kThousandth = 274877907;
+static_assert(kThousandth * 1000 == (std::uint64_t{1} << 38) + 56 &&
+              56 * (std::uint64_t{1} << 32) < (std::uint64_t{1} << 38));
+
+template <bool Avx2>
+[[gnu::always_inline]] inline I32x8 thousandths(U32x8 w) {
+#if defined(__AVX2__)
+    if constexpr (Avx2) {
+        const __m256i factor = (__m256i)(I64x4{} + kThousandth);
+        const __m256i even = _mm256_srli_epi64(_mm256_mul_epu32((__m256i)w, factor), 38);
+        const __m256i odd = _mm256_mul_epu32(_mm256_srli_epi64((__m256i)w, 32), factor);
+        // The odd quotients from the top halves of their lanes' products.
+        return (I32x8)_mm256_blend_epi32(even, _mm256_srli_epi64(odd, 6), 0xaa);
+    }
+#endif
+#if defined(__SSE2__)
+    if constexpr (!Avx2) {
+        using I64x2 [[gnu::vector_size(16)]] = std::int64_t;
+        const __m128i factor = (__m128i)(I64x2{} + kThousandth);
+        __m128i halves[2];
+        std::memcpy(halves, &w, sizeof halves);
+        for (__m128i& half : halves) {
+            const __m128i even = _mm_srli_epi64(_mm_mul_epu32(half, factor), 38);
+            const __m128i odd = _mm_srli_epi64(_mm_mul_epu32(_mm_srli_epi64(half, 32), factor), 38);
+            half = _mm_or_si128(even, _mm_slli_epi64(odd, 32));
+        }
+        I32x8 quotients;
+        std::memcpy(&quotients, halves, sizeof quotients);
+        return quotients;
+    }
+#endif
+    const I64x8 products =
+        __builtin_convertvector(w, I64x8) * static_cast<std::int64_t>(kThousandth);
+    return __builtin_convertvector(products >> 38, I32x8);
+}
+
 // Division by 100 and by 10 as the high half of a product and a shift: the
 // reciprocals 2^19 / 100 and 2^16 / 10, rounded up.
 inline constexpr std::uint16_t kHundredth = 5243;  // (x * it) >> 19 is x / 100 for x < 10^4
@@ -347,6 +480,56 @@ constexpr bool exactBelow(std::uint32_t reciprocal, unsigned shift, std::uint32_
 }
 static_assert(exactBelow(kHundredth, 19, 100, 10000) && exactBelow(kTenth, 16, 10, 100));
 
+// The numbers below 2^15 of x and of y as 16-bit lanes, in the order of
+// x86's pack (packssdw), which works on 16 bytes at a time: x0-x3, y0-y3,
+// x4-x7, y4-y7.
+template <bool Avx2>
+[[gnu::always_inline]] inline U16x16 packLanes(I32x8 x, I32x8 y) {
+#if defined(__AVX2__)
+    if constexpr (Avx2) {
+        return (U16x16)_mm256_packs_epi32((__m256i)x, (__m256i)y);
+    }
+#endif
+#if defined(__SSE2__)
+    if constexpr (!Avx2) {
+        return inHalves<U16x16>(
+            x, y, [](__m128i a, __m128i b) __attribute__((always_inline)) {
+                return _mm_packs_epi32(a, b);
+            });
+    }
+#endif
+    return shuffle<0, 2, 4, 6, 16, 18, 20, 22, 8, 10, 12, 14, 24, 26, 28, 30>((U16x16)x, (U16x16)y);
+}
+
+// 32-bit lanes a_i | b_i << 16 of 16-bit lanes in packLanes' order: the
+// lanes that came from x, then those from y (x86's unpack, punpcklwd and
+// punpckhwd, on 16 bytes at a time).
+template <bool Avx2>
+[[gnu::always_inline]] inline void unpackLanes(U16x16 a, U16x16 b, U32x8& x, U32x8& y) {
+#if defined(__AVX2__)
+    if constexpr (Avx2) {
+        x = (U32x8)_mm256_unpacklo_epi16((__m256i)a, (__m256i)b);
+        y = (U32x8)_mm256_unpackhi_epi16((__m256i)a, (__m256i)b);
+        return;
+    }
+#endif
+#if defined(__SSE2__)
+    if constexpr (!Avx2) {
+        x = inHalves<U32x8>(
+            a, b, [](__m128i p, __m128i q) __attribute__((always_inline)) {
+                return _mm_unpacklo_epi16(p, q);
+            });
+        y = inHalves<U32x8>(
+            a, b, [](__m128i p, __m128i q) __attribute__((always_inline)) {
+                return _mm_unpackhi_epi16(p, q);
+            });
+        return;
+    }
+#endif
+    x = (U32x8)shuffle<0, 16, 1, 17, 2, 18, 3, 19, 8, 24, 9, 25, 10, 26, 11, 27>(a, b);
+    y = (U32x8)shuffle<4, 20, 5, 21, 6, 22, 7, 23, 12, 28, 13, 29, 14, 30, 15, 31>(a, b);
+}
+
 // Each 16-bit lane below 100 as its two decimal digits, the tens in the low
 // byte: 256 p - 2559 t = t + 256 (p - 10 t) for p = 10 t + ones; not yet ASCII.
 template <bool Avx2>
@@ -354,18 +537,15 @@ template <bool Avx2>
     return (p << 8) - lowProducts<Avx2, 2559>(highProducts<Avx2, kTenth>(p));
 }
 
-// The two numbers below 10^4 of each 32-bit lane of `chunks` (in its low
-// and high halves) as four ASCII digits each, the most significant in the
-// lowest byte: their hundreds and the rest, below 100 each, then the digit
-// pairs of those.
+// The numbers below 10^4 of x and of y as four digits each (0 to 9, not yet
+// ASCII) in a 32-bit lane, the most significant in the lowest byte: their
+// hundreds and the rest, below 100 each, then the digit pairs of those.
 template <bool Avx2>
-[[gnu::always_inline]] inline void fourDigits(U32x8 chunks, U32x8& low, U32x8& high) {
-    const U16x16 values = (U16x16)chunks;
+[[gnu::always_inline]] inline void fourDigits(I32x8 x, I32x8 y, U32x8& xDigits, U32x8& yDigits) {
+    const U16x16 values = packLanes<Avx2>(x, y);
     const U16x16 hundreds = highProducts<Avx2, kHundredth>(values) >> 3;
-    const U32x8 front = (U32x8)digitPairs<Avx2>(hundreds);
-    const U32x8 back = (U32x8)digitPairs<Avx2>(values - lowProducts<Avx2, 100>(hundreds));
-    low = ((front & 0xffff) | (back << 16)) + 0x30303030;
-    high = ((front >> 16) | (back & 0xffff0000)) + 0x30303030;
+    const U16x16 rest = values - lowProducts<Avx2, 100>(hundreds);
+    unpackLanes<Avx2>(digitPairs<Avx2>(hundreds), digitPairs<Avx2>(rest), xDigits, yDigits);
 }
 
 // Rows of 32-bit words, row j holding word j of eight records, written
@@ -599,144 +779,195 @@ using I16x8 [[gnu::vector_size(16)]] = std::int16_t;
 #endif
 }
 
-// `start` of integerRows for registers of 16 bytes, from below = w - 1,
-// thousands = w / 1000 and top = w / 10^7: in 16-bit lanes the compare of a
-// register takes all eight numbers. w >= 10^k for k up to 4 is below >= 10^k - 1,
-// up to 7 thousands >= 10^(k-3), and then top >= 10^(k-7); the saturated
-// lanes are above every bound that they are compared with.
-template <bool EightDigits>
-[[gnu::always_inline]] inline I32x8 digitsStart(I32x8 below, I32x8 thousands, I32x8 top) {
-    const I16x8 small = saturatedHalves(below);
-    const I16x8 middle = saturatedHalves(thousands);
-    I16x8 start = I16x8{} + kUnitsDigit;
-    for (const int nines : {9, 99, 999, 9999}) {
-        start += small >= static_cast<std::int16_t>(nines);
+// Where the text of numbers starts, in 16-bit lanes, from low = w - Less
+// (Less 1 or 0), thousands = w / 1000 and top = w / 10^7, each saturated to
+// 2^15 - 1: a compare takes a register's worth of numbers. w >= 10^k for k
+// up to 4 is low >= 10^k - Less, up to 7 thousands >= 10^(k-3), and then
+// top >= 10^(k-7); the saturated lanes are above every bound that they are
+// compared with.
+template <bool EightDigits, int Less, typename Halves>
+[[gnu::always_inline]] inline Halves startHalves(Halves low, Halves thousands, Halves top) {
+    using Lane = std::remove_cvref_t<decltype(low[0])>;
+    Halves start = Halves{} + kUnitsDigit;
+    for (const int power : {10, 100, 1000, 10000}) {
+        start += low >= static_cast<Lane>(power - Less);
     }
     for (const int bound : {100, 1000, 10000}) {
-        start += middle >= static_cast<std::int16_t>(bound);
+        start += thousands >= static_cast<Lane>(bound);
     }
     if constexpr (!EightDigits) {
-        const I16x8 high = saturatedHalves(top);
         for (const int bound : {10, 100}) {
-            start += high >= static_cast<std::int16_t>(bound);
+            start += top >= static_cast<Lane>(bound);
         }
     }
-#if defined(__SSE2__)
-    const __m128i halves[2] = {_mm_unpacklo_epi16((__m128i)start, __m128i{}),
-                               _mm_unpackhi_epi16((__m128i)start, __m128i{})};
-    I32x8 wide;
-    std::memcpy(&wide, halves, sizeof wide);
-    return wide;
-#else
-    return __builtin_convertvector(start, I32x8);
-#endif
+    return start;
 }
 
-// Words 0 to 2 of the records, the ten digits of the integer part, with
-// `last` (the byte after them, "\n" or ".") in place of the units' ten; and
-// for reals `next`, the digits of the fraction's number in parts.fraction; and
-// `start`, where the number's text starts. The integer w splits into
-// w / 10^7, below 215 (three digits, after a "0" at byte 0), the next four
-// digits, and the last three, which go in as ten times their number. Each
-// step is taken for all G groups in turn, so that their work interleaves.
+// `start` of numberRows for the integer parts `whole`, whose thousands and
+// top (w / 10^7) are worked out. The integer part of a real may be 2^31,
+// which compares as a signed number once less 1 (and is 0 only alone); an
+// integer's is below 2^31. Two groups share their registers of 16-bit
+// lanes in the AVX2 copy, and one group fills them in the others.
 template <bool Avx2, bool EightDigits, bool Real, unsigned G>
-[[gnu::always_inline]] inline void integerRows(const Parts (&parts)[G], char last,
-                                               U32x8 (&rows)[G][8], U32x8 (&next)[G],
-                                               I32x8 (&start)[G]) {
+[[gnu::always_inline]] inline void startLanes(const U32x8 (&whole)[G], const I32x8 (&thousands)[G],
+                                              const I32x8 (&top)[G], I32x8 (&start)[G]) {
+    constexpr int less = Real ? 1 : 0;
+#if defined(__AVX2__)
+    if constexpr (Avx2 && G == 2) {
+        using I16x16 [[gnu::vector_size(32)]] = std::int16_t;
+        const auto saturated = [](I32x8 x, I32x8 y) __attribute__((always_inline)) {
+            return (I16x16)_mm256_packs_epi32((__m256i)x, (__m256i)y);
+        };
+        const I16x16 starts = startHalves<EightDigits, less>(
+            saturated((I32x8)(whole[0] - less), (I32x8)(whole[1] - less)),
+            saturated(thousands[0], thousands[1]), saturated(top[0], top[1]));
+        start[0] = (I32x8)_mm256_unpacklo_epi16((__m256i)starts, __m256i{});
+        start[1] = (I32x8)_mm256_unpackhi_epi16((__m256i)starts, __m256i{});
+        return;
+    }
+#endif
+    for (unsigned g = 0; g < G; ++g) {
+        const I16x8 starts =
+            startHalves<EightDigits, less>(saturatedHalves((I32x8)(whole[g] - less)),
+                                           saturatedHalves(thousands[g]), saturatedHalves(top[g]));
+#if defined(__SSE2__)
+        const __m128i halves[2] = {_mm_unpacklo_epi16((__m128i)starts, __m128i{}),
+                                   _mm_unpackhi_epi16((__m128i)starts, __m128i{})};
+        std::memcpy(&start[g], halves, sizeof start[g]);
+#else
+        start[g] = __builtin_convertvector(starts, I32x8);
+#endif
+    }
+}
+
+// ASCII digits from the digits of fourDigits, with `last` in place of the
+// fourth when that is 0.
+inline constexpr std::uint32_t kZeros = 0x30303030;
+inline constexpr std::uint32_t zerosThen(char last) {
+    return (kZeros & 0xffffff) | static_cast<std::uint32_t>(last) << 24;
+}
+
+// Words 0 to 4 of the records of G groups of numbers (3 and 4 only for
+// reals), and `start`, where each number's text starts. The integer part w
+// splits into w / 10^7, below 215 (three digits, after a "0" at byte 0),
+// the next four digits, and the last three, which go in as ten times their
+// number, so that "." or "\n" takes the place of the fourth digit; the
+// fraction into its first four digits and its last two, then "\n". Each
+// step is taken for all G groups in turn, so that their work interleaves,
+// and numbers of two groups share a register where one group's would leave
+// half of it empty. With EightDigits, w / 10^7 is a single digit.
+template <bool Avx2, bool EightDigits, bool Real, unsigned G>
+[[gnu::always_inline]] inline void numberRows(const Parts (&parts)[G], U32x8 (&rows)[G][8],
+                                              I32x8 (&start)[G]) {
+    static_assert(G == 1 || G == 2);
     U32x8 whole[G];
     I32x8 thousands[G];
     I32x8 top[G];
+    I32x8 middle[G];     // (w / 1000) mod 10^4
+    I32x8 lastThree[G];  // ten times w mod 1000
     for (unsigned g = 0; g < G; ++g) {
         whole[g] = (U32x8)parts[g].whole - (U32x8)parts[g].carry;
-        thousands[g] = quotient(toDoubles(parts[g].whole) - toDoubles(parts[g].carry), 1000);
+        thousands[g] = thousandths<Avx2>(whole[g]);
     }
     for (unsigned g = 0; g < G; ++g) {
-        top[g] = singleQuotient(thousands[g], 10000);
+        top[g] = floorQuotients<10000, 2147484>(thousands[g]);  // w <= 2^31
+        middle[g] = thousands[g] - shortProducts<Avx2, 10000>(top[g]);
     }
-    // The chunks below 10^4 are worked out modulo 2^16, in the low halves.
+    // w mod 1000 in the low 16 bits of each lane, worked out modulo 2^16.
     for (unsigned g = 0; g < G; ++g) {
-        const U16x16 middle = (U16x16)thousands[g] - lowProducts<Avx2, 10000>((U16x16)top[g]);
-        fourDigits<Avx2>((U32x8)top[g] | (U32x8)middle << 16, rows[g][0], rows[g][1]);
+        const U16x16 rest = (U16x16)whole[g] - lowProducts<Avx2, 1000>((U16x16)thousands[g]);
+        lastThree[g] = shortProducts<Avx2, 10>((I32x8)rest);
     }
-    U32x8 tails[G];
-    for (unsigned g = 0; g < G; ++g) {
-        tails[g] = (U32x8)(lowProducts<Avx2, 10>((U16x16)whole[g]) -
-                           lowProducts<Avx2, 10000>((U16x16)thousands[g])) &
-                   0xffff;
-    }
-    if constexpr (Real || G == 1) {
+    startLanes<Avx2, EightDigits, Real>(whole, thousands, top, start);
+    constexpr std::uint32_t afterUnits = zerosThen(Real ? '.' : '\n');
+    // The other group's numbers, or none.
+    const auto partner = [](const I32x8(&x)[G]) __attribute__((always_inline)) {
+        return G == 2 ? x[G - 1] : I32x8{};
+    };
+    U32x8 unused;
+    U32x8& partnerRow = G == 2 ? rows[G - 1][4] : unused;
+    if constexpr (EightDigits) {
         for (unsigned g = 0; g < G; ++g) {
-            fourDigits<Avx2>(tails[g] | (U32x8)parts[g].fraction << 16, rows[g][2], next[g]);
+            rows[g][0] = ((U32x8)top[g] << 24) + kZeros;
+            fourDigits<Avx2>(middle[g], lastThree[g], rows[g][1], rows[g][2]);
+            rows[g][1] += kZeros;
+            rows[g][2] += afterUnits;
         }
     } else {
-        // Integers have no fraction: the last digits of two groups go together.
-        for (unsigned g = 0; g < G; g += 2) {
-            fourDigits<Avx2>(tails[g] | tails[g + 1] << 16, rows[g][2], rows[g + 1][2]);
+        for (unsigned g = 0; g < G; ++g) {
+            fourDigits<Avx2>(top[g], middle[g], rows[g][0], rows[g][1]);
+            rows[g][0] += kZeros;
+            rows[g][1] += kZeros;
         }
-    }
-    for (unsigned g = 0; g < G; ++g) {
-        rows[g][2] += std::uint32_t(last - '0') << 24;
-    }
-    // The count of digits beyond the first: below is whole - 1, which
-    // compares as a signed number (whole may be 2^31, and is 0 only alone).
-    for (unsigned g = 0; g < G; ++g) {
-        const I32x8 below = (I32x8)(whole[g] - 1);
-        if constexpr (Avx2) {
-            constexpr unsigned powers = EightDigits ? 7 : 9;
-            I32x8 beyond{};
-            std::int64_t nines = 9;
-            for (unsigned k = 0; k < powers; ++k, nines = nines * 10 + 9) {
-                beyond -= compareLanes<Avx2, false>(below, static_cast<std::int32_t>(nines));
+        if constexpr (!Real) {
+            fourDigits<Avx2>(lastThree[0], partner(lastThree), rows[0][2],
+                             G == 2 ? rows[G - 1][2] : unused);
+            for (unsigned g = 0; g < G; ++g) {
+                rows[g][2] += afterUnits;
             }
-            start[g] = static_cast<std::int32_t>(kUnitsDigit) - beyond;
-        } else {
-            start[g] = digitsStart<EightDigits>(below, thousands[g], top[g]);
         }
+    }
+    if constexpr (Real) {
+        I32x8 front[G];    // the fraction's first four digits
+        I32x8 lastTwo[G];  // and its last two
+        for (unsigned g = 0; g < G; ++g) {
+            front[g] = floorQuotients<100, 1000000>(parts[g].fraction);
+            lastTwo[g] = parts[g].fraction - shortProducts<Avx2, 100>(front[g]);
+        }
+        if constexpr (EightDigits && G == 1) {
+            // The last two as the first two of four digits, then "\n".
+            fourDigits<Avx2>(front[0], shortProducts<Avx2, 100>(lastTwo[0]), rows[0][3],
+                             rows[0][4]);
+            rows[0][3] += kZeros;
+            rows[0][4] += 0x3030 | '\n' << 16;
+            return;
+        } else if constexpr (EightDigits) {
+            fourDigits<Avx2>(front[0], front[1], rows[0][3], rows[1][3]);
+        } else {
+            for (unsigned g = 0; g < G; ++g) {
+                fourDigits<Avx2>(lastThree[g], front[g], rows[g][2], rows[g][3]);
+                rows[g][2] += afterUnits;
+            }
+        }
+        for (unsigned g = 0; g < G; ++g) {
+            rows[g][3] += kZeros;
+        }
+        const U16x16 pairs =
+            digitPairs<Avx2>(packLanes<Avx2>(lastTwo[0], partner(lastTwo))) + 0x3030;
+        unpackLanes<Avx2>(pairs, U16x16{} + '\n', rows[0][4], partnerRow);
     }
 }
 
-// The records of the lines of G groups of eight integers, of which the
+// The records of the lines of G groups of eight numbers, of which the
 // first count are printed.
+template <bool Avx2, bool EightDigits, bool Real, unsigned G>
+[[gnu::always_inline]] inline void numberLines(const Parts (&parts)[G],
+                                               const std::uint32_t* offsets, unsigned count,
+                                               SharedTop& shared, LineText* texts) {
+    U32x8 rows[G][8] = {};
+    I32x8 start[G];
+    numberRows<Avx2, EightDigits, Real, G>(parts, rows, start);
+    // Unrolled, the rows stay in registers: a rolled loop over the groups
+    // keeps them in memory and clears them at every pass.
+#pragma GCC unroll 2
+    for (unsigned g = 0; g < G; ++g) {
+        putRecords<Avx2, Real>(offsets + 8 * g, lastPrinted(g, count), shared, start[g],
+                               parts[g].negative, rows[g], texts + 8 * g);
+    }
+}
+
+// Those of integers, and of reals.
 template <bool Avx2, bool EightDigits, unsigned G>
 [[gnu::always_inline]] inline void integerLines(const Parts (&parts)[G],
                                                 const std::uint32_t* offsets, unsigned count,
                                                 SharedTop& shared, LineText* texts) {
-    U32x8 rows[G][8] = {};
-    U32x8 unused[G];
-    I32x8 start[G];
-    integerRows<Avx2, EightDigits, false, G>(parts, '\n', rows, unused, start);
-#pragma GCC unroll 2
-    for (unsigned g = 0; g < G; ++g) {
-        putRecords<Avx2, false>(offsets + 8 * g, lastPrinted(g, count), shared, start[g],
-                                parts[g].negative, rows[g], texts + 8 * g);
-    }
+    numberLines<Avx2, EightDigits, false, G>(parts, offsets, count, shared, texts);
 }
 
-// The records of the lines of G groups of eight reals, of which the first
-// count are printed: the fraction's first four digits come with the integer
-// part's last ones, then its last two and "\n".
 template <bool Avx2, bool EightDigits, unsigned G>
 [[gnu::always_inline]] inline void realLines(const Parts (&parts)[G], const std::uint32_t* offsets,
                                              unsigned count, SharedTop& shared, LineText* texts) {
-    U32x8 rows[G][8] = {};
-    Parts front[G];
-    for (unsigned g = 0; g < G; ++g) {
-        front[g] = parts[g];
-        front[g].fraction = singleQuotient(parts[g].fraction, 100);
-    }
-    U32x8 next[G];
-    I32x8 start[G];
-    integerRows<Avx2, EightDigits, true, G>(front, '.', rows, next, start);
-    for (unsigned g = 0; g < G; ++g) {
-        rows[g][3] = next[g];
-        const U16x16 lastTwo =
-            (U16x16)parts[g].fraction - lowProducts<Avx2, 100>((U16x16)front[g].fraction);
-        rows[g][4] = ((U32x8)digitPairs<Avx2>(lastTwo) & 0xffff) + (0x3030 | '\n' << 16);
-    }
-    for (unsigned g = 0; g < G; ++g) {
-        putRecords<Avx2, true>(offsets + 8 * g, lastPrinted(g, count), shared, start[g],
-                               parts[g].negative, rows[g], texts + 8 * g);
-    }
+    numberLines<Avx2, EightDigits, true, G>(parts, offsets, count, shared, texts);
 }
 
 }  // namespace TOVRAKEL_COPY::number_text

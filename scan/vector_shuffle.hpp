@@ -18,6 +18,10 @@ struct LaneIndex<1> {
     using type = std::int8_t;
 };
 template <>
+struct LaneIndex<2> {
+    using type = std::int16_t;
+};
+template <>
 struct LaneIndex<4> {
     using type = std::int32_t;
 };

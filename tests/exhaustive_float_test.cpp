@@ -1,9 +1,10 @@
-// The hard cases of the FLOAT and DOUBLE lines in bulk, formatted by the tool
-// and by the C library's %f: every finite float of magnitude below 2^31
-// (about 2.65 billion), and about 800 million doubles at and next to a half
-// at the sixth decimal, where the rounding decides the last digit; each on
-// both paths, the eight-digit one taking the values below its bound, in the
-// copy built for this processor's vector unit.
+// The hard cases of the numeric lines in bulk, formatted by the tool and by
+// the C library's %f and %d: every finite float of magnitude below 2^31
+// (about 2.65 billion), about 800 million doubles at and next to a half at
+// the sixth decimal, where the rounding decides the last digit, and every
+// 32-bit integer that a line can hold; each on both paths, the eight-digit
+// one taking the values below its bound, in the copy built for this
+// processor's vector unit.
 // Opt-in (label "exhaustive"), spread over all cores.
 #include <gtest/gtest.h>
 
@@ -27,14 +28,15 @@ namespace {
 // in full batches as the scans print them, and compares each line with
 // snprintf's. Returns the number of batches with a difference; `firstBad` gets
 // a differing pattern.
-template <bool EightDigits, typename Bits, typename Pattern>
+template <bool EightDigits, typename Bits, typename Pattern, bool Real = true>
 std::uint64_t mismatchedBatches(std::uint64_t count, Pattern pattern, Bits& firstBad) {
-    using Real = std::conditional_t<sizeof(Bits) == 4, float, double>;
+    using Value = std::conditional_t<!Real, std::int32_t,
+                                     std::conditional_t<sizeof(Bits) == 4, float, double>>;
     constexpr std::uint64_t chunk = std::uint64_t{1} << 20;  // a multiple of a batch
     std::atomic<std::uint64_t> next{0};
     std::atomic<std::uint64_t> mismatches{0};
     std::atomic<Bits> bad{0};
-    const BatchWriter<Bits> putBatch = batchWriterHere<EightDigits, Bits>(true);
+    const BatchWriter<Bits> putBatch = batchWriterHere<EightDigits, Bits>(Real);
     const auto work = [&] {
         std::string ours;
         Sink out = memorySink(ours);
@@ -56,9 +58,12 @@ std::uint64_t mismatchedBatches(std::uint64_t count, Pattern pattern, Bits& firs
                 flushSink(out);
                 std::size_t at = 0;
                 for (const Bits bits : batch.bits) {
+                    const Value value = std::bit_cast<Value>(bits);
                     const auto size = static_cast<std::size_t>(
-                        std::snprintf(theirs, sizeof theirs, "0000: %f\n",
-                                      static_cast<double>(std::bit_cast<Real>(bits))));
+                        Real ? std::snprintf(theirs, sizeof theirs, "0000: %f\n",
+                                             static_cast<double>(value))
+                             : std::snprintf(theirs, sizeof theirs, "0000: %d\n",
+                                             static_cast<int>(value)));
                     if (ours.compare(at, size, theirs) != 0) {
                         if (mismatches.fetch_add(1) == 0) {
                             bad = bits;
@@ -131,6 +136,27 @@ void expectDoublesNextToAHalfBelow(std::uint64_t bound) {
 TEST(Exhaustive, DoublesNextToAHalfFormatAsTheCLibraryDoes) {
     expectDoublesNextToAHalfBelow<false>(2147483648u);
     expectDoublesNextToAHalfBelow<true>(99999999u);
+}
+
+// Every integer of magnitude at most a bound, 0, -1, 1, -2, 2 and so on.
+template <bool EightDigits>
+void expectIntegersUpTo(std::uint32_t bound) {
+    std::uint32_t firstBad = 0;
+    const std::uint64_t mismatches =
+        mismatchedBatches<EightDigits, std::uint32_t, std::uint32_t (*)(std::uint64_t), false>(
+            2 * std::uint64_t{bound} + 1,
+            [](std::uint64_t i) {
+                const auto half = static_cast<std::uint32_t>(i / 2);
+                return i % 2 == 0 ? half : ~half;
+            },
+            firstBad);
+    EXPECT_EQ(mismatches, 0u) << "a differing integer: " << static_cast<std::int32_t>(firstBad);
+}
+
+TEST(Exhaustive, EveryIntegerOfALineFormatsAsTheCLibraryDoes) {
+    // Every value but -2^31, which no bounds let through.
+    expectIntegersUpTo<false>(2147483647);
+    expectIntegersUpTo<true>(99999999);
 }
 
 }  // namespace
