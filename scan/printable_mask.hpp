@@ -17,22 +17,22 @@
 
 namespace TOVRAKEL_COPY {
 
-// Bit i set when byte i of the 64 at `at` is printable.
-[[gnu::always_inline]] inline std::uint64_t printableMaskPlain(const unsigned char* at) {
-    std::uint64_t mask = 0;
-    for (int i = 0; i < 64; ++i) {
-        mask |= std::uint64_t{at[i] >= 0x20 && at[i] <= 0x7e} << i;
-    }
-    return mask;
+[[gnu::always_inline]] inline bool isPrintable(unsigned char byte) {
+    return byte >= 0x20 && byte <= 0x7e;
 }
 
 // Bit i set when byte i of the 32 at `at` is printable.
 [[gnu::always_inline]] inline std::uint32_t printableMask32Plain(const unsigned char* at) {
     std::uint32_t mask = 0;
     for (int i = 0; i < 32; ++i) {
-        mask |= std::uint32_t{at[i] >= 0x20 && at[i] <= 0x7e} << i;
+        mask |= std::uint32_t{isPrintable(at[i])} << i;
     }
     return mask;
+}
+
+// The same for the 64 at `at`, from its two halves.
+[[gnu::always_inline]] inline std::uint64_t printableMaskPlain(const unsigned char* at) {
+    return printableMask32Plain(at) | std::uint64_t{printableMask32Plain(at + 32)} << 32;
 }
 
 #if defined(__SSE2__)
@@ -44,14 +44,6 @@ namespace TOVRAKEL_COPY {
     const __m128i printable =
         _mm_cmpgt_epi8(_mm_set1_epi8(-33), _mm_add_epi8(bytes, _mm_set1_epi8(0x60)));
     return static_cast<std::uint16_t>(_mm_movemask_epi8(printable));
-}
-
-[[gnu::always_inline]] inline std::uint64_t printableMaskSse2(const unsigned char* at) {
-    std::uint64_t mask = 0;
-    for (int i = 0; i < 4; ++i) {
-        mask |= std::uint64_t{printableMask16Sse2(at + 16 * i)} << (16 * i);
-    }
-    return mask;
 }
 
 [[gnu::always_inline]] inline std::uint32_t printableMask32Sse2(const unsigned char* at) {
@@ -68,21 +60,7 @@ namespace TOVRAKEL_COPY {
         _mm256_cmpgt_epi8(_mm256_set1_epi8(-33), _mm256_add_epi8(bytes, _mm256_set1_epi8(0x60)));
     return static_cast<std::uint32_t>(_mm256_movemask_epi8(printable));
 }
-
-[[gnu::always_inline]] inline std::uint64_t printableMaskAvx2(const unsigned char* at) {
-    return printableMask32Avx2(at) | std::uint64_t{printableMask32Avx2(at + 32)} << 32;
-}
 #endif
-
-[[gnu::always_inline]] inline std::uint64_t printableMask(const unsigned char* at) {
-#if defined(__AVX2__)
-    return printableMaskAvx2(at);
-#elif defined(__SSE2__)
-    return printableMaskSse2(at);
-#else
-    return printableMaskPlain(at);
-#endif
-}
 
 [[gnu::always_inline]] inline std::uint32_t printableMask32(const unsigned char* at) {
 #if defined(__AVX2__)
@@ -92,6 +70,11 @@ namespace TOVRAKEL_COPY {
 #else
     return printableMask32Plain(at);
 #endif
+}
+
+// Bit i set when byte i of the 64 at `at` is printable.
+[[gnu::always_inline]] inline std::uint64_t printableMask(const unsigned char* at) {
+    return printableMask32(at) | std::uint64_t{printableMask32(at + 32)} << 32;
 }
 
 }  // namespace TOVRAKEL_COPY

@@ -247,7 +247,7 @@ inline std::uint32_t runStart(const unsigned char* bytes, std::uint32_t end) {
             return start;
         }
     }
-    while (start > 0 && bytes[start - 1] >= 0x20 && bytes[start - 1] <= 0x7e) {
+    while (start > 0 && isPrintable(bytes[start - 1])) {
         --start;
     }
     return start;
