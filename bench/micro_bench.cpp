@@ -76,18 +76,21 @@ struct NullSink {
 
 // Lines as the scans write them: a full batch per iteration, at offsets
 // 0, 4, 8, ..., with the patterns taken in turn. Filling the batch is counted
-// too, as the walk does it.
+// too, in whole vectors as the walk stores its matches (a store per value
+// took a sixth of the time).
 template <typename Bits, typename Put>
 void toolLines(benchmark::State& state, const std::vector<Bits>& patterns, Put put) {
     NullSink out;
     Matches<Bits> batch;
     batch.count = batch.kCapacity;
+    static_assert(kSamples % batch.kCapacity == 0);
     std::size_t i = 0;
     for (auto _ : state) {
-        for (unsigned k = 0; k < batch.kCapacity; ++k, ++i) {
-            batch.offsets[k] = static_cast<std::uint32_t>(i * 4);
-            batch.bits[k] = patterns[i & (kSamples - 1)];
+        std::memcpy(batch.bits, &patterns[i & (kSamples - 1)], sizeof batch.bits);
+        for (unsigned k = 0; k < batch.kCapacity; ++k) {
+            batch.offsets[k] = static_cast<std::uint32_t>((i + k) * 4);
         }
+        i += batch.kCapacity;
         put(out.sink, batch);
     }
     state.SetItemsProcessed(state.iterations() * batch.kCapacity);
