@@ -216,7 +216,6 @@ inline bool putNumberLines(Sink& out, const Matches<Bits>& matches) {
     constexpr bool Avx2 = number_text::kAvx2;
     constexpr unsigned lanes = number_text::kGroupLanes<Avx2>;
     constexpr unsigned groups = number_text::kGroups<Avx2>;
-    LineText texts[kTexts];
     number_text::SharedTop shared;
     // Offsets ascend: where the first and the last share their top half,
     // every group of the batch does.
@@ -224,29 +223,49 @@ inline bool putNumberLines(Sink& out, const Matches<Bits>& matches) {
         number_text::shareTop<Avx2, Real>(shared, matches.offsets[0]);
         shared.wholeBatch = true;
     }
-    for (unsigned k = 0; k < matches.count; k += lanes) {
-        checkLanes<Real, lanes>(matches.bits + k);
-        number_text::Parts parts[groups];
-        for (unsigned g = 0; g < groups; ++g) {
-            const Bits* const bits = matches.bits + k + 8 * g;
-            if constexpr (!Real) {
-                parts[g] = number_text::integerParts(bits);
-            } else if constexpr (sizeof(Bits) == 4) {
-                parts[g] = number_text::floatParts<Avx2>(bits);
+    const auto putGroups = [&](number_text::LineOut & to) __attribute__((always_inline)) {
+        for (unsigned k = 0; k < matches.count; k += lanes) {
+            checkLanes<Real, lanes>(matches.bits + k);
+            number_text::Parts parts[groups];
+            for (unsigned g = 0; g < groups; ++g) {
+                const Bits* const bits = matches.bits + k + 8 * g;
+                if constexpr (!Real) {
+                    parts[g] = number_text::integerParts(bits);
+                } else if constexpr (sizeof(Bits) == 4) {
+                    parts[g] = number_text::floatParts<Avx2>(bits);
+                } else {
+                    parts[g] = number_text::doubleParts<Avx2>(bits);
+                }
+            }
+            if constexpr (Real) {
+                number_text::realLines<Avx2, EightDigits, groups>(parts, matches.offsets + k,
+                                                                  matches.count - k, shared, to);
             } else {
-                parts[g] = number_text::doubleParts<Avx2>(bits);
+                number_text::integerLines<Avx2, EightDigits, groups>(parts, matches.offsets + k,
+                                                                     matches.count - k, shared, to);
             }
         }
-        if constexpr (Real) {
-            number_text::realLines<Avx2, EightDigits, groups>(parts, matches.offsets + k,
-                                                              matches.count - k, shared, texts + k);
-        } else {
-            number_text::integerLines<Avx2, EightDigits, groups>(
-                parts, matches.offsets + k, matches.count - k, shared, texts + k);
+    };
+    if constexpr (number_text::kStraightLines<Avx2, Real>) {
+        // Each line writes 16 bytes from its number's piece on, which starts
+        // eight hex digits at most from the line's start.
+        static_assert(kLongestNumericLine >= 8 + 16);
+        LineCursor cursor = beginLines(out);
+        if (!roomForLines(out, cursor, matches.count)) {
+            return false;
         }
+        number_text::LineOut to{nullptr, cursor.at};
+        putGroups(to);
+        cursor.at = to.at;
+        endLines(out, cursor);
+        return true;
+    } else {
+        LineText texts[kTexts];
+        number_text::LineOut to{texts, nullptr};
+        putGroups(to);
+        constexpr unsigned end = Real ? number_text::kRealEnd : number_text::kIntegerEnd;
+        return putLines<end, EightDigits, lanes>(out, matches, texts);
     }
-    constexpr unsigned end = Real ? number_text::kRealEnd : number_text::kIntegerEnd;
-    return putLines<end, EightDigits, lanes>(out, matches, texts);
 }
 
 // The same as a function of its own with everything that it calls inlined,

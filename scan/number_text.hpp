@@ -87,6 +87,12 @@ constexpr unsigned halfPlace(unsigned k) {
     return 2 * (k % 4) + k / 4;
 }
 
+// Integer lines written straight from registers (putIntegerLines) gather
+// the number's piece from a half of their own.
+inline constexpr unsigned kPieceSign = 14;  // the byte of '-' in a number's half
+inline constexpr unsigned kPieceEnd = 14;   // the piece's length, plus s
+static_assert(kIntegerEnd == 12 && kPieceEnd == 2 + kIntegerEnd);
+
 // The records are built as rows of 32-bit words, row j holding word j of
 // eight records: words 0 to 2 the integer part (the digits of the chunks
 // below 10^7, below 10^4 and below 10^3 in turn), 3 and 4 the fraction, then these.
@@ -674,6 +680,9 @@ struct SharedTop {
     I32x8 lengthBase{};
     U32x8 tail{};
     U32x8 topTail{};
+    std::uint32_t hexDigits = 0;  // the count of the offsets' hex digits
+    I64x4 hexDrop{};              // the bits of the eight hex digits before the printed ones
+    I32x8 lineBase{};             // an integer's line's length, plus its number's `s`
 };
 
 // The metadata word's base and the last word of a record whose offset's
@@ -701,34 +710,154 @@ template <bool Avx2, bool Real>
 [[gnu::always_inline]] inline void shareTop(SharedTop& shared, std::uint32_t offset) {
     shared.top = offset >> 16;
     shared.digits = hex_offset::fourDigitLanes<kRegisterBytes<Avx2>>(U32x8{} + shared.top);
-    shared.hexStart = kHexEnd - hex_offset::digitCountLanes(U32x8{} + offset);
+    shared.hexDigits = hex_offset::digitCount(offset);
+    shared.hexDrop = I64x4{} + 8 * (8 - shared.hexDigits);
+    shared.lineBase = I32x8{} + static_cast<std::int32_t>(shared.hexDigits + kPieceEnd);
+    shared.hexStart = I32x8{} + static_cast<std::int32_t>(kHexEnd - shared.hexDigits);
     shared.topTail =
         recordPieces<Real>(shared.digits, shared.hexStart, shared.lengthBase, shared.tail);
 }
+
+// Where the lines of the groups go, each group's after the one before: its
+// records from `texts` on, or, for integers in the AVX2 copy (kStraightLines),
+// the lines themselves from `at` on.
+struct LineOut {
+    LineText* texts;
+    char* at;
+};
+template <bool Avx2, bool Real>
+inline constexpr bool kStraightLines = Avx2 && !Real;
+
+#if defined(__AVX2__)
+// An integer's line straight from registers, two pieces: the offset's hex
+// digits, 8 bytes with the printed ones first, and at `digits` bytes from the
+// line's start its number's piece, ": ", the sign, the digits and "\n" in 16
+// bytes. The copies run past the pieces, 16 - 1 bytes at most past the line
+// (kPieceEnd), which the next line or the room for the lines covers.
+//
+// The piece is gathered by one byte shuffle from the number's half, rows 0
+// to 3 of words: byte 0 `s`, where the digits start less one for a negative
+// number, the ten digits at bytes 1 to 10 behind their leading zeros, "\n",
+// ": -" at bytes 12 to 14 and byte 15 `t`, the byte that follows ": " (the
+// sign's, or the first digit's). Its bytes are ": ", byte t, then bytes s + 1
+// on; a byte shuffle reads the low four bits of each index, so the bytes past
+// the piece are others of the half.
+
+[[gnu::always_inline]] inline void putIntegerLines(char*& at, unsigned printed, bool uniform,
+                                                   std::uint32_t digits, I64x4 drop, I32x8 lineBase,
+                                                   U32x8 high, U32x8 low, I32x8 start,
+                                                   I32x8 negative, const U32x8 (&rows)[8]) {
+    const I32x8 s = start + negative;
+    // Byte 0 of row 0 is the "0" of an integer part below 10^10, and s < 16.
+    const U32x8 first = rows[0] ^ (U32x8)(s + '0');
+    const I32x8 t = (I32x8)_mm256_blendv_epi8((__m256i)start, (__m256i)(I32x8{} + kPieceSign),
+                                              (__m256i)negative);
+    const U32x8 last = ((U32x8)t << 24) | (':' | ' ' << 8 | '-' << 16);
+    const I32x8 lengths = lineBase - s;
+    // Halves of lines k and k + 4 in halves[k], as in storeHalves.
+    const __m256i p01 = _mm256_unpacklo_epi32((__m256i)first, (__m256i)rows[1]);
+    const __m256i q01 = _mm256_unpackhi_epi32((__m256i)first, (__m256i)rows[1]);
+    const __m256i p23 = _mm256_unpacklo_epi32((__m256i)rows[2], (__m256i)last);
+    const __m256i q23 = _mm256_unpackhi_epi32((__m256i)rows[2], (__m256i)last);
+    const __m256i halves[4] = {_mm256_unpacklo_epi64(p01, p23), _mm256_unpackhi_epi64(p01, p23),
+                               _mm256_unpacklo_epi64(q01, q23), _mm256_unpackhi_epi64(q01, q23)};
+    // Each index byte: 12, 13, t, then s + 1 on.
+    const __m256i spread = _mm256_setr_epi8(-128, -128, 15, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                            -128, -128, 15, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+    const __m256i steps = _mm256_setr_epi8(12, 13, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 12,
+                                           13, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13);
+    __m256i pieces[4];  // lines k and k + 4
+    for (unsigned k = 0; k < 4; ++k) {
+        const __m256i index = _mm256_add_epi8(_mm256_shuffle_epi8(halves[k], spread), steps);
+        pieces[k] = _mm256_shuffle_epi8(halves[k], index);
+    }
+    // The offsets' eight hex digits as 64-bit lanes, lines 0, 1, 4, 5 and 2, 3, 6, 7.
+    __m256i hex[2] = {_mm256_unpacklo_epi32((__m256i)high, (__m256i)low),
+                      _mm256_unpackhi_epi32((__m256i)high, (__m256i)low)};
+    // 64 bits a line's length, each added to `at` from memory: GCC would
+    // take each out of a register with an instruction of its own.
+    std::uint64_t length[8];
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(length),
+                        _mm256_cvtepu32_epi64(_mm256_castsi256_si128((__m256i)lengths)));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(length + 4),
+                        _mm256_cvtepu32_epi64(_mm256_extracti128_si256((__m256i)lengths, 1)));
+    __asm__("" : "+m"(length));
+    if (uniform && printed == 8) {
+        for (__m256i& h : hex) {
+            h = _mm256_srlv_epi64(h, (__m256i)drop);
+        }
+#pragma GCC unroll 8
+        for (unsigned k = 0; k < 8; ++k) {
+            const __m256i& pair = hex[k / 2 % 2];
+            const __m128i text =
+                k < 4 ? _mm256_castsi256_si128(pair) : _mm256_extracti128_si256(pair, 1);
+            if (k % 2 == 0) {
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(at), text);
+            } else {
+                _mm_storeh_pd(reinterpret_cast<double*>(at), _mm_castsi128_pd(text));
+            }
+            const __m128i piece = k < 4 ? _mm256_castsi256_si128(pieces[k % 4])
+                                        : _mm256_extracti128_si256(pieces[k % 4], 1);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(at + digits), piece);
+            at += length[k];
+        }
+        return;
+    }
+    // Lines past the count, or offsets of two widths: one by one.
+    std::uint64_t texts[8];
+    std::memcpy(texts, hex, sizeof texts);
+    char lines[4][32];
+    std::memcpy(lines, pieces, sizeof lines);
+    std::uint32_t digitCounts[8];
+    std::memcpy(digitCounts, &lineBase, sizeof digitCounts);
+    for (unsigned k = 0; k < printed; ++k) {
+        const std::uint32_t count = digitCounts[k] - kPieceEnd;
+        const std::uint64_t text = texts[(k & 1) + (k & 4) / 2 + (k & 2) * 2] >> (8 * (8 - count));
+        std::memcpy(at, &text, sizeof text);
+        std::memcpy(at + count, lines[k % 4] + 16 * (k / 4), 16);
+        at += length[k];
+    }
+}
+#endif
 
 // The hex digits of the offsets, ": -", where the offset's text starts, and
 // byte 0, the length of the line through its units digit: the offset's
 // piece, with the sign of a negative number, and the integer part's digits;
 // and byte 19, where the number starts. Then the records, or for integers
-// (not Real) their halves. The lines of the group that are printed end with
-// the one at offsets[last].
+// (not Real) their halves, or the lines (kStraightLines). The first
+// `printed` lines of the group are printed.
 template <bool Avx2, bool Real>
-[[gnu::always_inline]] inline void putRecords(const std::uint32_t* offsets, unsigned last,
+[[gnu::always_inline]] inline void putRecords(const std::uint32_t* offsets, unsigned printed,
                                               SharedTop& shared, I32x8 start, I32x8 negative,
-                                              U32x8 (&rows)[8], LineText* texts) {
+                                              U32x8 (&rows)[8], LineOut& out) {
     constexpr unsigned piece = kRegisterBytes<Avx2>;
     U32x8 offset;
     std::memcpy(&offset, offsets, sizeof offset);
     const U32x8 lowDigits = hex_offset::fourDigitLanes<piece>(offset);
+    const std::uint32_t top = offsets[0] >> 16;
+    const bool sharesTop = shared.wholeBatch || top == offsets[std::max(printed, 1u) - 1] >> 16;
+    if (sharesTop && !shared.wholeBatch && top != shared.top) {
+        shareTop<Avx2, Real>(shared, offsets[0]);
+    }
+#if defined(__AVX2__)
+    if constexpr (kStraightLines<Avx2, Real>) {
+        if (sharesTop) {
+            putIntegerLines(out.at, printed, true, shared.hexDigits, shared.hexDrop,
+                            shared.lineBase, shared.digits, lowDigits, start, negative, rows);
+        } else {
+            putIntegerLines(
+                out.at, printed, false, 0, I64x4{},
+                hex_offset::digitCountLanes(offset) + static_cast<std::int32_t>(kPieceEnd),
+                hex_offset::fourDigitLanes<piece>(offset >> 16), lowDigits, start, negative, rows);
+        }
+        return;
+    }
+#endif
     U32x8 highDigits;
     I32x8 lengthBase;
     U32x8 tail;
     U32x8 topTail[2];
-    const std::uint32_t top = offsets[0] >> 16;
-    if (shared.wholeBatch || top == offsets[last] >> 16) {
-        if (!shared.wholeBatch && top != shared.top) {
-            shareTop<Avx2, Real>(shared, offsets[0]);
-        }
+    if (sharesTop) {
         highDigits = shared.digits;
         lengthBase = shared.lengthBase;
         tail = shared.tail;
@@ -747,22 +876,22 @@ template <bool Avx2, bool Real>
         rows[kHexHighWord] = highDigits;
         rows[kHexLowWord] = lowDigits;
         rows[kTailWord] = tail;
-        storeRecords<Avx2>(rows, topTail, texts);
+        storeRecords<Avx2>(rows, topTail, out.texts);
     } else {
         rows[3] = (U32x8)(unitsLength + (start << 8));
         rows[4] = highDigits;
         rows[5] = lowDigits;
         rows[6] = tail;
         rows[7] = tail;
-        storeHalves<Avx2>(rows, reinterpret_cast<char*>(texts));
+        storeHalves<Avx2>(rows, reinterpret_cast<char*>(out.texts));
     }
+    out.texts += 8;
 }
 static_assert(kHalfUnitsLength == 12 && kHalfStart == 13 && kHalfHexStart == 14);
 
-// Where the printed lines of group g end among the count lines from the
-// first group's on (none printed: at its first).
-inline unsigned lastPrinted(unsigned g, unsigned count) {
-    return count > 8 * g ? std::min(7u, count - 1 - 8 * g) : 0;
+// How many of group g's lines are printed, of the count lines from the first group's on.
+inline unsigned printedLines(unsigned g, unsigned count) {
+    return count > 8 * g ? std::min(8u, count - 8 * g) : 0;
 }
 
 // Eight signed 32-bit lanes as 16-bit lanes, each saturated to 2^15 - 1;
@@ -943,7 +1072,7 @@ template <bool Avx2, bool EightDigits, bool Real, unsigned G>
 template <bool Avx2, bool EightDigits, bool Real, unsigned G>
 [[gnu::always_inline]] inline void numberLines(const Parts (&parts)[G],
                                                const std::uint32_t* offsets, unsigned count,
-                                               SharedTop& shared, LineText* texts) {
+                                               SharedTop& shared, LineOut& out) {
     U32x8 rows[G][8] = {};
     I32x8 start[G];
     numberRows<Avx2, EightDigits, Real, G>(parts, rows, start);
@@ -951,8 +1080,8 @@ template <bool Avx2, bool EightDigits, bool Real, unsigned G>
     // keeps them in memory and clears them at every pass.
 #pragma GCC unroll 2
     for (unsigned g = 0; g < G; ++g) {
-        putRecords<Avx2, Real>(offsets + 8 * g, lastPrinted(g, count), shared, start[g],
-                               parts[g].negative, rows[g], texts + 8 * g);
+        putRecords<Avx2, Real>(offsets + 8 * g, printedLines(g, count), shared, start[g],
+                               parts[g].negative, rows[g], out);
     }
 }
 
@@ -960,14 +1089,14 @@ template <bool Avx2, bool EightDigits, bool Real, unsigned G>
 template <bool Avx2, bool EightDigits, unsigned G>
 [[gnu::always_inline]] inline void integerLines(const Parts (&parts)[G],
                                                 const std::uint32_t* offsets, unsigned count,
-                                                SharedTop& shared, LineText* texts) {
-    numberLines<Avx2, EightDigits, false, G>(parts, offsets, count, shared, texts);
+                                                SharedTop& shared, LineOut& out) {
+    numberLines<Avx2, EightDigits, false, G>(parts, offsets, count, shared, out);
 }
 
 template <bool Avx2, bool EightDigits, unsigned G>
 [[gnu::always_inline]] inline void realLines(const Parts (&parts)[G], const std::uint32_t* offsets,
-                                             unsigned count, SharedTop& shared, LineText* texts) {
-    numberLines<Avx2, EightDigits, true, G>(parts, offsets, count, shared, texts);
+                                             unsigned count, SharedTop& shared, LineOut& out) {
+    numberLines<Avx2, EightDigits, true, G>(parts, offsets, count, shared, out);
 }
 
 }  // namespace TOVRAKEL_COPY::number_text
