@@ -246,10 +246,12 @@ inline bool putNumberLines(Sink& out, const Matches<Bits>& matches) {
             }
         }
     };
-    if constexpr (number_text::kStraightLines<Avx2, Real>) {
-        // Each line writes 16 bytes from its number's piece on, which starts
-        // eight hex digits at most from the line's start.
-        static_assert(kLongestNumericLine >= 8 + 16);
+    if constexpr (number_text::kStraightLines) {
+        // A line writes 16 bytes from its number's piece on, which starts
+        // eight hex digits at most from the line's start, and a real's
+        // fraction ends one byte past the line, the longest of which is
+        // "ffffffff: -2147483648.000000\n".
+        static_assert(kLongestNumericLine >= 8 + 16 && kLongestNumericLine >= 29 + 1);
         LineCursor cursor = beginLines(out);
         if (!roomForLines(out, cursor, matches.count)) {
             return false;
