@@ -801,13 +801,36 @@ template <bool Real>
 #endif
 
 #if defined(__SSE2__)
-// The same in SSE registers, which have no byte shuffle: the digits of the
-// number's half (bytes 1 to 10, "\n" or "." at byte 11, `start` at byte 12)
-// go to memory and its piece is copied from `start` on, after ": -" (of which
-// the first digit overwrites the "-" of a number that is not negative). The
-// copies run past the pieces, the number's up to 16 - 3 bytes past the line.
+// The numbers' halves of putBaselineLines (bytes 1 to 10 the digits, "\n"
+// or "." at byte 11, `start` at byte 12), stored before anything else of the
+// group is worked out: the copy of a number from its half spans two of these
+// stores, and such a load waits until both have reached the cache.
+using BaselineHalves = char[8 + 1][16];  // and a spare for the copies past the last
+[[gnu::always_inline]] inline void storeBaselineHalves(const U32x8 (&rows)[8], I32x8 start,
+                                                       BaselineHalves& halves) {
+    __m128i r[4][2];
+    std::memcpy(r, rows, 3 * sizeof r[0]);
+    std::memcpy(r[3], &start, sizeof r[3]);
+    for (unsigned h = 0; h < 2; ++h) {  // lines 4h to 4h + 3
+        const __m128i p01 = _mm_unpacklo_epi32(r[0][h], r[1][h]);
+        const __m128i q01 = _mm_unpackhi_epi32(r[0][h], r[1][h]);
+        const __m128i p23 = _mm_unpacklo_epi32(r[2][h], r[3][h]);
+        const __m128i q23 = _mm_unpackhi_epi32(r[2][h], r[3][h]);
+        const __m128i words[4] = {_mm_unpacklo_epi64(p01, p23), _mm_unpackhi_epi64(p01, p23),
+                                  _mm_unpacklo_epi64(q01, q23), _mm_unpackhi_epi64(q01, q23)};
+        std::memcpy(halves[4 * h], words, sizeof words);
+    }
+    std::memset(halves[8], 0, sizeof halves[8]);
+}
+
+// The lines in SSE registers, which have no byte shuffle: each number's
+// piece is copied from its half in memory, from `start` on, after ": -" (of
+// which the first digit overwrites the "-" of a number that is not negative).
+// The copies run past the pieces, the number's up to 16 - 3 bytes past the
+// line.
 template <bool Real>
-[[gnu::always_inline]] inline void putBaselineLines(char*& at, unsigned printed, bool uniform,
+[[gnu::always_inline]] inline void putBaselineLines(char*& at, const BaselineHalves& halves,
+                                                    unsigned printed, bool uniform,
                                                     std::uint32_t digits, I64x4 drop,
                                                     I32x8 lineBase, U32x8 high, U32x8 low,
                                                     I32x8 start, I32x8 negative,
@@ -824,27 +847,15 @@ template <bool Real>
         std::memcpy(pair.half, &x, sizeof pair.half);
         return pair;
     };
-    const auto r0 = registers(rows[0]);
-    const auto r1 = registers(rows[1]);
-    const auto r2 = registers(rows[2]);
-    const auto r3 = registers(start);
     const auto highs = registers(high);
     const auto lows = registers(low);
     const auto lengths = registers(lineBase - start - negative);
     [[maybe_unused]] const auto f3 = registers(rows[3]);
     [[maybe_unused]] const auto f4 = registers(rows[4]);
-    alignas(16) char halves[8 + 1][16];  // and a spare for the copies past the last
     std::uint64_t length[8];
     __m128i hex[2][2];                  // lines 4h and 4h + 1, 4h + 2 and 4h + 3
     __m128i fractions[2][2];            // likewise
     for (unsigned h = 0; h < 2; ++h) {  // lines 4h to 4h + 3
-        const __m128i p01 = _mm_unpacklo_epi32(r0[h], r1[h]);
-        const __m128i q01 = _mm_unpackhi_epi32(r0[h], r1[h]);
-        const __m128i p23 = _mm_unpacklo_epi32(r2[h], r3[h]);
-        const __m128i q23 = _mm_unpackhi_epi32(r2[h], r3[h]);
-        const __m128i words[4] = {_mm_unpacklo_epi64(p01, p23), _mm_unpackhi_epi64(p01, p23),
-                                  _mm_unpacklo_epi64(q01, q23), _mm_unpackhi_epi64(q01, q23)};
-        std::memcpy(halves[4 * h], words, sizeof words);
         const __m128i wide[2] = {_mm_unpacklo_epi32(lengths[h], __m128i{}),
                                  _mm_unpackhi_epi32(lengths[h], __m128i{})};
         std::memcpy(length + 4 * h, wide, sizeof wide);
@@ -855,8 +866,7 @@ template <bool Real>
             fractions[h][1] = _mm_unpackhi_epi32(f3[h], f4[h]);
         }
     }
-    std::memset(halves[8], 0, sizeof halves[8]);
-    __asm__("" : "+m"(length), "+m"(halves));
+    __asm__("" : "+m"(length));
     // 8 bytes of line k's 64-bit lane of pairs.
     const auto putEight =
         [](char* to, const __m128i(&pairs)[2][2], unsigned k) __attribute__((always_inline)) {
@@ -915,6 +925,11 @@ template <bool Avx2, bool Real>
                                               SharedTop& shared, I32x8 start, I32x8 negative,
                                               U32x8 (&rows)[8], LineOut& out) {
     constexpr unsigned piece = kRegisterBytes<Avx2>;
+#if defined(__SSE2__) && !defined(__AVX2__)
+    alignas(16) BaselineHalves halves;
+    storeBaselineHalves(rows, start, halves);
+    __asm__("" : "+m"(halves));
+#endif
     U32x8 offset;
     std::memcpy(&offset, offsets, sizeof offset);
     const U32x8 lowDigits = hex_offset::fourDigitLanes<piece>(offset);
@@ -932,9 +947,9 @@ template <bool Avx2, bool Real>
                 return;
             }
 #endif
-            if constexpr (!Avx2) {
-                putBaselineLines<Real>(out.at, printed, arguments..., start, negative, rows);
-            }
+#if !defined(__AVX2__)
+            putBaselineLines<Real>(out.at, halves, printed, arguments..., start, negative, rows);
+#endif
         };
         if (sharesTop) {
             put(true, shared.hexDigits, shared.hexDrop, shared.lineBase, shared.digits, lowDigits);
