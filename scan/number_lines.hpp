@@ -1,6 +1,6 @@
 // The lines of the INT, FLOAT and DOUBLE sections, "%04x: %d\n" and
 // "%04x: %f\n", written a batch of matches at a time: the lines' pieces are
-// worked out eight at once, then each line is two copies.
+// worked out eight at once, then each line is a few copies of fixed size.
 #pragma once
 
 #include <algorithm>
@@ -147,10 +147,11 @@ inline std::size_t hexStartOf(const LineText* texts, unsigned k) {
     return static_cast<std::uint8_t>(group[placesOf<Real>(k % 8).hexStart]);
 }
 
-// The lines of the matches, whose records are ready in `texts`; End is where
-// each number's text ends in its record, and EightDigits says that it starts
-// no earlier than its eighth digit from the units. Always inlined, so that
-// its copies of 16 and 32 bytes are built for the copy of the scan that runs.
+// The lines of the matches, whose records are ready in `texts` (the plain
+// copies, which have no straight lines); End is where each number's text ends
+// in its record, and EightDigits says that it starts no earlier than its
+// eighth digit from the units. Always inlined, so that its copies of 16 and 32
+// bytes are built for the copy of the scan that runs.
 template <unsigned End, bool EightDigits, unsigned Lanes, typename Bits>
 [[gnu::always_inline]] inline bool putLines(Sink& out, const Matches<Bits>& matches,
                                             LineText (&texts)[kTexts]) {

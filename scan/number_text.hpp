@@ -1,7 +1,9 @@
 // The text of the numeric lines of a report, eight at a time: every step
 // from the offset and the value to their digits is done in vector lanes, one
-// line a lane, and each line's pieces end up in a record of its own (two
-// halves for an integer) that the line copies whole.
+// line a lane. The x86 copies write each line straight from the registers
+// in a few fixed-size pieces (putStraightLines, putBaselineLines); the
+// others put each line's pieces in a record of its own (two halves for an
+// integer) that the line copies whole.
 //
 // Every function here is always inlined, into the copy of the scans that
 // calls it (copy_namespace.hpp).
@@ -44,17 +46,17 @@ inline constexpr unsigned kGroups = Avx2 ? 2 : 1;
 template <bool Avx2>
 inline constexpr unsigned kGroupLanes = 8 * kGroups<Avx2>;
 
-// One report line, in pieces that a line copies whole. Bytes 1 to 10 hold
-// the ten digits of the integer part, right-aligned behind its leading
-// zeros; then "\n" for an integer, or ".dddddd\n" for a real up to byte 18.
-// Bytes 20 to 27 hold the eight hex digits of the offset, then ": -". A line
-// is the offset's piece from `hexStart` (its leading zeros beyond four
-// digits left out) to byte 30, or 31 with the sign of a negative number,
-// then the number from `start` (at least 1) to its end. Byte 0 holds the
-// length of the line up to and including its units digit, so that the line
-// needs no arithmetic to find where it ends. The copies take more than the
-// pieces, 16 or 32 bytes, so the records lie in an array with one spare
-// record at its end.
+// One report line, in pieces that a line copies whole (the plain copies).
+// Bytes 1 to 10 hold the ten digits of the integer part, right-aligned behind
+// its leading zeros; then "\n" for an integer, or ".dddddd\n" for a real up to
+// byte 18. Bytes 20 to 27 hold the eight hex digits of the offset, then ": -".
+// A line is the offset's piece from `hexStart` (its leading zeros beyond four
+// digits left out) to byte 30, or 31 with the sign of a negative number, then
+// the number from `start` (at least 1) to its end. Byte 0 holds the length of
+// the line up to and including its units digit, so that the line needs no
+// arithmetic to find where it ends. The copies take more than the pieces, 16
+// or 32 bytes, so the records lie in an array with one spare record at its
+// end.
 struct LineText {
     std::uint8_t unitsLength;
     char number[18];  // bytes 1 to 18
@@ -672,7 +674,7 @@ template <bool Avx2, bool Real>
 }
 
 // Where the lines of the groups go, each group's after the one before: its
-// records from `texts` on, or, in the AVX2 copy (kStraightLines), the lines
+// records from `texts` on, or, in the x86 copies (kStraightLines), the lines
 // themselves from `at` on.
 struct LineOut {
     LineText* texts;
