@@ -807,12 +807,27 @@ template <bool Real>
 // or "." at byte 11, `start` at byte 12), stored before anything else of the
 // group is worked out: the copy of a number from its half spans two of these
 // stores, and such a load waits until both have reached the cache.
-using BaselineHalves = char[8 + 1][16];  // and a spare for the copies past the last
+// With them a real's fraction, six digits and "\n", 8 bytes a line.
+struct BaselineHalves {
+    char halves[8 + 1][16];  // and a spare for the copies past the last
+    std::uint64_t fractions[8];
+};
+template <bool Real>
 [[gnu::always_inline]] inline void storeBaselineHalves(const U32x8 (&rows)[8], I32x8 start,
-                                                       BaselineHalves& halves) {
-    __m128i r[4][2];
-    std::memcpy(r, rows, 3 * sizeof r[0]);
+                                                       BaselineHalves& out) {
+    auto& halves = out.halves;
+    __m128i r[5][2];
+    std::memcpy(r, rows, sizeof r);
     std::memcpy(r[3], &start, sizeof r[3]);
+    if constexpr (Real) {
+        std::memcpy(r[3], &rows[3], sizeof r[3]);
+        for (unsigned h = 0; h < 2; ++h) {
+            const __m128i fractions[2] = {_mm_unpacklo_epi32(r[3][h], r[4][h]),
+                                          _mm_unpackhi_epi32(r[3][h], r[4][h])};
+            std::memcpy(out.fractions + 4 * h, fractions, sizeof fractions);
+        }
+        std::memcpy(r[3], &start, sizeof r[3]);
+    }
     for (unsigned h = 0; h < 2; ++h) {  // lines 4h to 4h + 3
         const __m128i p01 = _mm_unpacklo_epi32(r[0][h], r[1][h]);
         const __m128i q01 = _mm_unpackhi_epi32(r[0][h], r[1][h]);
@@ -831,12 +846,11 @@ using BaselineHalves = char[8 + 1][16];  // and a spare for the copies past the 
 // The copies run past the pieces, the number's up to 16 - 3 bytes past the
 // line.
 template <bool Real>
-[[gnu::always_inline]] inline void putBaselineLines(char*& at, const BaselineHalves& halves,
+[[gnu::always_inline]] inline void putBaselineLines(char*& at, const BaselineHalves& pieces,
                                                     unsigned printed, bool uniform,
                                                     std::uint32_t digits, I64x4 drop,
                                                     I32x8 lineBase, U32x8 high, U32x8 low,
-                                                    I32x8 start, I32x8 negative,
-                                                    const U32x8 (&rows)[8]) {
+                                                    I32x8 start, I32x8 negative) {
     // Where a number's piece ends in its line (and the fraction's begins).
     constexpr std::size_t pieceEnd = kIntegerEnd + (Real ? kFractionTail : 0);
     constexpr std::uint32_t colon = ':' | ' ' << 8 | '-' << 16;
@@ -852,21 +866,15 @@ template <bool Real>
     const auto highs = registers(high);
     const auto lows = registers(low);
     const auto lengths = registers(lineBase - start - negative);
-    [[maybe_unused]] const auto f3 = registers(rows[3]);
-    [[maybe_unused]] const auto f4 = registers(rows[4]);
+    const auto& halves = pieces.halves;
     std::uint64_t length[8];
     __m128i hex[2][2];                  // lines 4h and 4h + 1, 4h + 2 and 4h + 3
-    __m128i fractions[2][2];            // likewise
     for (unsigned h = 0; h < 2; ++h) {  // lines 4h to 4h + 3
         const __m128i wide[2] = {_mm_unpacklo_epi32(lengths[h], __m128i{}),
                                  _mm_unpackhi_epi32(lengths[h], __m128i{})};
         std::memcpy(length + 4 * h, wide, sizeof wide);
         hex[h][0] = _mm_unpacklo_epi32(highs[h], lows[h]);
         hex[h][1] = _mm_unpackhi_epi32(highs[h], lows[h]);
-        if constexpr (Real) {
-            fractions[h][0] = _mm_unpacklo_epi32(f3[h], f4[h]);
-            fractions[h][1] = _mm_unpackhi_epi32(f3[h], f4[h]);
-        }
     }
     __asm__("" : "+m"(length));
     // 8 bytes of line k's 64-bit lane of pairs.
@@ -886,7 +894,7 @@ template <bool Real>
         const std::size_t from = static_cast<std::uint8_t>(halves[k][12]);
         std::memcpy(at - pieceEnd + from, halves[k] + from, 16);
         if constexpr (Real) {
-            putEight(at - kFractionTail, fractions, k);
+            std::memcpy(at - kFractionTail, &pieces.fractions[k], sizeof pieces.fractions[k]);
         }
     };
     if (uniform && printed == 8) {
@@ -929,7 +937,7 @@ template <bool Avx2, bool Real>
     constexpr unsigned piece = kRegisterBytes<Avx2>;
 #if defined(__SSE2__) && !defined(__AVX2__)
     alignas(16) BaselineHalves halves;
-    storeBaselineHalves(rows, start, halves);
+    storeBaselineHalves<Real>(rows, start, halves);
     __asm__("" : "+m"(halves));
 #endif
     U32x8 offset;
@@ -950,7 +958,7 @@ template <bool Avx2, bool Real>
             }
 #endif
 #if !defined(__AVX2__)
-            putBaselineLines<Real>(out.at, halves, printed, arguments..., start, negative, rows);
+            putBaselineLines<Real>(out.at, halves, printed, arguments..., start, negative);
 #endif
         };
         if (sharesTop) {
