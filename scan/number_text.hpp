@@ -692,8 +692,9 @@ inline constexpr bool kStraightLines = false;
 // its number's piece, ": ", the sign, the integer part's digits and "\n" (or
 // for a real, "."), in 16 bytes; and for a real the fraction's six digits
 // and "\n", 8 bytes that end one byte past the line. Each piece runs past
-// its end, the number's up to 16 - 1 bytes past the line (kPieceEnd), into
-// what the next piece or the next line writes, or the room for the lines.
+// its end, the number's (four bytes at the least) up to 16 - 4 bytes past
+// the line, into what the next piece or the next line writes, or the room
+// for the lines.
 //
 // The number's piece is gathered by one byte shuffle from its half, rows 0
 // to 2 of words and `last`: byte 0 `s`, where the digits start less one for
@@ -843,8 +844,8 @@ template <bool Real>
 // The lines in SSE registers, which have no byte shuffle: each number's
 // piece is copied from its half in memory, from `start` on, after ": -" (of
 // which the first digit overwrites the "-" of a number that is not negative).
-// The copies run past the pieces, the number's up to 16 - 3 bytes past the
-// line.
+// The copies run past the pieces, the number's (the units digit and "\n" at
+// the least) up to 16 - 2 bytes past the line.
 template <bool Real>
 [[gnu::always_inline]] inline void putBaselineLines(char*& at, const BaselineHalves& pieces,
                                                     unsigned printed, bool uniform,
