@@ -1,6 +1,6 @@
 // The lines of the INT, FLOAT and DOUBLE sections, "%04x: %d\n" and
 // "%04x: %f\n", written a batch of matches at a time: the lines' pieces are
-// worked out eight at once, then each line is two copies.
+// worked out eight at once, then each line is a few copies of fixed size.
 #pragma once
 
 #include <algorithm>
@@ -147,10 +147,11 @@ inline std::size_t hexStartOf(const LineText* texts, unsigned k) {
     return static_cast<std::uint8_t>(group[placesOf<Real>(k % 8).hexStart]);
 }
 
-// The lines of the matches, whose records are ready in `texts`; End is where
-// each number's text ends in its record, and EightDigits says that it starts
-// no earlier than its eighth digit from the units. Always inlined, so that
-// its copies of 16 and 32 bytes are built for the copy of the scan that runs.
+// The lines of the matches, whose records are ready in `texts` (the plain
+// copies, which have no straight lines); End is where each number's text ends
+// in its record, and EightDigits says that it starts no earlier than its
+// eighth digit from the units. Always inlined, so that its copies of 16 and 32
+// bytes are built for the copy of the scan that runs.
 template <unsigned End, bool EightDigits, unsigned Lanes, typename Bits>
 [[gnu::always_inline]] inline bool putLines(Sink& out, const Matches<Bits>& matches,
                                             LineText (&texts)[kTexts]) {
@@ -216,7 +217,6 @@ inline bool putNumberLines(Sink& out, const Matches<Bits>& matches) {
     constexpr bool Avx2 = number_text::kAvx2;
     constexpr unsigned lanes = number_text::kGroupLanes<Avx2>;
     constexpr unsigned groups = number_text::kGroups<Avx2>;
-    LineText texts[kTexts];
     number_text::SharedTop shared;
     // Offsets ascend: where the first and the last share their top half,
     // every group of the batch does.
@@ -224,29 +224,51 @@ inline bool putNumberLines(Sink& out, const Matches<Bits>& matches) {
         number_text::shareTop<Avx2, Real>(shared, matches.offsets[0]);
         shared.wholeBatch = true;
     }
-    for (unsigned k = 0; k < matches.count; k += lanes) {
-        checkLanes<Real, lanes>(matches.bits + k);
-        number_text::Parts parts[groups];
-        for (unsigned g = 0; g < groups; ++g) {
-            const Bits* const bits = matches.bits + k + 8 * g;
-            if constexpr (!Real) {
-                parts[g] = number_text::integerParts(bits);
-            } else if constexpr (sizeof(Bits) == 4) {
-                parts[g] = number_text::floatParts<Avx2>(bits);
+    const auto putGroups = [&](number_text::LineOut & to) __attribute__((always_inline)) {
+        for (unsigned k = 0; k < matches.count; k += lanes) {
+            checkLanes<Real, lanes>(matches.bits + k);
+            number_text::Parts parts[groups];
+            for (unsigned g = 0; g < groups; ++g) {
+                const Bits* const bits = matches.bits + k + 8 * g;
+                if constexpr (!Real) {
+                    parts[g] = number_text::integerParts(bits);
+                } else if constexpr (sizeof(Bits) == 4) {
+                    parts[g] = number_text::floatParts<Avx2>(bits);
+                } else {
+                    parts[g] = number_text::doubleParts<Avx2>(bits);
+                }
+            }
+            if constexpr (Real) {
+                number_text::realLines<Avx2, EightDigits, groups>(parts, matches.offsets + k,
+                                                                  matches.count - k, shared, to);
             } else {
-                parts[g] = number_text::doubleParts<Avx2>(bits);
+                number_text::integerLines<Avx2, EightDigits, groups>(parts, matches.offsets + k,
+                                                                     matches.count - k, shared, to);
             }
         }
-        if constexpr (Real) {
-            number_text::realLines<Avx2, EightDigits, groups>(parts, matches.offsets + k,
-                                                              matches.count - k, shared, texts + k);
-        } else {
-            number_text::integerLines<Avx2, EightDigits, groups>(
-                parts, matches.offsets + k, matches.count - k, shared, texts + k);
+    };
+    if constexpr (number_text::kStraightLines) {
+        // A line writes 16 bytes from its number's piece on, which starts
+        // eight hex digits at most from the line's start, and a real's
+        // fraction ends one byte past the line, the longest of which is
+        // "ffffffff: -2147483648.000000\n".
+        static_assert(kLongestNumericLine >= 8 + 16 && kLongestNumericLine >= 29 + 1);
+        LineCursor cursor = beginLines(out);
+        if (!roomForLines(out, cursor, matches.count)) {
+            return false;
         }
+        number_text::LineOut to{nullptr, cursor.at};
+        putGroups(to);
+        cursor.at = to.at;
+        endLines(out, cursor);
+        return true;
+    } else {
+        LineText texts[kTexts];
+        number_text::LineOut to{texts, nullptr};
+        putGroups(to);
+        constexpr unsigned end = Real ? number_text::kRealEnd : number_text::kIntegerEnd;
+        return putLines<end, EightDigits, lanes>(out, matches, texts);
     }
-    constexpr unsigned end = Real ? number_text::kRealEnd : number_text::kIntegerEnd;
-    return putLines<end, EightDigits, lanes>(out, matches, texts);
 }
 
 // The same as a function of its own with everything that it calls inlined,

@@ -1,7 +1,9 @@
 // The text of the numeric lines of a report, eight at a time: every step
 // from the offset and the value to their digits is done in vector lanes, one
-// line a lane, and each line's pieces end up in a record of its own (two
-// halves for an integer) that the line copies whole.
+// line a lane. The x86 copies write each line straight from the registers
+// in a few fixed-size pieces (putStraightLines, putBaselineLines); the
+// others put each line's pieces in a record of its own (two halves for an
+// integer) that the line copies whole.
 //
 // Every function here is always inlined, into the copy of the scans that
 // calls it (copy_namespace.hpp).
@@ -44,17 +46,17 @@ inline constexpr unsigned kGroups = Avx2 ? 2 : 1;
 template <bool Avx2>
 inline constexpr unsigned kGroupLanes = 8 * kGroups<Avx2>;
 
-// One report line, in pieces that a line copies whole. Bytes 1 to 10 hold
-// the ten digits of the integer part, right-aligned behind its leading
-// zeros; then "\n" for an integer, or ".dddddd\n" for a real up to byte 18.
-// Bytes 20 to 27 hold the eight hex digits of the offset, then ": -". A line
-// is the offset's piece from `hexStart` (its leading zeros beyond four
-// digits left out) to byte 30, or 31 with the sign of a negative number,
-// then the number from `start` (at least 1) to its end. Byte 0 holds the
-// length of the line up to and including its units digit, so that the line
-// needs no arithmetic to find where it ends. The copies take more than the
-// pieces, 16 or 32 bytes, so the records lie in an array with one spare
-// record at its end.
+// One report line, in pieces that a line copies whole (the plain copies).
+// Bytes 1 to 10 hold the ten digits of the integer part, right-aligned behind
+// its leading zeros; then "\n" for an integer, or ".dddddd\n" for a real up to
+// byte 18. Bytes 20 to 27 hold the eight hex digits of the offset, then ": -".
+// A line is the offset's piece from `hexStart` (its leading zeros beyond four
+// digits left out) to byte 30, or 31 with the sign of a negative number, then
+// the number from `start` (at least 1) to its end. Byte 0 holds the length of
+// the line up to and including its units digit, so that the line needs no
+// arithmetic to find where it ends. The copies take more than the pieces, 16
+// or 32 bytes, so the records lie in an array with one spare record at its
+// end.
 struct LineText {
     std::uint8_t unitsLength;
     char number[18];  // bytes 1 to 18
@@ -86,6 +88,17 @@ inline constexpr unsigned kOffsetHalves = 8 * kHalf;  // where a group's offset 
 constexpr unsigned halfPlace(unsigned k) {
     return 2 * (k % 4) + k / 4;
 }
+
+// Lines written straight from registers (putStraightLines) gather the
+// number's piece from a half of their own.
+inline constexpr unsigned kPieceSign = 14;    // the byte of '-' in a number's half
+inline constexpr unsigned kPieceEnd = 14;     // the piece's length, plus s
+inline constexpr unsigned kFractionTail = 7;  // a real's six digits and "\n" after the piece
+static_assert(kIntegerEnd == 12 && kPieceEnd == 2 + kIntegerEnd &&
+              kRealEnd == kIntegerEnd + kFractionTail);
+// A line's length less its hex digits, plus s.
+template <bool Real>
+inline constexpr unsigned kLineBase = kPieceEnd + (Real ? kFractionTail : 0);
 
 // The records are built as rows of 32-bit words, row j holding word j of
 // eight records: words 0 to 2 the integer part (the digits of the chunks
@@ -554,35 +567,6 @@ template <bool Avx2>
 template <bool Avx2>
 [[gnu::always_inline]] inline void storeRecords(const U32x8 (&rows)[8], const U32x8 (&topTail)[2],
                                                 LineText* texts) {
-#if defined(__SSE2__)
-    if constexpr (!Avx2) {
-        // Four transposes of 4 x 4 words in SSE registers: GCC builds a
-        // shuffle of 32-byte vectors out of SSE registers lane by lane.
-        __m128i halves[8][2];
-        std::memcpy(halves, rows, sizeof halves);
-        __m128i pairs[2][2];
-        std::memcpy(pairs, topTail, sizeof pairs);
-        for (unsigned h = 0; h < 2; ++h) {  // records 4h to 4h + 3
-            const __m128i r01 = _mm_unpacklo_epi32(halves[0][h], halves[1][h]);
-            const __m128i r23 = _mm_unpacklo_epi32(halves[2][h], halves[3][h]);
-            const __m128i s01 = _mm_unpackhi_epi32(halves[0][h], halves[1][h]);
-            const __m128i s23 = _mm_unpackhi_epi32(halves[2][h], halves[3][h]);
-            const __m128i front[4] = {_mm_unpacklo_epi64(r01, r23), _mm_unpackhi_epi64(r01, r23),
-                                      _mm_unpacklo_epi64(s01, s23), _mm_unpackhi_epi64(s01, s23)};
-            const __m128i r4 = _mm_unpacklo_epi32(halves[4][h], halves[kHexLowWord][h]);
-            const __m128i s4 = _mm_unpackhi_epi32(halves[4][h], halves[kHexLowWord][h]);
-            const __m128i back[4] = {
-                _mm_unpacklo_epi32(r4, pairs[0][h]), _mm_unpackhi_epi32(r4, pairs[0][h]),
-                _mm_unpacklo_epi32(s4, pairs[1][h]), _mm_unpackhi_epi32(s4, pairs[1][h])};
-            for (unsigned k = 0; k < 4; ++k) {
-                char* const record = reinterpret_cast<char*>(&texts[4 * h + k]);
-                std::memcpy(record, &front[k], sizeof front[k]);
-                std::memcpy(record + sizeof front[k], &back[k], sizeof back[k]);
-            }
-        }
-        return;
-    }
-#endif
     // Words 0 to 3 of records k and k + 4 in quads[k], words 4 to 7 in
     // quads[k + 4]: those as [word 4, low hex digits] interleaved with
     // [high hex digits, tail], pairs that `topTail` holds already where they
@@ -617,29 +601,6 @@ static_assert(kHexHighWord == 5 && kHexLowWord == 6 && kTailWord == 7);
 // from `group` on.
 template <bool Avx2>
 [[gnu::always_inline]] inline void storeHalves(const U32x8 (&rows)[8], char* group) {
-#if defined(__SSE2__)
-    if constexpr (!Avx2) {
-        __m128i halves[8][2];
-        std::memcpy(halves, rows, sizeof halves);
-        for (unsigned h = 0; h < 2; ++h) {         // records 4h to 4h + 3
-            for (unsigned w = 0; w < 8; w += 4) {  // their numbers' or their offsets' halves
-                const __m128i* r = &halves[w][h];
-                const __m128i r01 = _mm_unpacklo_epi32(r[0], r[2]);
-                const __m128i r23 = _mm_unpacklo_epi32(r[4], r[6]);
-                const __m128i s01 = _mm_unpackhi_epi32(r[0], r[2]);
-                const __m128i s23 = _mm_unpackhi_epi32(r[4], r[6]);
-                const __m128i words[4] = {
-                    _mm_unpacklo_epi64(r01, r23), _mm_unpackhi_epi64(r01, r23),
-                    _mm_unpacklo_epi64(s01, s23), _mm_unpackhi_epi64(s01, s23)};
-                for (unsigned k = 0; k < 4; ++k) {
-                    std::memcpy(group + (w == 0 ? 0 : kOffsetHalves) + kHalf * halfPlace(4 * h + k),
-                                &words[k], sizeof words[k]);
-                }
-            }
-        }
-        return;
-    }
-#endif
     const auto store =
         [](U32x8 r0, U32x8 r1, U32x8 r2, U32x8 r3, char* to) __attribute__((always_inline)) {
         const U32x8 p01 = shuffle<0, 8, 1, 9, 4, 12, 5, 13>(r0, r1);
@@ -674,6 +635,9 @@ struct SharedTop {
     I32x8 lengthBase{};
     U32x8 tail{};
     U32x8 topTail{};
+    std::uint32_t hexDigits = 0;  // the count of the offsets' hex digits
+    I64x4 hexDrop{};              // the bits of the eight hex digits before the printed ones
+    I32x8 lineBase{};             // a line's length, plus its number's `s`
 };
 
 // The metadata word's base and the last word of a record whose offset's
@@ -701,68 +665,352 @@ template <bool Avx2, bool Real>
 [[gnu::always_inline]] inline void shareTop(SharedTop& shared, std::uint32_t offset) {
     shared.top = offset >> 16;
     shared.digits = hex_offset::fourDigitLanes<kRegisterBytes<Avx2>>(U32x8{} + shared.top);
-    shared.hexStart = kHexEnd - hex_offset::digitCountLanes(U32x8{} + offset);
+    shared.hexDigits = hex_offset::digitCount(offset);
+    shared.hexDrop = I64x4{} + 8 * (8 - shared.hexDigits);
+    shared.lineBase = I32x8{} + static_cast<std::int32_t>(shared.hexDigits + kLineBase<Real>);
+    shared.hexStart = I32x8{} + static_cast<std::int32_t>(kHexEnd - shared.hexDigits);
     shared.topTail =
         recordPieces<Real>(shared.digits, shared.hexStart, shared.lengthBase, shared.tail);
 }
+
+// Where the lines of the groups go, each group's after the one before: its
+// records from `texts` on, or, in the x86 copies (kStraightLines), the lines
+// themselves from `at` on.
+struct LineOut {
+    LineText* texts;
+    char* at;
+};
+#if defined(__SSE2__)
+inline constexpr bool kStraightLines = true;
+#else
+inline constexpr bool kStraightLines = false;
+#endif
+
+#if defined(__AVX2__)
+// A line straight from registers, in pieces: the offset's hex digits, 8
+// bytes with the printed ones first; at `digits` bytes from the line's start
+// its number's piece, ": ", the sign, the integer part's digits and "\n" (or
+// for a real, "."), in 16 bytes; and for a real the fraction's six digits
+// and "\n", 8 bytes that end one byte past the line. Each piece runs past
+// its end, the number's (four bytes at the least) up to 16 - 4 bytes past
+// the line, into what the next piece or the next line writes, or the room
+// for the lines.
+//
+// The number's piece is gathered by one byte shuffle from its half, rows 0
+// to 2 of words and `last`: byte 0 `s`, where the digits start less one for
+// a negative number, the ten digits at bytes 1 to 10 behind their leading
+// zeros, "\n" or ".", ": -" at bytes 12 to 14 and byte 15 `t`, the byte that
+// follows ": " (the sign's, or the first digit's). Its bytes are ": ", byte
+// t, then bytes s + 1 on; a byte shuffle reads the low four bits of each
+// index, so the bytes past the piece are others of the half.
+template <bool Real>
+[[gnu::always_inline]] inline void putStraightLines(char*& at, unsigned printed, bool uniform,
+                                                    std::uint32_t digits, I64x4 drop,
+                                                    I32x8 lineBase, U32x8 high, U32x8 low,
+                                                    I32x8 start, I32x8 negative,
+                                                    const U32x8 (&rows)[8]) {
+    const I32x8 s = start + negative;
+    // Byte 0 of row 0 is the "0" of an integer part below 10^10, and s < 16.
+    const U32x8 first = rows[0] ^ (U32x8)(s + '0');
+    const I32x8 t = (I32x8)_mm256_blendv_epi8((__m256i)start, (__m256i)(I32x8{} + kPieceSign),
+                                              (__m256i)negative);
+    const U32x8 last = ((U32x8)t << 24) | (':' | ' ' << 8 | '-' << 16);
+    const I32x8 lengths = lineBase - s;
+    // Halves of lines k and k + 4 in halves[k], as in storeHalves.
+    const __m256i p01 = _mm256_unpacklo_epi32((__m256i)first, (__m256i)rows[1]);
+    const __m256i q01 = _mm256_unpackhi_epi32((__m256i)first, (__m256i)rows[1]);
+    const __m256i p23 = _mm256_unpacklo_epi32((__m256i)rows[2], (__m256i)last);
+    const __m256i q23 = _mm256_unpackhi_epi32((__m256i)rows[2], (__m256i)last);
+    const __m256i halves[4] = {_mm256_unpacklo_epi64(p01, p23), _mm256_unpackhi_epi64(p01, p23),
+                               _mm256_unpacklo_epi64(q01, q23), _mm256_unpackhi_epi64(q01, q23)};
+    // Each index byte: 12, 13, t, then s + 1 on.
+    const __m256i spread = _mm256_setr_epi8(-128, -128, 15, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                            -128, -128, 15, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+    const __m256i steps = _mm256_setr_epi8(12, 13, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 12,
+                                           13, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13);
+    __m256i pieces[4];  // lines k and k + 4
+    for (unsigned k = 0; k < 4; ++k) {
+        const __m256i index = _mm256_add_epi8(_mm256_shuffle_epi8(halves[k], spread), steps);
+        pieces[k] = _mm256_shuffle_epi8(halves[k], index);
+    }
+    // The offsets' eight hex digits, and the fractions' words 3 and 4, as
+    // 64-bit lanes, lines 0, 1, 4, 5 and 2, 3, 6, 7.
+    __m256i hex[2] = {_mm256_unpacklo_epi32((__m256i)high, (__m256i)low),
+                      _mm256_unpackhi_epi32((__m256i)high, (__m256i)low)};
+    __m256i fractions[2];
+    if constexpr (Real) {
+        fractions[0] = _mm256_unpacklo_epi32((__m256i)rows[3], (__m256i)rows[4]);
+        fractions[1] = _mm256_unpackhi_epi32((__m256i)rows[3], (__m256i)rows[4]);
+    }
+    // 64 bits a line's length, each added to `at` from memory: GCC would
+    // take each out of a register with an instruction of its own.
+    std::uint64_t length[8];
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(length),
+                        _mm256_cvtepu32_epi64(_mm256_castsi256_si128((__m256i)lengths)));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(length + 4),
+                        _mm256_cvtepu32_epi64(_mm256_extracti128_si256((__m256i)lengths, 1)));
+    __asm__("" : "+m"(length));
+    // 8 bytes of line k's 64-bit lane of pairs.
+    const auto putEight =
+        [](char* to, const __m256i(&pairs)[2], unsigned k) __attribute__((always_inline)) {
+        const __m256i& pair = pairs[k / 2 % 2];
+        const __m128i text =
+            k < 4 ? _mm256_castsi256_si128(pair) : _mm256_extracti128_si256(pair, 1);
+        if (k % 2 == 0) {
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(to), text);
+        } else {
+            _mm_storeh_pd(reinterpret_cast<double*>(to), _mm_castsi128_pd(text));
+        }
+    };
+    if (uniform && printed == 8) {
+        for (__m256i& h : hex) {
+            h = _mm256_srlv_epi64(h, (__m256i)drop);
+        }
+#pragma GCC unroll 8
+        for (unsigned k = 0; k < 8; ++k) {
+            putEight(at, hex, k);
+            const __m128i piece = k < 4 ? _mm256_castsi256_si128(pieces[k % 4])
+                                        : _mm256_extracti128_si256(pieces[k % 4], 1);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(at + digits), piece);
+            at += length[k];
+            if constexpr (Real) {
+                putEight(at - kFractionTail, fractions, k);
+            }
+        }
+        return;
+    }
+    // Lines past the count, or offsets of two widths: one by one.
+    std::uint64_t texts[2][8];
+    std::memcpy(texts[0], hex, sizeof texts[0]);
+    if constexpr (Real) {
+        std::memcpy(texts[1], fractions, sizeof texts[1]);
+    }
+    char lines[4][32];
+    std::memcpy(lines, pieces, sizeof lines);
+    std::uint32_t bases[8];
+    std::memcpy(bases, &lineBase, sizeof bases);
+    for (unsigned k = 0; k < printed; ++k) {
+        const unsigned lane = (k & 1) + (k & 4) / 2 + (k & 2) * 2;
+        const std::uint32_t count = bases[k] - kLineBase<Real>;
+        const std::uint64_t text = texts[0][lane] >> (8 * (8 - count));
+        std::memcpy(at, &text, sizeof text);
+        std::memcpy(at + count, lines[k % 4] + 16 * (k / 4), 16);
+        at += length[k];
+        if constexpr (Real) {
+            std::memcpy(at - kFractionTail, &texts[1][lane], sizeof texts[1][lane]);
+        }
+    }
+}
+#endif
+
+#if defined(__SSE2__)
+// The numbers' halves of putBaselineLines (bytes 1 to 10 the digits, "\n"
+// or "." at byte 11, `start` at byte 12), stored before anything else of the
+// group is worked out: the copy of a number from its half spans two of these
+// stores, and such a load waits until both have reached the cache.
+// With them a real's fraction, six digits and "\n", 8 bytes a line.
+struct BaselineHalves {
+    char halves[8 + 1][16];  // and a spare for the copies past the last
+    std::uint64_t fractions[8];
+};
+template <bool Real>
+[[gnu::always_inline]] inline void storeBaselineHalves(const U32x8 (&rows)[8], I32x8 start,
+                                                       BaselineHalves& out) {
+    auto& halves = out.halves;
+    __m128i r[5][2];
+    std::memcpy(r, rows, sizeof r);
+    std::memcpy(r[3], &start, sizeof r[3]);
+    if constexpr (Real) {
+        std::memcpy(r[3], &rows[3], sizeof r[3]);
+        for (unsigned h = 0; h < 2; ++h) {
+            const __m128i fractions[2] = {_mm_unpacklo_epi32(r[3][h], r[4][h]),
+                                          _mm_unpackhi_epi32(r[3][h], r[4][h])};
+            std::memcpy(out.fractions + 4 * h, fractions, sizeof fractions);
+        }
+        std::memcpy(r[3], &start, sizeof r[3]);
+    }
+    for (unsigned h = 0; h < 2; ++h) {  // lines 4h to 4h + 3
+        const __m128i p01 = _mm_unpacklo_epi32(r[0][h], r[1][h]);
+        const __m128i q01 = _mm_unpackhi_epi32(r[0][h], r[1][h]);
+        const __m128i p23 = _mm_unpacklo_epi32(r[2][h], r[3][h]);
+        const __m128i q23 = _mm_unpackhi_epi32(r[2][h], r[3][h]);
+        const __m128i words[4] = {_mm_unpacklo_epi64(p01, p23), _mm_unpackhi_epi64(p01, p23),
+                                  _mm_unpacklo_epi64(q01, q23), _mm_unpackhi_epi64(q01, q23)};
+        std::memcpy(halves[4 * h], words, sizeof words);
+    }
+    std::memset(halves[8], 0, sizeof halves[8]);
+}
+
+// The lines in SSE registers, which have no byte shuffle: each number's
+// piece is copied from its half in memory, from `start` on, after ": -" (of
+// which the first digit overwrites the "-" of a number that is not negative).
+// The copies run past the pieces, the number's (the units digit and "\n" at
+// the least) up to 16 - 2 bytes past the line.
+template <bool Real>
+[[gnu::always_inline]] inline void putBaselineLines(char*& at, const BaselineHalves& pieces,
+                                                    unsigned printed, bool uniform,
+                                                    std::uint32_t digits, I64x4 drop,
+                                                    I32x8 lineBase, U32x8 high, U32x8 low,
+                                                    I32x8 start, I32x8 negative) {
+    // Where a number's piece ends in its line (and the fraction's begins).
+    constexpr std::size_t pieceEnd = kIntegerEnd + (Real ? kFractionTail : 0);
+    constexpr std::uint32_t colon = ':' | ' ' << 8 | '-' << 16;
+    struct Registers {
+        __m128i half[2];
+        __m128i operator[](unsigned h) const { return half[h]; }
+    };
+    const auto registers = [](auto x) __attribute__((always_inline)) {
+        Registers pair;
+        std::memcpy(pair.half, &x, sizeof pair.half);
+        return pair;
+    };
+    const auto highs = registers(high);
+    const auto lows = registers(low);
+    const auto lengths = registers(lineBase - start - negative);
+    const auto& halves = pieces.halves;
+    std::uint64_t length[8];
+    __m128i hex[2][2];                  // lines 4h and 4h + 1, 4h + 2 and 4h + 3
+    for (unsigned h = 0; h < 2; ++h) {  // lines 4h to 4h + 3
+        const __m128i wide[2] = {_mm_unpacklo_epi32(lengths[h], __m128i{}),
+                                 _mm_unpackhi_epi32(lengths[h], __m128i{})};
+        std::memcpy(length + 4 * h, wide, sizeof wide);
+        hex[h][0] = _mm_unpacklo_epi32(highs[h], lows[h]);
+        hex[h][1] = _mm_unpackhi_epi32(highs[h], lows[h]);
+    }
+    __asm__("" : "+m"(length));
+    // 8 bytes of line k's 64-bit lane of pairs.
+    const auto putEight =
+        [](char* to, const __m128i(&pairs)[2][2], unsigned k) __attribute__((always_inline)) {
+        const __m128i text = pairs[k / 4][k / 2 % 2];
+        if (k % 2 == 0) {
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(to), text);
+        } else {
+            _mm_storeh_pd(reinterpret_cast<double*>(to), _mm_castsi128_pd(text));
+        }
+    };
+    // The rest of line k from its number's piece on.
+    const auto putNumber = [&](unsigned k, std::size_t count) __attribute__((always_inline)) {
+        std::memcpy(at + count, &colon, sizeof colon);
+        at += length[k];
+        const std::size_t from = static_cast<std::uint8_t>(halves[k][12]);
+        std::memcpy(at - pieceEnd + from, halves[k] + from, 16);
+        if constexpr (Real) {
+            std::memcpy(at - kFractionTail, &pieces.fractions[k], sizeof pieces.fractions[k]);
+        }
+    };
+    if (uniform && printed == 8) {
+        for (auto& pairs : hex) {
+            for (__m128i& pair : pairs) {
+                pair = _mm_srl_epi64(pair, _mm_cvtsi32_si128(static_cast<int>(drop[0])));
+            }
+        }
+#pragma GCC unroll 8
+        for (unsigned k = 0; k < 8; ++k) {
+            putEight(at, hex, k);
+            putNumber(k, digits);
+        }
+        return;
+    }
+    // Lines past the count, or offsets of two widths: one by one.
+    std::uint64_t texts[8];
+    std::memcpy(texts, hex, sizeof texts);
+    std::uint32_t bases[8];
+    std::memcpy(bases, &lineBase, sizeof bases);
+    for (unsigned k = 0; k < printed; ++k) {
+        const std::uint32_t count = bases[k] - kLineBase<Real>;
+        const std::uint64_t text = texts[k] >> (8 * (8 - count));
+        std::memcpy(at, &text, sizeof text);
+        putNumber(k, count);
+    }
+}
+#endif
 
 // The hex digits of the offsets, ": -", where the offset's text starts, and
 // byte 0, the length of the line through its units digit: the offset's
 // piece, with the sign of a negative number, and the integer part's digits;
 // and byte 19, where the number starts. Then the records, or for integers
-// (not Real) their halves. The lines of the group that are printed end with
-// the one at offsets[last].
+// (not Real) their halves, or the lines (kStraightLines). The first
+// `printed` lines of the group are printed.
 template <bool Avx2, bool Real>
-[[gnu::always_inline]] inline void putRecords(const std::uint32_t* offsets, unsigned last,
+[[gnu::always_inline]] inline void putRecords(const std::uint32_t* offsets, unsigned printed,
                                               SharedTop& shared, I32x8 start, I32x8 negative,
-                                              U32x8 (&rows)[8], LineText* texts) {
+                                              U32x8 (&rows)[8], LineOut& out) {
     constexpr unsigned piece = kRegisterBytes<Avx2>;
+#if defined(__SSE2__) && !defined(__AVX2__)
+    alignas(16) BaselineHalves halves;
+    storeBaselineHalves<Real>(rows, start, halves);
+    __asm__("" : "+m"(halves));
+#endif
     U32x8 offset;
     std::memcpy(&offset, offsets, sizeof offset);
     const U32x8 lowDigits = hex_offset::fourDigitLanes<piece>(offset);
-    U32x8 highDigits;
-    I32x8 lengthBase;
-    U32x8 tail;
-    U32x8 topTail[2];
     const std::uint32_t top = offsets[0] >> 16;
-    if (shared.wholeBatch || top == offsets[last] >> 16) {
-        if (!shared.wholeBatch && top != shared.top) {
-            shareTop<Avx2, Real>(shared, offsets[0]);
-        }
-        highDigits = shared.digits;
-        lengthBase = shared.lengthBase;
-        tail = shared.tail;
-        topTail[0] = shared.topTail;
-        topTail[1] = shared.topTail;
-    } else {
-        highDigits = hex_offset::fourDigitLanes<piece>(offset >> 16);
-        topTail[0] = recordPieces<Real>(highDigits, kHexEnd - hex_offset::digitCountLanes(offset),
-                                        lengthBase, tail);
-        topTail[1] = shuffle<2, 10, 3, 11, 6, 14, 7, 15>(highDigits, tail);
+    const bool sharesTop = shared.wholeBatch || top == offsets[std::max(printed, 1u) - 1] >> 16;
+    if (sharesTop && !shared.wholeBatch && top != shared.top) {
+        shareTop<Avx2, Real>(shared, offsets[0]);
     }
-    const I32x8 unitsLength = lengthBase - negative - start;
-    if constexpr (Real) {
-        rows[0] = (rows[0] & ~0xffu) | (U32x8)unitsLength;
-        rows[4] |= (U32x8)start << 24;
-        rows[kHexHighWord] = highDigits;
-        rows[kHexLowWord] = lowDigits;
-        rows[kTailWord] = tail;
-        storeRecords<Avx2>(rows, topTail, texts);
+    if constexpr (kStraightLines) {
+#if defined(__SSE2__)
+        const auto put = [&](auto... arguments) __attribute__((always_inline)) {
+#if defined(__AVX2__)
+            if constexpr (Avx2) {
+                putStraightLines<Real>(out.at, printed, arguments..., start, negative, rows);
+                return;
+            }
+#endif
+#if !defined(__AVX2__)
+            putBaselineLines<Real>(out.at, halves, printed, arguments..., start, negative);
+#endif
+        };
+        if (sharesTop) {
+            put(true, shared.hexDigits, shared.hexDrop, shared.lineBase, shared.digits, lowDigits);
+        } else {
+            put(false, 0u, I64x4{},
+                hex_offset::digitCountLanes(offset) + static_cast<std::int32_t>(kLineBase<Real>),
+                hex_offset::fourDigitLanes<piece>(offset >> 16), lowDigits);
+        }
+#endif
     } else {
-        rows[3] = (U32x8)(unitsLength + (start << 8));
-        rows[4] = highDigits;
-        rows[5] = lowDigits;
-        rows[6] = tail;
-        rows[7] = tail;
-        storeHalves<Avx2>(rows, reinterpret_cast<char*>(texts));
+        U32x8 highDigits;
+        I32x8 lengthBase;
+        U32x8 tail;
+        U32x8 topTail[2];
+        if (sharesTop) {
+            highDigits = shared.digits;
+            lengthBase = shared.lengthBase;
+            tail = shared.tail;
+            topTail[0] = shared.topTail;
+            topTail[1] = shared.topTail;
+        } else {
+            highDigits = hex_offset::fourDigitLanes<piece>(offset >> 16);
+            topTail[0] = recordPieces<Real>(
+                highDigits, kHexEnd - hex_offset::digitCountLanes(offset), lengthBase, tail);
+            topTail[1] = shuffle<2, 10, 3, 11, 6, 14, 7, 15>(highDigits, tail);
+        }
+        const I32x8 unitsLength = lengthBase - negative - start;
+        if constexpr (Real) {
+            rows[0] = (rows[0] & ~0xffu) | (U32x8)unitsLength;
+            rows[4] |= (U32x8)start << 24;
+            rows[kHexHighWord] = highDigits;
+            rows[kHexLowWord] = lowDigits;
+            rows[kTailWord] = tail;
+            storeRecords<Avx2>(rows, topTail, out.texts);
+        } else {
+            rows[3] = (U32x8)(unitsLength + (start << 8));
+            rows[4] = highDigits;
+            rows[5] = lowDigits;
+            rows[6] = tail;
+            rows[7] = tail;
+            storeHalves<Avx2>(rows, reinterpret_cast<char*>(out.texts));
+        }
+        out.texts += 8;
     }
 }
 static_assert(kHalfUnitsLength == 12 && kHalfStart == 13 && kHalfHexStart == 14);
 
-// Where the printed lines of group g end among the count lines from the
-// first group's on (none printed: at its first).
-inline unsigned lastPrinted(unsigned g, unsigned count) {
-    return count > 8 * g ? std::min(7u, count - 1 - 8 * g) : 0;
+// How many of group g's lines are printed, of the count lines from the first group's on.
+inline unsigned printedLines(unsigned g, unsigned count) {
+    return count > 8 * g ? std::min(8u, count - 8 * g) : 0;
 }
 
 // Eight signed 32-bit lanes as 16-bit lanes, each saturated to 2^15 - 1;
@@ -943,7 +1191,7 @@ template <bool Avx2, bool EightDigits, bool Real, unsigned G>
 template <bool Avx2, bool EightDigits, bool Real, unsigned G>
 [[gnu::always_inline]] inline void numberLines(const Parts (&parts)[G],
                                                const std::uint32_t* offsets, unsigned count,
-                                               SharedTop& shared, LineText* texts) {
+                                               SharedTop& shared, LineOut& out) {
     U32x8 rows[G][8] = {};
     I32x8 start[G];
     numberRows<Avx2, EightDigits, Real, G>(parts, rows, start);
@@ -951,8 +1199,8 @@ template <bool Avx2, bool EightDigits, bool Real, unsigned G>
     // keeps them in memory and clears them at every pass.
 #pragma GCC unroll 2
     for (unsigned g = 0; g < G; ++g) {
-        putRecords<Avx2, Real>(offsets + 8 * g, lastPrinted(g, count), shared, start[g],
-                               parts[g].negative, rows[g], texts + 8 * g);
+        putRecords<Avx2, Real>(offsets + 8 * g, printedLines(g, count), shared, start[g],
+                               parts[g].negative, rows[g], out);
     }
 }
 
@@ -960,14 +1208,14 @@ template <bool Avx2, bool EightDigits, bool Real, unsigned G>
 template <bool Avx2, bool EightDigits, unsigned G>
 [[gnu::always_inline]] inline void integerLines(const Parts (&parts)[G],
                                                 const std::uint32_t* offsets, unsigned count,
-                                                SharedTop& shared, LineText* texts) {
-    numberLines<Avx2, EightDigits, false, G>(parts, offsets, count, shared, texts);
+                                                SharedTop& shared, LineOut& out) {
+    numberLines<Avx2, EightDigits, false, G>(parts, offsets, count, shared, out);
 }
 
 template <bool Avx2, bool EightDigits, unsigned G>
 [[gnu::always_inline]] inline void realLines(const Parts (&parts)[G], const std::uint32_t* offsets,
-                                             unsigned count, SharedTop& shared, LineText* texts) {
-    numberLines<Avx2, EightDigits, true, G>(parts, offsets, count, shared, texts);
+                                             unsigned count, SharedTop& shared, LineOut& out) {
+    numberLines<Avx2, EightDigits, true, G>(parts, offsets, count, shared, out);
 }
 
 }  // namespace TOVRAKEL_COPY::number_text
