@@ -332,6 +332,29 @@ template <bool Avx2>
     std::memcpy(&raw, bits, sizeof raw);
     const F64x8 magnitude = (F64x8)(raw & 0x7fffffffffffffff);
     const I32x8 whole = __builtin_convertvector(magnitude, I32x8);
+    const I32x8 negative = halves<true>(raw) >> 31;
+#if defined(__FMA__)
+    if constexpr (Avx2) {
+        // The fused |v| * 10^6 + 1.5 * 2^52 is rounded once, from its exact
+        // value, to a whole number (its unit in the last place is 1 from 2^52
+        // to 2^53: |v| * 10^6 < 2^31 * 10^6 < 2^51), halfway cases to even; as
+        // the addend is even, its bits hold N = round(|v| * 10^6), halfway
+        // cases to even, in their low 51. N - w * 10^6 = round((|v| - w) *
+        // 10^6) (w * 10^6 is even, so ties go the same way), at most 10^6,
+        // worked out modulo 2^32.
+        __m256d fours[2];
+        std::memcpy(fours, &magnitude, sizeof fours);
+        __m256d sums[2];
+        for (unsigned k = 0; k < 2; ++k) {
+            sums[k] =
+                _mm256_fmadd_pd(fours[k], _mm256_set1_pd(1e6), _mm256_set1_pd(kRoundingShifter));
+        }
+        I64x8 sumBits;
+        std::memcpy(&sumBits, sums, sizeof sumBits);
+        const I32x8 units = (I32x8)((U32x8)halves(sumBits) - (U32x8)whole * 1000000u);
+        return realParts<Avx2>(whole, units, negative);
+    }
+#endif
     const F64x8 fraction = magnitude - __builtin_convertvector(whole, F64x8);
     F64x4 fours[2];
     std::memcpy(fours, &fraction, sizeof fours);
@@ -341,7 +364,7 @@ template <bool Avx2>
     }
     I64x8 unitBits;
     std::memcpy(&unitBits, units, sizeof unitBits);
-    return realParts<Avx2>(whole, halves(unitBits), halves<true>(raw) >> 31);
+    return realParts<Avx2>(whole, halves(unitBits), negative);
 }
 
 // The digit steps work in 16-bit lanes, 16 numbers below 10^4 to a 32-byte
