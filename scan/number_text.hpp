@@ -232,9 +232,9 @@ template <bool Avx2>
 }
 
 // The whole numbers nearest to eight doubles 0 <= x < 2^31, halfway cases
-// to even: in the AVX2 copy by the conversion that rounds (in the default
-// rounding, as the addition of kRoundingShifter does), elsewhere from the
-// bits of that sum.
+// to even: on x86 by the conversion that rounds (in the default rounding, as
+// the addition of kRoundingShifter does), elsewhere from the bits of that
+// sum.
 template <bool Avx2>
 [[gnu::always_inline]] inline I32x8 nearestLanes(F64x8 x) {
 #if defined(__AVX2__)
@@ -243,6 +243,19 @@ template <bool Avx2>
         std::memcpy(halves, &x, sizeof halves);
         return (I32x8)_mm256_set_m128i(_mm256_cvtpd_epi32(halves[1]),
                                        _mm256_cvtpd_epi32(halves[0]));
+    }
+#endif
+#if defined(__SSE2__)
+    if constexpr (!Avx2) {
+        // Each conversion fills the low half of a register.
+        __m128d quarters[4];
+        std::memcpy(quarters, &x, sizeof quarters);
+        const __m128i whole[2] = {
+            _mm_unpacklo_epi64(_mm_cvtpd_epi32(quarters[0]), _mm_cvtpd_epi32(quarters[1])),
+            _mm_unpacklo_epi64(_mm_cvtpd_epi32(quarters[2]), _mm_cvtpd_epi32(quarters[3]))};
+        I32x8 lanes;
+        std::memcpy(&lanes, whole, sizeof lanes);
+        return lanes;
     }
 #endif
     return halves((I64x8)(x + kRoundingShifter));
@@ -356,6 +369,30 @@ template <bool Avx2>
     }
 #endif
     const F64x8 fraction = magnitude - __builtin_convertvector(whole, F64x8);
+#if defined(__SSE2__)
+    if constexpr (!Avx2) {
+        // The rounded product p = fl(f * 10^6) of a fraction f is within half
+        // its unit in the last place u of the exact product P. Rounded to a
+        // whole number n (halfway cases to even, by adding 1.5 * 2^52), p
+        // lies off n by a multiple of u (at most 2^-33), as 1/2 is one; so
+        // where p - n is not +-1/2 it is within 1/2 - u of n, P within
+        // 1/2 - u/2, and n = round(P). Where p - n is +-1/2 for some lane,
+        // which random data almost never has, the group takes exactUnits.
+        const F64x8 product = fraction * 1e6;
+        const F64x8 shifted = product + kRoundingShifter;
+        const F64x8 offset = product - (shifted - kRoundingShifter);
+        __m128d offsets[4];
+        std::memcpy(offsets, &offset, sizeof offsets);
+        __m128d halfway = _mm_setzero_pd();
+        for (const __m128d o : offsets) {
+            const __m128d size = _mm_andnot_pd(_mm_set1_pd(-0.0), o);
+            halfway = _mm_or_pd(halfway, _mm_cmpeq_pd(size, _mm_set1_pd(0.5)));
+        }
+        if (__builtin_expect(_mm_movemask_pd(halfway) == 0, 1)) {
+            return realParts<Avx2>(whole, halves((I64x8)shifted), negative);
+        }
+    }
+#endif
     F64x4 fours[2];
     std::memcpy(fours, &fraction, sizeof fours);
     I64x4 units[2];
@@ -871,23 +908,28 @@ inline constexpr std::uint32_t zerosThen(char last) {
 }
 
 // Words 0 to 4 of the records of G groups of numbers (3 and 4 only for
-// reals), and `start`, where each number's text starts. The integer part w
-// splits into w / 10^7, below 215 (three digits, after a "0" at byte 0),
-// the next four digits, and the last three, which go in as ten times their
-// number, so that "." or "\n" takes the place of the fourth digit; the
-// fraction into its first four digits and its last two, then "\n". Each
-// step is taken for all G groups in turn, so that their work interleaves,
-// and numbers of two groups share a register where one group's would leave
-// half of it empty. With EightDigits, w / 10^7 is a single digit.
-template <bool Avx2, bool EightDigits, bool Real, unsigned G>
-[[gnu::always_inline]] inline void numberRows(const Parts (&parts)[G], U32x8 (&rows)[G][8],
-                                              I32x8 (&start)[G]) {
+// reals), and `start`, where each number's text starts, handed to
+// finish(g, rows, start) for each group g as soon as its rows are done. The
+// integer part w splits into w / 10^7, below 215 (three digits, after a "0"
+// at byte 0), the next four digits, and the last three, which go in as ten
+// times their number, so that "." or "\n" takes the place of the fourth
+// digit; the fraction into its first four digits and its last two, then
+// "\n". Each step that the groups share is taken for all G groups in turn,
+// so that their work interleaves, and numbers of two groups share a
+// register where one group's would leave half of it empty; then each group
+// finishes its own digits and its records, so that fewer rows wait in
+// registers (or on the stack) for the other group's. With EightDigits,
+// w / 10^7 is a single digit.
+template <bool Avx2, bool EightDigits, bool Real, unsigned G, typename Finish>
+[[gnu::always_inline]] inline void numberRows(const Parts (&parts)[G], Finish finish) {
     static_assert(G == 1 || G == 2);
+    U32x8 rows[G][8] = {};
     U32x8 whole[G];
     I32x8 thousands[G];
     I32x8 top[G];
     I32x8 middle[G];     // (w / 1000) mod 10^4
     I32x8 lastThree[G];  // ten times w mod 1000
+    I32x8 start[G];
     for (unsigned g = 0; g < G; ++g) {
         whole[g] = (U32x8)parts[g].whole - (U32x8)parts[g].carry;
         thousands[g] = thousandths<Avx2>(whole[g]);
@@ -909,30 +951,9 @@ template <bool Avx2, bool EightDigits, bool Real, unsigned G>
     };
     U32x8 unused;
     U32x8& partnerRow = G == 2 ? rows[G - 1][4] : unused;
-    if constexpr (EightDigits) {
-        for (unsigned g = 0; g < G; ++g) {
-            rows[g][0] = ((U32x8)top[g] << 24) + kZeros;
-            fourDigits<Avx2>(middle[g], lastThree[g], rows[g][1], rows[g][2]);
-            rows[g][1] += kZeros;
-            rows[g][2] += afterUnits;
-        }
-    } else {
-        for (unsigned g = 0; g < G; ++g) {
-            fourDigits<Avx2>(top[g], middle[g], rows[g][0], rows[g][1]);
-            rows[g][0] += kZeros;
-            rows[g][1] += kZeros;
-        }
-        if constexpr (!Real) {
-            fourDigits<Avx2>(lastThree[0], partner(lastThree), rows[0][2],
-                             G == 2 ? rows[G - 1][2] : unused);
-            for (unsigned g = 0; g < G; ++g) {
-                rows[g][2] += afterUnits;
-            }
-        }
-    }
+    I32x8 front[G];    // the fraction's first four digits
+    I32x8 lastTwo[G];  // and its last two
     if constexpr (Real) {
-        I32x8 front[G];    // the fraction's first four digits
-        I32x8 lastTwo[G];  // and its last two
         for (unsigned g = 0; g < G; ++g) {
             front[g] = floorQuotients<100, 1000000>(parts[g].fraction);
             lastTwo[g] = parts[g].fraction - shortProducts<Avx2, 100>(front[g]);
@@ -943,21 +964,44 @@ template <bool Avx2, bool EightDigits, bool Real, unsigned G>
                              rows[0][4]);
             rows[0][3] += kZeros;
             rows[0][4] += 0x3030 | '\n' << 16;
-            return;
-        } else if constexpr (EightDigits) {
-            fourDigits<Avx2>(front[0], front[1], rows[0][3], rows[1][3]);
         } else {
-            for (unsigned g = 0; g < G; ++g) {
+            if constexpr (EightDigits) {
+                fourDigits<Avx2>(front[0], front[1], rows[0][3], rows[1][3]);
+                for (unsigned g = 0; g < G; ++g) {
+                    rows[g][3] += kZeros;
+                }
+            }
+            const U16x16 pairs =
+                digitPairs<Avx2>(packLanes<Avx2>(lastTwo[0], partner(lastTwo))) + 0x3030;
+            unpackLanes<Avx2>(pairs, U16x16{} + '\n', rows[0][4], partnerRow);
+        }
+    } else if constexpr (!EightDigits) {
+        fourDigits<Avx2>(lastThree[0], partner(lastThree), rows[0][2],
+                         G == 2 ? rows[G - 1][2] : unused);
+        for (unsigned g = 0; g < G; ++g) {
+            rows[g][2] += afterUnits;
+        }
+    }
+    // Unrolled, the rows stay in registers: a rolled loop over the groups
+    // keeps them in memory and clears them at every pass.
+#pragma GCC unroll 2
+    for (unsigned g = 0; g < G; ++g) {
+        if constexpr (EightDigits) {
+            rows[g][0] = ((U32x8)top[g] << 24) + kZeros;
+            fourDigits<Avx2>(middle[g], lastThree[g], rows[g][1], rows[g][2]);
+            rows[g][1] += kZeros;
+            rows[g][2] += afterUnits;
+        } else {
+            fourDigits<Avx2>(top[g], middle[g], rows[g][0], rows[g][1]);
+            rows[g][0] += kZeros;
+            rows[g][1] += kZeros;
+            if constexpr (Real) {
                 fourDigits<Avx2>(lastThree[g], front[g], rows[g][2], rows[g][3]);
                 rows[g][2] += afterUnits;
+                rows[g][3] += kZeros;
             }
         }
-        for (unsigned g = 0; g < G; ++g) {
-            rows[g][3] += kZeros;
-        }
-        const U16x16 pairs =
-            digitPairs<Avx2>(packLanes<Avx2>(lastTwo[0], partner(lastTwo))) + 0x3030;
-        unpackLanes<Avx2>(pairs, U16x16{} + '\n', rows[0][4], partnerRow);
+        finish(g, rows[g], start[g]);
     }
 }
 
@@ -967,16 +1011,11 @@ template <bool Avx2, bool EightDigits, bool Real, unsigned G>
 [[gnu::always_inline]] inline void numberLines(const Parts (&parts)[G],
                                                const std::uint32_t* offsets, unsigned count,
                                                SharedTop& shared, LineText* texts) {
-    U32x8 rows[G][8] = {};
-    I32x8 start[G];
-    numberRows<Avx2, EightDigits, Real, G>(parts, rows, start);
-    // Unrolled, the rows stay in registers: a rolled loop over the groups
-    // keeps them in memory and clears them at every pass.
-#pragma GCC unroll 2
-    for (unsigned g = 0; g < G; ++g) {
-        putRecords<Avx2, Real>(offsets + 8 * g, lastPrinted(g, count), shared, start[g],
-                               parts[g].negative, rows[g], texts + 8 * g);
-    }
+    numberRows<Avx2, EightDigits, Real, G>(
+        parts, [&](unsigned g, U32x8(&rows)[8], I32x8 start) __attribute__((always_inline)) {
+            putRecords<Avx2, Real>(offsets + 8 * g, lastPrinted(g, count), shared, start,
+                                   parts[g].negative, rows, texts + 8 * g);
+        });
 }
 
 // Those of integers, and of reals.
