@@ -232,9 +232,9 @@ template <bool Avx2>
 }
 
 // The whole numbers nearest to eight doubles 0 <= x < 2^31, halfway cases
-// to even: on x86 by the conversion that rounds (in the default rounding, as
-// the addition of kRoundingShifter does), elsewhere from the bits of that
-// sum.
+// to even: in the AVX2 copy by the conversion that rounds (in the default
+// rounding, as the addition of kRoundingShifter does), elsewhere from the
+// bits of that sum.
 template <bool Avx2>
 [[gnu::always_inline]] inline I32x8 nearestLanes(F64x8 x) {
 #if defined(__AVX2__)
@@ -245,27 +245,59 @@ template <bool Avx2>
                                        _mm256_cvtpd_epi32(halves[0]));
     }
 #endif
-#if defined(__SSE2__)
-    if constexpr (!Avx2) {
-        // Each conversion fills the low half of a register.
-        __m128d quarters[4];
-        std::memcpy(quarters, &x, sizeof quarters);
-        const __m128i whole[2] = {
-            _mm_unpacklo_epi64(_mm_cvtpd_epi32(quarters[0]), _mm_cvtpd_epi32(quarters[1])),
-            _mm_unpacklo_epi64(_mm_cvtpd_epi32(quarters[2]), _mm_cvtpd_epi32(quarters[3]))};
-        I32x8 lanes;
-        std::memcpy(&lanes, whole, sizeof lanes);
-        return lanes;
-    }
-#endif
     return halves((I64x8)(x + kRoundingShifter));
 }
+
+#if defined(__SSE2__)
+// realParts of eight lanes in two SSE registers each, for the baseline
+// copy's parts, which stay in SSE registers: GCC keeps a copy of each vector
+// wider than them on the stack.
+[[gnu::always_inline]] inline Parts partsOfHalves(const __m128i (&whole)[2],
+                                                  const __m128i (&units)[2],
+                                                  const __m128i (&negative)[2]) {
+    __m128i carry[2];
+    __m128i fraction[2];
+    for (unsigned h = 0; h < 2; ++h) {
+        carry[h] = _mm_cmpeq_epi32(units[h], _mm_set1_epi32(1000000));
+        fraction[h] = _mm_andnot_si128(carry[h], units[h]);
+    }
+    Parts parts;
+    std::memcpy(&parts.whole, whole, sizeof parts.whole);
+    std::memcpy(&parts.carry, carry, sizeof parts.carry);
+    std::memcpy(&parts.fraction, fraction, sizeof parts.fraction);
+    std::memcpy(&parts.negative, negative, sizeof parts.negative);
+    return parts;
+}
+#endif
 
 // N floats of magnitude below 2^31. The fraction times 10^6 is exact in
 // doubles (24 significant bits times the 14 of 15625), and rounding it to
 // a whole number, halfway cases to even, rounds as the C library's %f does.
 template <bool Avx2>
 [[gnu::always_inline]] inline Parts floatParts(const std::uint32_t* bits) {
+#if defined(__SSE2__)
+    if constexpr (!Avx2) {
+        __m128i values[2];
+        std::memcpy(values, bits, sizeof values);
+        __m128i whole[2];
+        __m128i units[2];
+        __m128i negative[2];
+        for (unsigned h = 0; h < 2; ++h) {
+            const __m128 magnitude = _mm_and_ps(_mm_castsi128_ps(values[h]),
+                                                _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff)));
+            whole[h] = _mm_cvttps_epi32(magnitude);
+            const __m128 fraction = _mm_sub_ps(magnitude, _mm_cvtepi32_ps(whole[h]));
+            const __m128d million = _mm_set1_pd(1e6);
+            // Each conversion fills the low half of a register.
+            const __m128i low = _mm_cvtpd_epi32(_mm_mul_pd(_mm_cvtps_pd(fraction), million));
+            const __m128i high = _mm_cvtpd_epi32(
+                _mm_mul_pd(_mm_cvtps_pd(_mm_movehl_ps(fraction, fraction)), million));
+            units[h] = _mm_unpacklo_epi64(low, high);
+            negative[h] = _mm_srai_epi32(values[h], 31);
+        }
+        return partsOfHalves(whole, units, negative);
+    }
+#endif
     I32x8 values;
     std::memcpy(&values, bits, sizeof values);
     const F32x8 magnitude = (F32x8)(values & 0x7fffffff);
@@ -340,7 +372,7 @@ template <typename Result, typename Register = __m128i, typename Vector, typenam
 
 // N doubles of magnitude below 2^31.
 template <bool Avx2>
-[[gnu::always_inline]] inline Parts doubleParts(const std::uint64_t* bits) {
+[[gnu::always_inline]] inline Parts exactDoubleParts(const std::uint64_t* bits) {
     I64x8 raw;
     std::memcpy(&raw, bits, sizeof raw);
     const F64x8 magnitude = (F64x8)(raw & 0x7fffffffffffffff);
@@ -369,30 +401,6 @@ template <bool Avx2>
     }
 #endif
     const F64x8 fraction = magnitude - __builtin_convertvector(whole, F64x8);
-#if defined(__SSE2__)
-    if constexpr (!Avx2) {
-        // The rounded product p = fl(f * 10^6) of a fraction f is within half
-        // its unit in the last place u of the exact product P. Rounded to a
-        // whole number n (halfway cases to even, by adding 1.5 * 2^52), p
-        // lies off n by a multiple of u (at most 2^-33), as 1/2 is one; so
-        // where p - n is not +-1/2 it is within 1/2 - u of n, P within
-        // 1/2 - u/2, and n = round(P). Where p - n is +-1/2 for some lane,
-        // which random data almost never has, the group takes exactUnits.
-        const F64x8 product = fraction * 1e6;
-        const F64x8 shifted = product + kRoundingShifter;
-        const F64x8 offset = product - (shifted - kRoundingShifter);
-        __m128d offsets[4];
-        std::memcpy(offsets, &offset, sizeof offsets);
-        __m128d halfway = _mm_setzero_pd();
-        for (const __m128d o : offsets) {
-            const __m128d size = _mm_andnot_pd(_mm_set1_pd(-0.0), o);
-            halfway = _mm_or_pd(halfway, _mm_cmpeq_pd(size, _mm_set1_pd(0.5)));
-        }
-        if (__builtin_expect(_mm_movemask_pd(halfway) == 0, 1)) {
-            return realParts<Avx2>(whole, halves((I64x8)shifted), negative);
-        }
-    }
-#endif
     F64x4 fours[2];
     std::memcpy(fours, &fraction, sizeof fours);
     I64x4 units[2];
@@ -402,6 +410,61 @@ template <bool Avx2>
     I64x8 unitBits;
     std::memcpy(&unitBits, units, sizeof unitBits);
     return realParts<Avx2>(whole, halves(unitBits), negative);
+}
+
+#if defined(__SSE2__)
+// The same, for a group in which a product lies halfway between two whole
+// numbers: out of line, as random data almost never has one.
+template <bool Avx2>
+[[gnu::noinline]] Parts rareDoubleParts(const std::uint64_t* bits) {
+    return exactDoubleParts<Avx2>(bits);
+}
+#endif
+
+template <bool Avx2>
+[[gnu::always_inline]] inline Parts doubleParts(const std::uint64_t* bits) {
+#if defined(__SSE2__)
+    if constexpr (!Avx2) {
+        // In SSE registers throughout (GCC keeps a copy of each vector wider
+        // than them on the stack). The rounded product p = fl(f * 10^6) of a
+        // fraction f is within half its unit in the last place u of the
+        // exact product P. Rounded to a whole number n (halfway cases to
+        // even, by the conversion), p lies off n by a multiple of u (at most
+        // 2^-33), as 1/2 is one; so where p - n is not +-1/2 it is within
+        // 1/2 - u of n, P within 1/2 - u/2, and n = round(P). Where p - n is
+        // +-1/2 in some lane, the group takes exactUnits.
+        __m128i raw[4];
+        std::memcpy(raw, bits, sizeof raw);
+        const __m128d magnitudeBits = _mm_castsi128_pd(_mm_set1_epi64x(0x7fffffffffffffff));
+        __m128i wholes[4];
+        __m128i units[4];
+        __m128d offBy = _mm_setzero_pd();  // the largest |p - n|
+        for (unsigned k = 0; k < 4; ++k) {
+            const __m128d magnitude = _mm_and_pd(_mm_castsi128_pd(raw[k]), magnitudeBits);
+            wholes[k] = _mm_cvttpd_epi32(magnitude);  // in the low half
+            const __m128d fraction = _mm_sub_pd(magnitude, _mm_cvtepi32_pd(wholes[k]));
+            const __m128d product = _mm_mul_pd(fraction, _mm_set1_pd(1e6));
+            units[k] = _mm_cvtpd_epi32(product);
+            const __m128d offset = _mm_sub_pd(product, _mm_cvtepi32_pd(units[k]));
+            offBy = _mm_max_pd(offBy, _mm_and_pd(offset, magnitudeBits));
+        }
+        const auto signs = [](__m128i a, __m128i b) __attribute__((always_inline)) {
+            return _mm_srai_epi32(
+                _mm_castps_si128(_mm_shuffle_ps(_mm_castsi128_ps(a), _mm_castsi128_ps(b), 0xdd)),
+                31);
+        };
+        const __m128i negative[2] = {signs(raw[0], raw[1]), signs(raw[2], raw[3])};
+        if (__builtin_expect(_mm_movemask_pd(_mm_cmpeq_pd(offBy, _mm_set1_pd(0.5))) != 0, 0)) {
+            return rareDoubleParts<Avx2>(bits);
+        }
+        const __m128i whole[2] = {_mm_unpacklo_epi64(wholes[0], wholes[1]),
+                                  _mm_unpacklo_epi64(wholes[2], wholes[3])};
+        const __m128i fractionUnits[2] = {_mm_unpacklo_epi64(units[0], units[1]),
+                                          _mm_unpacklo_epi64(units[2], units[3])};
+        return partsOfHalves(whole, fractionUnits, negative);
+    }
+#endif
+    return exactDoubleParts<Avx2>(bits);
 }
 
 // The digit steps work in 16-bit lanes, 16 numbers below 10^4 to a 32-byte
