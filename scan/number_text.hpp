@@ -303,6 +303,19 @@ template <bool Avx2>
     const F32x8 magnitude = (F32x8)(values & 0x7fffffff);
     const I32x8 whole = __builtin_convertvector(magnitude, I32x8);
     const F32x8 fraction = magnitude - __builtin_convertvector(whole, F32x8);
+#if defined(__FMA__)
+    if constexpr (Avx2) {
+        // The fused f * 10^6 + 1.5 * 2^23 is rounded once, from its exact
+        // value, to a whole number (its unit in the last place is 1 from 2^23
+        // to 2^24, and f * 10^6 < 2^20), halfway cases to even as the addend
+        // is even: the float's low 22 bits hold round(f * 10^6).
+        constexpr float shifter = 12582912.0f;
+        static_assert(shifter == 1.5f * 8388608.0f);
+        const __m256 sum =
+            _mm256_fmadd_ps((__m256)fraction, _mm256_set1_ps(1e6f), _mm256_set1_ps(shifter));
+        return realParts<Avx2>(whole, (I32x8)sum & 0x3fffff, values >> 31);
+    }
+#endif
     const F64x8 scaled = __builtin_convertvector(fraction, F64x8) * 1e6;
     return realParts<Avx2>(whole, nearestLanes<Avx2>(scaled), values >> 31);
 }
