@@ -34,6 +34,13 @@ inline constexpr bool kAvx2 = true;
 inline constexpr bool kAvx2 = false;
 #endif
 
+// Lanes of one SSE register, for the steps that the baseline copy takes a
+// register at a time.
+using F32x4 [[gnu::vector_size(16)]] = float;
+using I32x4 [[gnu::vector_size(16)]] = std::int32_t;
+using U32x4 [[gnu::vector_size(16)]] = std::uint32_t;
+using U16x8 [[gnu::vector_size(16)]] = std::uint16_t;
+
 // Numbers worked out together: eight a group, one a lane, and two groups
 // side by side in the AVX2 copy, whose steps then interleave (the chain of
 // steps of one group is long, and the processor looks ahead only so far). A
@@ -129,13 +136,14 @@ constexpr float reciprocalAbove(std::uint32_t d) {
 // x < (k + 1) D it is below k + 1 - 1/D + (k + 1) e, to which its rounding
 // adds less than 2^-24 (k + 1). With (k + 1)(e + 2^-24) < 1/D for the
 // largest quotient k, as checked, both stay in [k, k + 1).
-template <std::uint32_t D, std::uint32_t Below>
-[[gnu::always_inline]] inline I32x8 floorQuotients(I32x8 x) {
+template <std::uint32_t D, std::uint32_t Below, typename Lanes>
+[[gnu::always_inline]] inline Lanes floorQuotients(Lanes x) {
+    using Floats = std::conditional_t<sizeof(Lanes) == sizeof(F32x8), F32x8, F32x4>;
     constexpr float r = reciprocalAbove(D);
     constexpr double e = static_cast<double>(r) * D - 1;  // exact: 24 bits times 14 at most
     static_assert(Below <= (1u << 24) && D < (1u << 14) &&
                   ((Below - 1) / D + 1) * (e + 0x1p-24) * D < 1);
-    return __builtin_convertvector(__builtin_convertvector(x, F32x8) * r, I32x8);
+    return __builtin_convertvector(__builtin_convertvector(x, Floats) * r, Lanes);
 }
 
 // The low (or High) 32 bits of eight 64-bit lanes.
@@ -496,8 +504,8 @@ inline constexpr auto kEach = [] {
 
 // (a * B) >> 16 in each 16-bit lane. B is a constant, which the compilers
 // load whole; a vector of copies of a variable they build lane by lane.
-template <bool Avx2, std::uint16_t B>
-[[gnu::always_inline]] inline U16x16 highProducts(U16x16 a) {
+template <bool Avx2, std::uint16_t B, typename Lanes>
+[[gnu::always_inline]] inline Lanes highProducts(Lanes a) {
     return inRegisters<Avx2>(
         a, [](auto piece) __attribute__((always_inline)) {
             using Piece = decltype(piece);
@@ -521,8 +529,8 @@ template <bool Avx2, std::uint16_t B>
 // shifts and adds, up to five instructions for one; a factor that it cannot
 // see stays a product. (Clang keeps the product, and checks the size of an
 // asm operand before it knows that the function has AVX registers.)
-template <bool Avx2, std::uint16_t B>
-[[gnu::always_inline]] inline U16x16 lowProducts(U16x16 a) {
+template <bool Avx2, std::uint16_t B, typename Lanes>
+[[gnu::always_inline]] inline Lanes lowProducts(Lanes a) {
     return inRegisters<Avx2>(
         a, [](auto piece) __attribute__((always_inline)) {
             auto factor = kEach<Avx2, B>;
@@ -535,8 +543,8 @@ template <bool Avx2, std::uint16_t B>
 
 // (x mod 2^16) * B in each 32-bit lane, for x mod 2^16 below 2^15 and B
 // below 2^15: the bits of x above its low 16 go into no product.
-template <bool Avx2, std::int16_t B>
-[[gnu::always_inline]] inline I32x8 shortProducts(I32x8 x) {
+template <bool Avx2, std::int16_t B, typename Lanes>
+[[gnu::always_inline]] inline Lanes shortProducts(Lanes x) {
     return inRegisters<Avx2>(
         x, [](auto piece) __attribute__((always_inline)) {
             using Piece = decltype(piece);
@@ -567,36 +575,38 @@ inline constexpr std::uint64_t kThousandth = 274877907;
 static_assert(kThousandth * 1000 == (std::uint64_t{1} << 38) + 56 &&
               56 * (std::uint64_t{1} << 32) < (std::uint64_t{1} << 38));
 
-template <bool Avx2>
-[[gnu::always_inline]] inline I32x8 thousandths(U32x8 w) {
+template <bool Avx2, typename Lanes>
+[[gnu::always_inline]] inline auto thousandths(Lanes w) {
+    using Quotients = std::conditional_t<sizeof(Lanes) == sizeof(I32x8), I32x8, I32x4>;
 #if defined(__AVX2__)
     if constexpr (Avx2) {
         const __m256i factor = (__m256i)(I64x4{} + kThousandth);
         const __m256i even = _mm256_srli_epi64(_mm256_mul_epu32((__m256i)w, factor), 38);
         const __m256i odd = _mm256_mul_epu32(_mm256_srli_epi64((__m256i)w, 32), factor);
         // The odd quotients from the top halves of their lanes' products.
-        return (I32x8)_mm256_blend_epi32(even, _mm256_srli_epi64(odd, 6), 0xaa);
+        return (Quotients)_mm256_blend_epi32(even, _mm256_srli_epi64(odd, 6), 0xaa);
     }
 #endif
 #if defined(__SSE2__)
     if constexpr (!Avx2) {
         using I64x2 [[gnu::vector_size(16)]] = std::int64_t;
         const __m128i factor = (__m128i)(I64x2{} + kThousandth);
-        __m128i halves[2];
+        __m128i halves[sizeof w / sizeof(__m128i)];
         std::memcpy(halves, &w, sizeof halves);
         for (__m128i& half : halves) {
             const __m128i even = _mm_srli_epi64(_mm_mul_epu32(half, factor), 38);
             const __m128i odd = _mm_srli_epi64(_mm_mul_epu32(_mm_srli_epi64(half, 32), factor), 38);
             half = _mm_or_si128(even, _mm_slli_epi64(odd, 32));
         }
-        I32x8 quotients;
+        Quotients quotients;
         std::memcpy(&quotients, halves, sizeof quotients);
         return quotients;
     }
 #endif
-    const I64x8 products =
-        __builtin_convertvector(w, I64x8) * static_cast<std::int64_t>(kThousandth);
-    return __builtin_convertvector(products >> 38, I32x8);
+    using Products = std::conditional_t<sizeof(Lanes) == sizeof(I32x8), I64x8, I64x4>;
+    const Products products =
+        __builtin_convertvector(w, Products) * static_cast<std::int64_t>(kThousandth);
+    return __builtin_convertvector(products >> 38, Quotients);
 }
 
 // Division by 100 and by 10 as the high half of a product and a shift: the
@@ -668,8 +678,8 @@ template <bool Avx2>
 
 // Each 16-bit lane below 100 as its two decimal digits, the tens in the low
 // byte: 256 p - 2559 t = t + 256 (p - 10 t) for p = 10 t + ones; not yet ASCII.
-template <bool Avx2>
-[[gnu::always_inline]] inline U16x16 digitPairs(U16x16 p) {
+template <bool Avx2, typename Lanes>
+[[gnu::always_inline]] inline Lanes digitPairs(Lanes p) {
     return (p << 8) - lowProducts<Avx2, 2559>(highProducts<Avx2, kTenth>(p));
 }
 
@@ -678,6 +688,31 @@ template <bool Avx2>
 // hundreds and the rest, below 100 each, then the digit pairs of those.
 template <bool Avx2>
 [[gnu::always_inline]] inline void fourDigits(I32x8 x, I32x8 y, U32x8& xDigits, U32x8& yDigits) {
+#if defined(__SSE2__)
+    if constexpr (!Avx2) {
+        // Each SSE register's worth on its own, packed and unpacked as
+        // packLanes and unpackLanes do: GCC keeps a stack copy of each
+        // 32-byte vector of the steps in between.
+        __m128i xs[2];
+        __m128i ys[2];
+        std::memcpy(xs, &x, sizeof xs);
+        std::memcpy(ys, &y, sizeof ys);
+        __m128i xOut[2];
+        __m128i yOut[2];
+        for (unsigned h = 0; h < 2; ++h) {
+            const U16x8 values = (U16x8)_mm_packs_epi32(xs[h], ys[h]);
+            const U16x8 hundreds = highProducts<Avx2, kHundredth>(values) >> 3;
+            const U16x8 rest = values - lowProducts<Avx2, 100>(hundreds);
+            const __m128i high = (__m128i)digitPairs<Avx2>(hundreds);
+            const __m128i low = (__m128i)digitPairs<Avx2>(rest);
+            xOut[h] = _mm_unpacklo_epi16(high, low);
+            yOut[h] = _mm_unpackhi_epi16(high, low);
+        }
+        std::memcpy(&xDigits, xOut, sizeof xDigits);
+        std::memcpy(&yDigits, yOut, sizeof yDigits);
+        return;
+    }
+#endif
     const U16x16 values = packLanes<Avx2>(x, y);
     const U16x16 hundreds = highProducts<Avx2, kHundredth>(values) >> 3;
     const U16x16 rest = values - lowProducts<Avx2, 100>(hundreds);
@@ -1006,18 +1041,41 @@ template <bool Avx2, bool EightDigits, bool Real, unsigned G, typename Finish>
     I32x8 middle[G];     // (w / 1000) mod 10^4
     I32x8 lastThree[G];  // ten times w mod 1000
     I32x8 start[G];
+    // The same steps on lanes of 32 or (SSE2) 16 bytes: GCC keeps a stack
+    // copy of each 32-byte vector in between in the baseline copy.
+    const auto split = [](auto w, auto carry, auto& thousandsOf, auto& topOf, auto& middleOf,
+                          auto& lastThreeOf) __attribute__((always_inline)) {
+        using Lanes = decltype(w);
+        using Halves = std::conditional_t<sizeof w == sizeof(U16x16), U16x16, U16x8>;
+        w -= carry;
+        thousandsOf = thousandths<Avx2>(w);
+        topOf = floorQuotients<10000, 2147484>(thousandsOf);  // w <= 2^31
+        middleOf = thousandsOf - shortProducts<Avx2, 10000>(topOf);
+        // w mod 1000 in the low 16 bits of each lane, worked out modulo 2^16.
+        const Halves rest = (Halves)w - lowProducts<Avx2, 1000>((Halves)thousandsOf);
+        lastThreeOf = shortProducts<Avx2, 10>((decltype(topOf))rest);
+        return Lanes(w);
+    };
     for (unsigned g = 0; g < G; ++g) {
-        whole[g] = (U32x8)parts[g].whole - (U32x8)parts[g].carry;
-        thousands[g] = thousandths<Avx2>(whole[g]);
-    }
-    for (unsigned g = 0; g < G; ++g) {
-        top[g] = floorQuotients<10000, 2147484>(thousands[g]);  // w <= 2^31
-        middle[g] = thousands[g] - shortProducts<Avx2, 10000>(top[g]);
-    }
-    // w mod 1000 in the low 16 bits of each lane, worked out modulo 2^16.
-    for (unsigned g = 0; g < G; ++g) {
-        const U16x16 rest = (U16x16)whole[g] - lowProducts<Avx2, 1000>((U16x16)thousands[g]);
-        lastThree[g] = shortProducts<Avx2, 10>((I32x8)rest);
+        if constexpr (kRegisterBytes<Avx2> < sizeof(U32x8)) {
+            U32x4 w[2];
+            U32x4 carry[2];
+            I32x4 pieces[4][2];
+            std::memcpy(w, &parts[g].whole, sizeof w);
+            std::memcpy(carry, &parts[g].carry, sizeof carry);
+            for (unsigned h = 0; h < 2; ++h) {
+                w[h] =
+                    split(w[h], carry[h], pieces[0][h], pieces[1][h], pieces[2][h], pieces[3][h]);
+            }
+            std::memcpy(&whole[g], w, sizeof whole[g]);
+            std::memcpy(&thousands[g], pieces[0], sizeof thousands[g]);
+            std::memcpy(&top[g], pieces[1], sizeof top[g]);
+            std::memcpy(&middle[g], pieces[2], sizeof middle[g]);
+            std::memcpy(&lastThree[g], pieces[3], sizeof lastThree[g]);
+        } else {
+            whole[g] = split((U32x8)parts[g].whole, (U32x8)parts[g].carry, thousands[g], top[g],
+                             middle[g], lastThree[g]);
+        }
     }
     startLanes<Avx2, EightDigits, Real>(whole, thousands, top, start);
     constexpr std::uint32_t afterUnits = zerosThen(Real ? '.' : '\n');
