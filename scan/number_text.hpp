@@ -1018,6 +1018,29 @@ inline constexpr std::uint32_t zerosThen(char last) {
     return (kZeros & 0xffffff) | static_cast<std::uint32_t>(last) << 24;
 }
 
+// The integer parts w = whole - carry of N vectors of lanes, and their
+// thousands (w / 1000), top (w / 10^7), middle ((w / 1000) mod 10^4) and
+// lastThree (ten times w mod 1000), each step for all N in turn.
+template <bool Avx2, typename Lanes, typename Signed, unsigned N>
+[[gnu::always_inline]] inline void splitWhole(Lanes (&whole)[N], const Lanes (&carry)[N],
+                                              Signed (&thousands)[N], Signed (&top)[N],
+                                              Signed (&middle)[N], Signed (&lastThree)[N]) {
+    using Halves = std::conditional_t<sizeof(Lanes) == sizeof(U16x16), U16x16, U16x8>;
+    for (unsigned n = 0; n < N; ++n) {
+        whole[n] -= carry[n];
+        thousands[n] = thousandths<Avx2>(whole[n]);
+    }
+    for (unsigned n = 0; n < N; ++n) {
+        top[n] = floorQuotients<10000, 2147484>(thousands[n]);  // w <= 2^31
+        middle[n] = thousands[n] - shortProducts<Avx2, 10000>(top[n]);
+    }
+    // w mod 1000 in the low 16 bits of each lane, worked out modulo 2^16.
+    for (unsigned n = 0; n < N; ++n) {
+        const Halves rest = (Halves)whole[n] - lowProducts<Avx2, 1000>((Halves)thousands[n]);
+        lastThree[n] = shortProducts<Avx2, 10>((Signed)rest);
+    }
+}
+
 // Words 0 to 4 of the records of G groups of numbers (3 and 4 only for
 // reals), and `start`, where each number's text starts, handed to
 // finish(g, rows, start) for each group g as soon as its rows are done. The
@@ -1041,41 +1064,29 @@ template <bool Avx2, bool EightDigits, bool Real, unsigned G, typename Finish>
     I32x8 middle[G];     // (w / 1000) mod 10^4
     I32x8 lastThree[G];  // ten times w mod 1000
     I32x8 start[G];
-    // The same steps on lanes of 32 or (SSE2) 16 bytes: GCC keeps a stack
-    // copy of each 32-byte vector in between in the baseline copy.
-    const auto split = [](auto w, auto carry, auto& thousandsOf, auto& topOf, auto& middleOf,
-                          auto& lastThreeOf) __attribute__((always_inline)) {
-        using Lanes = decltype(w);
-        using Halves = std::conditional_t<sizeof w == sizeof(U16x16), U16x16, U16x8>;
-        w -= carry;
-        thousandsOf = thousandths<Avx2>(w);
-        topOf = floorQuotients<10000, 2147484>(thousandsOf);  // w <= 2^31
-        middleOf = thousandsOf - shortProducts<Avx2, 10000>(topOf);
-        // w mod 1000 in the low 16 bits of each lane, worked out modulo 2^16.
-        const Halves rest = (Halves)w - lowProducts<Avx2, 1000>((Halves)thousandsOf);
-        lastThreeOf = shortProducts<Avx2, 10>((decltype(topOf))rest);
-        return Lanes(w);
-    };
-    for (unsigned g = 0; g < G; ++g) {
-        if constexpr (kRegisterBytes<Avx2> < sizeof(U32x8)) {
+    if constexpr (kRegisterBytes<Avx2> < sizeof(U32x8)) {
+        // A register's worth at a time: GCC keeps a stack copy of each
+        // 32-byte vector in between in the baseline copy.
+        for (unsigned g = 0; g < G; ++g) {
             U32x4 w[2];
             U32x4 carry[2];
             I32x4 pieces[4][2];
             std::memcpy(w, &parts[g].whole, sizeof w);
             std::memcpy(carry, &parts[g].carry, sizeof carry);
-            for (unsigned h = 0; h < 2; ++h) {
-                w[h] =
-                    split(w[h], carry[h], pieces[0][h], pieces[1][h], pieces[2][h], pieces[3][h]);
-            }
+            splitWhole<Avx2>(w, carry, pieces[0], pieces[1], pieces[2], pieces[3]);
             std::memcpy(&whole[g], w, sizeof whole[g]);
             std::memcpy(&thousands[g], pieces[0], sizeof thousands[g]);
             std::memcpy(&top[g], pieces[1], sizeof top[g]);
             std::memcpy(&middle[g], pieces[2], sizeof middle[g]);
             std::memcpy(&lastThree[g], pieces[3], sizeof lastThree[g]);
-        } else {
-            whole[g] = split((U32x8)parts[g].whole, (U32x8)parts[g].carry, thousands[g], top[g],
-                             middle[g], lastThree[g]);
         }
+    } else {
+        U32x8 carry[G];
+        for (unsigned g = 0; g < G; ++g) {
+            whole[g] = (U32x8)parts[g].whole;
+            carry[g] = (U32x8)parts[g].carry;
+        }
+        splitWhole<Avx2>(whole, carry, thousands, top, middle, lastThree);
     }
     startLanes<Avx2, EightDigits, Real>(whole, thousands, top, start);
     constexpr std::uint32_t afterUnits = zerosThen(Real ? '.' : '\n');
