@@ -1116,9 +1116,22 @@ template <bool Avx2, bool EightDigits, bool Real, unsigned G, typename Finish>
                     rows[g][3] += kZeros;
                 }
             }
-            const U16x16 pairs =
-                digitPairs<Avx2>(packLanes<Avx2>(lastTwo[0], partner(lastTwo))) + 0x3030;
-            unpackLanes<Avx2>(pairs, U16x16{} + '\n', rows[0][4], partnerRow);
+            if constexpr (G == 1 && kRegisterBytes<Avx2> < sizeof(U32x8)) {
+                // The eight of one group fill one SSE register.
+                __m128i halves[2];
+                std::memcpy(halves, &lastTwo[0], sizeof halves);
+                const __m128i pairs =
+                    (__m128i)(digitPairs<Avx2>((U16x8)_mm_packs_epi32(halves[0], halves[1])) +
+                              0x3030);
+                const __m128i newlines = _mm_set1_epi16('\n');
+                const __m128i words[2] = {_mm_unpacklo_epi16(pairs, newlines),
+                                          _mm_unpackhi_epi16(pairs, newlines)};
+                std::memcpy(&rows[0][4], words, sizeof words);
+            } else {
+                const U16x16 pairs =
+                    digitPairs<Avx2>(packLanes<Avx2>(lastTwo[0], partner(lastTwo))) + 0x3030;
+                unpackLanes<Avx2>(pairs, U16x16{} + '\n', rows[0][4], partnerRow);
+            }
         }
     } else if constexpr (!EightDigits) {
         fourDigits<Avx2>(lastThree[0], partner(lastThree), rows[0][2],
