@@ -1018,6 +1018,30 @@ inline constexpr std::uint32_t zerosThen(char last) {
     return (kZeros & 0xffffff) | static_cast<std::uint32_t>(last) << 24;
 }
 
+// Word 4 of the records of G groups: the fraction's last two digits, then
+// "\n", for the first group in row and the other in partnerRow.
+template <bool Avx2, unsigned G>
+[[gnu::always_inline]] inline void lastTwoRows(const I32x8 (&lastTwo)[G], U32x8& row,
+                                               U32x8& partnerRow) {
+#if defined(__SSE2__)
+    if constexpr (G == 1 && !Avx2) {
+        // The eight numbers of one group fill one SSE register.
+        __m128i lastTwos[2];
+        std::memcpy(lastTwos, &lastTwo[0], sizeof lastTwos);
+        const __m128i pairs =
+            (__m128i)(digitPairs<Avx2>((U16x8)_mm_packs_epi32(lastTwos[0], lastTwos[1])) + 0x3030);
+        const __m128i newlines = _mm_set1_epi16('\n');
+        const __m128i words[2] = {_mm_unpacklo_epi16(pairs, newlines),
+                                  _mm_unpackhi_epi16(pairs, newlines)};
+        std::memcpy(&row, words, sizeof words);
+        return;
+    }
+#endif
+    const U16x16 pairs =
+        digitPairs<Avx2>(packLanes<Avx2>(lastTwo[0], G == 2 ? lastTwo[G - 1] : I32x8{})) + 0x3030;
+    unpackLanes<Avx2>(pairs, U16x16{} + '\n', row, partnerRow);
+}
+
 // The integer parts w = whole - carry of N vectors of lanes, and their
 // thousands (w / 1000), top (w / 10^7), middle ((w / 1000) mod 10^4) and
 // lastThree (ten times w mod 1000), each step for all N in turn.
@@ -1116,22 +1140,7 @@ template <bool Avx2, bool EightDigits, bool Real, unsigned G, typename Finish>
                     rows[g][3] += kZeros;
                 }
             }
-            if constexpr (G == 1 && kRegisterBytes<Avx2> < sizeof(U32x8)) {
-                // The eight of one group fill one SSE register.
-                __m128i halves[2];
-                std::memcpy(halves, &lastTwo[0], sizeof halves);
-                const __m128i pairs =
-                    (__m128i)(digitPairs<Avx2>((U16x8)_mm_packs_epi32(halves[0], halves[1])) +
-                              0x3030);
-                const __m128i newlines = _mm_set1_epi16('\n');
-                const __m128i words[2] = {_mm_unpacklo_epi16(pairs, newlines),
-                                          _mm_unpackhi_epi16(pairs, newlines)};
-                std::memcpy(&rows[0][4], words, sizeof words);
-            } else {
-                const U16x16 pairs =
-                    digitPairs<Avx2>(packLanes<Avx2>(lastTwo[0], partner(lastTwo))) + 0x3030;
-                unpackLanes<Avx2>(pairs, U16x16{} + '\n', rows[0][4], partnerRow);
-            }
+            lastTwoRows<Avx2>(lastTwo, rows[0][4], partnerRow);
         }
     } else if constexpr (!EightDigits) {
         fourDigits<Avx2>(lastThree[0], partner(lastThree), rows[0][2],
