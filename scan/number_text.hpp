@@ -36,6 +36,13 @@ inline constexpr bool kAvx2 = true;
 inline constexpr bool kAvx2 = false;
 #endif
 
+// Lanes of one SSE register, for the steps that the baseline copy takes a
+// register at a time.
+using F32x4 [[gnu::vector_size(16)]] = float;
+using I32x4 [[gnu::vector_size(16)]] = std::int32_t;
+using U32x4 [[gnu::vector_size(16)]] = std::uint32_t;
+using U16x8 [[gnu::vector_size(16)]] = std::uint16_t;
+
 // Numbers worked out together: eight a group, one a lane, and two groups
 // side by side in the AVX2 copy, whose steps then interleave (the chain of
 // steps of one group is long, and the processor looks ahead only so far). A
@@ -142,13 +149,14 @@ constexpr float reciprocalAbove(std::uint32_t d) {
 // x < (k + 1) D it is below k + 1 - 1/D + (k + 1) e, to which its rounding
 // adds less than 2^-24 (k + 1). With (k + 1)(e + 2^-24) < 1/D for the
 // largest quotient k, as checked, both stay in [k, k + 1).
-template <std::uint32_t D, std::uint32_t Below>
-[[gnu::always_inline]] inline I32x8 floorQuotients(I32x8 x) {
+template <std::uint32_t D, std::uint32_t Below, typename Lanes>
+[[gnu::always_inline]] inline Lanes floorQuotients(Lanes x) {
+    using Floats = std::conditional_t<sizeof(Lanes) == sizeof(F32x8), F32x8, F32x4>;
     constexpr float r = reciprocalAbove(D);
     constexpr double e = static_cast<double>(r) * D - 1;  // exact: 24 bits times 14 at most
     static_assert(Below <= (1u << 24) && D < (1u << 14) &&
                   ((Below - 1) / D + 1) * (e + 0x1p-24) * D < 1);
-    return __builtin_convertvector(__builtin_convertvector(x, F32x8) * r, I32x8);
+    return __builtin_convertvector(__builtin_convertvector(x, Floats) * r, Lanes);
 }
 
 // The low (or High) 32 bits of eight 64-bit lanes.
@@ -261,16 +269,74 @@ template <bool Avx2>
     return halves((I64x8)(x + kRoundingShifter));
 }
 
+#if defined(__SSE2__)
+// realParts of eight lanes in two SSE registers each, for the baseline
+// copy's parts, which stay in SSE registers: GCC keeps a copy of each vector
+// wider than them on the stack.
+[[gnu::always_inline]] inline Parts partsOfHalves(const __m128i (&whole)[2],
+                                                  const __m128i (&units)[2],
+                                                  const __m128i (&negative)[2]) {
+    __m128i carry[2];
+    __m128i fraction[2];
+    for (unsigned h = 0; h < 2; ++h) {
+        carry[h] = _mm_cmpeq_epi32(units[h], _mm_set1_epi32(1000000));
+        fraction[h] = _mm_andnot_si128(carry[h], units[h]);
+    }
+    Parts parts;
+    std::memcpy(&parts.whole, whole, sizeof parts.whole);
+    std::memcpy(&parts.carry, carry, sizeof parts.carry);
+    std::memcpy(&parts.fraction, fraction, sizeof parts.fraction);
+    std::memcpy(&parts.negative, negative, sizeof parts.negative);
+    return parts;
+}
+#endif
+
 // N floats of magnitude below 2^31. The fraction times 10^6 is exact in
 // doubles (24 significant bits times the 14 of 15625), and rounding it to
 // a whole number, halfway cases to even, rounds as the C library's %f does.
 template <bool Avx2>
 [[gnu::always_inline]] inline Parts floatParts(const std::uint32_t* bits) {
+#if defined(__SSE2__)
+    if constexpr (!Avx2) {
+        __m128i values[2];
+        std::memcpy(values, bits, sizeof values);
+        __m128i whole[2];
+        __m128i units[2];
+        __m128i negative[2];
+        for (unsigned h = 0; h < 2; ++h) {
+            const __m128 magnitude = _mm_and_ps(_mm_castsi128_ps(values[h]),
+                                                _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff)));
+            whole[h] = _mm_cvttps_epi32(magnitude);
+            const __m128 fraction = _mm_sub_ps(magnitude, _mm_cvtepi32_ps(whole[h]));
+            const __m128d million = _mm_set1_pd(1e6);
+            // Each conversion fills the low half of a register.
+            const __m128i low = _mm_cvtpd_epi32(_mm_mul_pd(_mm_cvtps_pd(fraction), million));
+            const __m128i high = _mm_cvtpd_epi32(
+                _mm_mul_pd(_mm_cvtps_pd(_mm_movehl_ps(fraction, fraction)), million));
+            units[h] = _mm_unpacklo_epi64(low, high);
+            negative[h] = _mm_srai_epi32(values[h], 31);
+        }
+        return partsOfHalves(whole, units, negative);
+    }
+#endif
     I32x8 values;
     std::memcpy(&values, bits, sizeof values);
     const F32x8 magnitude = (F32x8)(values & 0x7fffffff);
     const I32x8 whole = __builtin_convertvector(magnitude, I32x8);
     const F32x8 fraction = magnitude - __builtin_convertvector(whole, F32x8);
+#if defined(__FMA__)
+    if constexpr (Avx2) {
+        // The fused f * 10^6 + 1.5 * 2^23 is rounded once, from its exact
+        // value, to a whole number (its unit in the last place is 1 from 2^23
+        // to 2^24, and f * 10^6 < 2^20), halfway cases to even as the addend
+        // is even: the float's low 22 bits hold round(f * 10^6).
+        constexpr float shifter = 12582912.0f;
+        static_assert(shifter == 1.5f * 8388608.0f);
+        const __m256 sum =
+            _mm256_fmadd_ps((__m256)fraction, _mm256_set1_ps(1e6f), _mm256_set1_ps(shifter));
+        return realParts<Avx2>(whole, (I32x8)sum & 0x3fffff, values >> 31);
+    }
+#endif
     const F64x8 scaled = __builtin_convertvector(fraction, F64x8) * 1e6;
     return realParts<Avx2>(whole, nearestLanes<Avx2>(scaled), values >> 31);
 }
@@ -340,11 +406,34 @@ template <typename Result, typename Register = __m128i, typename Vector, typenam
 
 // N doubles of magnitude below 2^31.
 template <bool Avx2>
-[[gnu::always_inline]] inline Parts doubleParts(const std::uint64_t* bits) {
+[[gnu::always_inline]] inline Parts exactDoubleParts(const std::uint64_t* bits) {
     I64x8 raw;
     std::memcpy(&raw, bits, sizeof raw);
     const F64x8 magnitude = (F64x8)(raw & 0x7fffffffffffffff);
     const I32x8 whole = __builtin_convertvector(magnitude, I32x8);
+    const I32x8 negative = halves<true>(raw) >> 31;
+#if defined(__FMA__)
+    if constexpr (Avx2) {
+        // The fused |v| * 10^6 + 1.5 * 2^52 is rounded once, from its exact
+        // value, to a whole number (its unit in the last place is 1 from 2^52
+        // to 2^53: |v| * 10^6 < 2^31 * 10^6 < 2^51), halfway cases to even; as
+        // the addend is even, its bits hold N = round(|v| * 10^6), halfway
+        // cases to even, in their low 51. N - w * 10^6 = round((|v| - w) *
+        // 10^6) (w * 10^6 is even, so ties go the same way), at most 10^6,
+        // worked out modulo 2^32.
+        __m256d fours[2];
+        std::memcpy(fours, &magnitude, sizeof fours);
+        __m256d sums[2];
+        for (unsigned k = 0; k < 2; ++k) {
+            sums[k] =
+                _mm256_fmadd_pd(fours[k], _mm256_set1_pd(1e6), _mm256_set1_pd(kRoundingShifter));
+        }
+        I64x8 sumBits;
+        std::memcpy(&sumBits, sums, sizeof sumBits);
+        const I32x8 units = (I32x8)((U32x8)halves(sumBits) - (U32x8)whole * 1000000u);
+        return realParts<Avx2>(whole, units, negative);
+    }
+#endif
     const F64x8 fraction = magnitude - __builtin_convertvector(whole, F64x8);
     F64x4 fours[2];
     std::memcpy(fours, &fraction, sizeof fours);
@@ -354,7 +443,62 @@ template <bool Avx2>
     }
     I64x8 unitBits;
     std::memcpy(&unitBits, units, sizeof unitBits);
-    return realParts<Avx2>(whole, halves(unitBits), halves<true>(raw) >> 31);
+    return realParts<Avx2>(whole, halves(unitBits), negative);
+}
+
+#if defined(__SSE2__)
+// The same, for a group in which a product lies halfway between two whole
+// numbers: out of line, as random data almost never has one.
+template <bool Avx2>
+[[gnu::noinline]] Parts rareDoubleParts(const std::uint64_t* bits) {
+    return exactDoubleParts<Avx2>(bits);
+}
+#endif
+
+template <bool Avx2>
+[[gnu::always_inline]] inline Parts doubleParts(const std::uint64_t* bits) {
+#if defined(__SSE2__)
+    if constexpr (!Avx2) {
+        // In SSE registers throughout (GCC keeps a copy of each vector wider
+        // than them on the stack). The rounded product p = fl(f * 10^6) of a
+        // fraction f is within half its unit in the last place u of the
+        // exact product P. Rounded to a whole number n (halfway cases to
+        // even, by the conversion), p lies off n by a multiple of u (at most
+        // 2^-33), as 1/2 is one; so where p - n is not +-1/2 it is within
+        // 1/2 - u of n, P within 1/2 - u/2, and n = round(P). Where p - n is
+        // +-1/2 in some lane, the group takes exactUnits.
+        __m128i raw[4];
+        std::memcpy(raw, bits, sizeof raw);
+        const __m128d magnitudeBits = _mm_castsi128_pd(_mm_set1_epi64x(0x7fffffffffffffff));
+        __m128i wholes[4];
+        __m128i units[4];
+        __m128d offBy = _mm_setzero_pd();  // the largest |p - n|
+        for (unsigned k = 0; k < 4; ++k) {
+            const __m128d magnitude = _mm_and_pd(_mm_castsi128_pd(raw[k]), magnitudeBits);
+            wholes[k] = _mm_cvttpd_epi32(magnitude);  // in the low half
+            const __m128d fraction = _mm_sub_pd(magnitude, _mm_cvtepi32_pd(wholes[k]));
+            const __m128d product = _mm_mul_pd(fraction, _mm_set1_pd(1e6));
+            units[k] = _mm_cvtpd_epi32(product);
+            const __m128d offset = _mm_sub_pd(product, _mm_cvtepi32_pd(units[k]));
+            offBy = _mm_max_pd(offBy, _mm_and_pd(offset, magnitudeBits));
+        }
+        const auto signs = [](__m128i a, __m128i b) __attribute__((always_inline)) {
+            return _mm_srai_epi32(
+                _mm_castps_si128(_mm_shuffle_ps(_mm_castsi128_ps(a), _mm_castsi128_ps(b), 0xdd)),
+                31);
+        };
+        const __m128i negative[2] = {signs(raw[0], raw[1]), signs(raw[2], raw[3])};
+        if (__builtin_expect(_mm_movemask_pd(_mm_cmpeq_pd(offBy, _mm_set1_pd(0.5))) != 0, 0)) {
+            return rareDoubleParts<Avx2>(bits);
+        }
+        const __m128i whole[2] = {_mm_unpacklo_epi64(wholes[0], wholes[1]),
+                                  _mm_unpacklo_epi64(wholes[2], wholes[3])};
+        const __m128i fractionUnits[2] = {_mm_unpacklo_epi64(units[0], units[1]),
+                                          _mm_unpacklo_epi64(units[2], units[3])};
+        return partsOfHalves(whole, fractionUnits, negative);
+    }
+#endif
+    return exactDoubleParts<Avx2>(bits);
 }
 
 // The digit steps work in 16-bit lanes, 16 numbers below 10^4 to a 32-byte
@@ -373,8 +517,8 @@ inline constexpr auto kEach = [] {
 
 // (a * B) >> 16 in each 16-bit lane. B is a constant, which the compilers
 // load whole; a vector of copies of a variable they build lane by lane.
-template <bool Avx2, std::uint16_t B>
-[[gnu::always_inline]] inline U16x16 highProducts(U16x16 a) {
+template <bool Avx2, std::uint16_t B, typename Lanes>
+[[gnu::always_inline]] inline Lanes highProducts(Lanes a) {
     return inRegisters<Avx2>(
         a, [](auto piece) __attribute__((always_inline)) {
             using Piece = decltype(piece);
@@ -398,8 +542,8 @@ template <bool Avx2, std::uint16_t B>
 // shifts and adds, up to five instructions for one; a factor that it cannot
 // see stays a product. (Clang keeps the product, and checks the size of an
 // asm operand before it knows that the function has AVX registers.)
-template <bool Avx2, std::uint16_t B>
-[[gnu::always_inline]] inline U16x16 lowProducts(U16x16 a) {
+template <bool Avx2, std::uint16_t B, typename Lanes>
+[[gnu::always_inline]] inline Lanes lowProducts(Lanes a) {
     return inRegisters<Avx2>(
         a, [](auto piece) __attribute__((always_inline)) {
             auto factor = kEach<Avx2, B>;
@@ -412,8 +556,8 @@ template <bool Avx2, std::uint16_t B>
 
 // (x mod 2^16) * B in each 32-bit lane, for x mod 2^16 below 2^15 and B
 // below 2^15: the bits of x above its low 16 go into no product.
-template <bool Avx2, std::int16_t B>
-[[gnu::always_inline]] inline I32x8 shortProducts(I32x8 x) {
+template <bool Avx2, std::int16_t B, typename Lanes>
+[[gnu::always_inline]] inline Lanes shortProducts(Lanes x) {
     return inRegisters<Avx2>(
         x, [](auto piece) __attribute__((always_inline)) {
             using Piece = decltype(piece);
@@ -444,36 +588,38 @@ inline constexpr std::uint64_t kThousandth = 274877907;
 static_assert(kThousandth * 1000 == (std::uint64_t{1} << 38) + 56 &&
               56 * (std::uint64_t{1} << 32) < (std::uint64_t{1} << 38));
 
-template <bool Avx2>
-[[gnu::always_inline]] inline I32x8 thousandths(U32x8 w) {
+template <bool Avx2, typename Lanes>
+[[gnu::always_inline]] inline auto thousandths(Lanes w) {
+    using Quotients = std::conditional_t<sizeof(Lanes) == sizeof(I32x8), I32x8, I32x4>;
 #if defined(__AVX2__)
     if constexpr (Avx2) {
         const __m256i factor = (__m256i)(I64x4{} + kThousandth);
         const __m256i even = _mm256_srli_epi64(_mm256_mul_epu32((__m256i)w, factor), 38);
         const __m256i odd = _mm256_mul_epu32(_mm256_srli_epi64((__m256i)w, 32), factor);
         // The odd quotients from the top halves of their lanes' products.
-        return (I32x8)_mm256_blend_epi32(even, _mm256_srli_epi64(odd, 6), 0xaa);
+        return (Quotients)_mm256_blend_epi32(even, _mm256_srli_epi64(odd, 6), 0xaa);
     }
 #endif
 #if defined(__SSE2__)
     if constexpr (!Avx2) {
         using I64x2 [[gnu::vector_size(16)]] = std::int64_t;
         const __m128i factor = (__m128i)(I64x2{} + kThousandth);
-        __m128i halves[2];
+        __m128i halves[sizeof w / sizeof(__m128i)];
         std::memcpy(halves, &w, sizeof halves);
         for (__m128i& half : halves) {
             const __m128i even = _mm_srli_epi64(_mm_mul_epu32(half, factor), 38);
             const __m128i odd = _mm_srli_epi64(_mm_mul_epu32(_mm_srli_epi64(half, 32), factor), 38);
             half = _mm_or_si128(even, _mm_slli_epi64(odd, 32));
         }
-        I32x8 quotients;
+        Quotients quotients;
         std::memcpy(&quotients, halves, sizeof quotients);
         return quotients;
     }
 #endif
-    const I64x8 products =
-        __builtin_convertvector(w, I64x8) * static_cast<std::int64_t>(kThousandth);
-    return __builtin_convertvector(products >> 38, I32x8);
+    using Products = std::conditional_t<sizeof(Lanes) == sizeof(I32x8), I64x8, I64x4>;
+    const Products products =
+        __builtin_convertvector(w, Products) * static_cast<std::int64_t>(kThousandth);
+    return __builtin_convertvector(products >> 38, Quotients);
 }
 
 // Division by 100 and by 10 as the high half of a product and a shift: the
@@ -545,8 +691,8 @@ template <bool Avx2>
 
 // Each 16-bit lane below 100 as its two decimal digits, the tens in the low
 // byte: 256 p - 2559 t = t + 256 (p - 10 t) for p = 10 t + ones; not yet ASCII.
-template <bool Avx2>
-[[gnu::always_inline]] inline U16x16 digitPairs(U16x16 p) {
+template <bool Avx2, typename Lanes>
+[[gnu::always_inline]] inline Lanes digitPairs(Lanes p) {
     return (p << 8) - lowProducts<Avx2, 2559>(highProducts<Avx2, kTenth>(p));
 }
 
@@ -555,6 +701,31 @@ template <bool Avx2>
 // hundreds and the rest, below 100 each, then the digit pairs of those.
 template <bool Avx2>
 [[gnu::always_inline]] inline void fourDigits(I32x8 x, I32x8 y, U32x8& xDigits, U32x8& yDigits) {
+#if defined(__SSE2__)
+    if constexpr (!Avx2) {
+        // Each SSE register's worth on its own, packed and unpacked as
+        // packLanes and unpackLanes do: GCC keeps a stack copy of each
+        // 32-byte vector of the steps in between.
+        __m128i xs[2];
+        __m128i ys[2];
+        std::memcpy(xs, &x, sizeof xs);
+        std::memcpy(ys, &y, sizeof ys);
+        __m128i xOut[2];
+        __m128i yOut[2];
+        for (unsigned h = 0; h < 2; ++h) {
+            const U16x8 values = (U16x8)_mm_packs_epi32(xs[h], ys[h]);
+            const U16x8 hundreds = highProducts<Avx2, kHundredth>(values) >> 3;
+            const U16x8 rest = values - lowProducts<Avx2, 100>(hundreds);
+            const __m128i high = (__m128i)digitPairs<Avx2>(hundreds);
+            const __m128i low = (__m128i)digitPairs<Avx2>(rest);
+            xOut[h] = _mm_unpacklo_epi16(high, low);
+            yOut[h] = _mm_unpackhi_epi16(high, low);
+        }
+        std::memcpy(&xDigits, xOut, sizeof xDigits);
+        std::memcpy(&yDigits, yOut, sizeof yDigits);
+        return;
+    }
+#endif
     const U16x16 values = packLanes<Avx2>(x, y);
     const U16x16 hundreds = highProducts<Avx2, kHundredth>(values) >> 3;
     const U16x16 rest = values - lowProducts<Avx2, 100>(hundreds);
@@ -1095,36 +1266,99 @@ inline constexpr std::uint32_t zerosThen(char last) {
     return (kZeros & 0xffffff) | static_cast<std::uint32_t>(last) << 24;
 }
 
+// Word 4 of the records of G groups: the fraction's last two digits, then
+// "\n", for the first group in row and the other in partnerRow.
+template <bool Avx2, unsigned G>
+[[gnu::always_inline]] inline void lastTwoRows(const I32x8 (&lastTwo)[G], U32x8& row,
+                                               U32x8& partnerRow) {
+#if defined(__SSE2__)
+    if constexpr (G == 1 && !Avx2) {
+        // The eight numbers of one group fill one SSE register.
+        __m128i lastTwos[2];
+        std::memcpy(lastTwos, &lastTwo[0], sizeof lastTwos);
+        const __m128i pairs =
+            (__m128i)(digitPairs<Avx2>((U16x8)_mm_packs_epi32(lastTwos[0], lastTwos[1])) + 0x3030);
+        const __m128i newlines = _mm_set1_epi16('\n');
+        const __m128i words[2] = {_mm_unpacklo_epi16(pairs, newlines),
+                                  _mm_unpackhi_epi16(pairs, newlines)};
+        std::memcpy(&row, words, sizeof words);
+        return;
+    }
+#endif
+    const U16x16 pairs =
+        digitPairs<Avx2>(packLanes<Avx2>(lastTwo[0], G == 2 ? lastTwo[G - 1] : I32x8{})) + 0x3030;
+    unpackLanes<Avx2>(pairs, U16x16{} + '\n', row, partnerRow);
+}
+
+// The integer parts w = whole - carry of N vectors of lanes, and their
+// thousands (w / 1000), top (w / 10^7), middle ((w / 1000) mod 10^4) and
+// lastThree (ten times w mod 1000), each step for all N in turn.
+template <bool Avx2, typename Lanes, typename Signed, unsigned N>
+[[gnu::always_inline]] inline void splitWhole(Lanes (&whole)[N], const Lanes (&carry)[N],
+                                              Signed (&thousands)[N], Signed (&top)[N],
+                                              Signed (&middle)[N], Signed (&lastThree)[N]) {
+    using Halves = std::conditional_t<sizeof(Lanes) == sizeof(U16x16), U16x16, U16x8>;
+    for (unsigned n = 0; n < N; ++n) {
+        whole[n] -= carry[n];
+        thousands[n] = thousandths<Avx2>(whole[n]);
+    }
+    for (unsigned n = 0; n < N; ++n) {
+        top[n] = floorQuotients<10000, 2147484>(thousands[n]);  // w <= 2^31
+        middle[n] = thousands[n] - shortProducts<Avx2, 10000>(top[n]);
+    }
+    // w mod 1000 in the low 16 bits of each lane, worked out modulo 2^16.
+    for (unsigned n = 0; n < N; ++n) {
+        const Halves rest = (Halves)whole[n] - lowProducts<Avx2, 1000>((Halves)thousands[n]);
+        lastThree[n] = shortProducts<Avx2, 10>((Signed)rest);
+    }
+}
+
 // Words 0 to 4 of the records of G groups of numbers (3 and 4 only for
-// reals), and `start`, where each number's text starts. The integer part w
-// splits into w / 10^7, below 215 (three digits, after a "0" at byte 0),
-// the next four digits, and the last three, which go in as ten times their
-// number, so that "." or "\n" takes the place of the fourth digit; the
-// fraction into its first four digits and its last two, then "\n". Each
-// step is taken for all G groups in turn, so that their work interleaves,
-// and numbers of two groups share a register where one group's would leave
-// half of it empty. With EightDigits, w / 10^7 is a single digit.
-template <bool Avx2, bool EightDigits, bool Real, unsigned G>
-[[gnu::always_inline]] inline void numberRows(const Parts (&parts)[G], U32x8 (&rows)[G][8],
-                                              I32x8 (&start)[G]) {
+// reals), and `start`, where each number's text starts, handed to
+// finish(g, rows, start) for each group g as soon as its rows are done. The
+// integer part w splits into w / 10^7, below 215 (three digits, after a "0"
+// at byte 0), the next four digits, and the last three, which go in as ten
+// times their number, so that "." or "\n" takes the place of the fourth
+// digit; the fraction into its first four digits and its last two, then
+// "\n". Each step that the groups share is taken for all G groups in turn,
+// so that their work interleaves, and numbers of two groups share a
+// register where one group's would leave half of it empty; then each group
+// finishes its own digits and its records, so that fewer rows wait in
+// registers (or on the stack) for the other group's. With EightDigits,
+// w / 10^7 is a single digit.
+template <bool Avx2, bool EightDigits, bool Real, unsigned G, typename Finish>
+[[gnu::always_inline]] inline void numberRows(const Parts (&parts)[G], Finish finish) {
     static_assert(G == 1 || G == 2);
+    U32x8 rows[G][8] = {};
     U32x8 whole[G];
     I32x8 thousands[G];
     I32x8 top[G];
     I32x8 middle[G];     // (w / 1000) mod 10^4
     I32x8 lastThree[G];  // ten times w mod 1000
-    for (unsigned g = 0; g < G; ++g) {
-        whole[g] = (U32x8)parts[g].whole - (U32x8)parts[g].carry;
-        thousands[g] = thousandths<Avx2>(whole[g]);
-    }
-    for (unsigned g = 0; g < G; ++g) {
-        top[g] = floorQuotients<10000, 2147484>(thousands[g]);  // w <= 2^31
-        middle[g] = thousands[g] - shortProducts<Avx2, 10000>(top[g]);
-    }
-    // w mod 1000 in the low 16 bits of each lane, worked out modulo 2^16.
-    for (unsigned g = 0; g < G; ++g) {
-        const U16x16 rest = (U16x16)whole[g] - lowProducts<Avx2, 1000>((U16x16)thousands[g]);
-        lastThree[g] = shortProducts<Avx2, 10>((I32x8)rest);
+    I32x8 start[G];
+    if constexpr (kRegisterBytes<Avx2> < sizeof(U32x8)) {
+        // A register's worth at a time: GCC keeps a stack copy of each
+        // 32-byte vector in between in the baseline copy.
+        for (unsigned g = 0; g < G; ++g) {
+            U32x4 w[2];
+            U32x4 carry[2];
+            I32x4 pieces[4][2];
+            std::memcpy(w, &parts[g].whole, sizeof w);
+            std::memcpy(carry, &parts[g].carry, sizeof carry);
+            splitWhole<Avx2>(w, carry, pieces[0], pieces[1], pieces[2], pieces[3]);
+            std::memcpy(&whole[g], w, sizeof whole[g]);
+            std::memcpy(&thousands[g], pieces[0], sizeof thousands[g]);
+            std::memcpy(&top[g], pieces[1], sizeof top[g]);
+            std::memcpy(&middle[g], pieces[2], sizeof middle[g]);
+            std::memcpy(&lastThree[g], pieces[3], sizeof lastThree[g]);
+        }
+    } else {
+        U32x8 carry[G];
+        for (unsigned g = 0; g < G; ++g) {
+            whole[g] = (U32x8)parts[g].whole;
+            carry[g] = (U32x8)parts[g].carry;
+        }
+        splitWhole<Avx2>(whole, carry, thousands, top, middle, lastThree);
     }
     startLanes<Avx2, EightDigits, Real>(whole, thousands, top, start);
     constexpr std::uint32_t afterUnits = zerosThen(Real ? '.' : '\n');
@@ -1134,30 +1368,9 @@ template <bool Avx2, bool EightDigits, bool Real, unsigned G>
     };
     U32x8 unused;
     U32x8& partnerRow = G == 2 ? rows[G - 1][4] : unused;
-    if constexpr (EightDigits) {
-        for (unsigned g = 0; g < G; ++g) {
-            rows[g][0] = ((U32x8)top[g] << 24) + kZeros;
-            fourDigits<Avx2>(middle[g], lastThree[g], rows[g][1], rows[g][2]);
-            rows[g][1] += kZeros;
-            rows[g][2] += afterUnits;
-        }
-    } else {
-        for (unsigned g = 0; g < G; ++g) {
-            fourDigits<Avx2>(top[g], middle[g], rows[g][0], rows[g][1]);
-            rows[g][0] += kZeros;
-            rows[g][1] += kZeros;
-        }
-        if constexpr (!Real) {
-            fourDigits<Avx2>(lastThree[0], partner(lastThree), rows[0][2],
-                             G == 2 ? rows[G - 1][2] : unused);
-            for (unsigned g = 0; g < G; ++g) {
-                rows[g][2] += afterUnits;
-            }
-        }
-    }
+    I32x8 front[G];    // the fraction's first four digits
+    I32x8 lastTwo[G];  // and its last two
     if constexpr (Real) {
-        I32x8 front[G];    // the fraction's first four digits
-        I32x8 lastTwo[G];  // and its last two
         for (unsigned g = 0; g < G; ++g) {
             front[g] = floorQuotients<100, 1000000>(parts[g].fraction);
             lastTwo[g] = parts[g].fraction - shortProducts<Avx2, 100>(front[g]);
@@ -1168,21 +1381,42 @@ template <bool Avx2, bool EightDigits, bool Real, unsigned G>
                              rows[0][4]);
             rows[0][3] += kZeros;
             rows[0][4] += 0x3030 | '\n' << 16;
-            return;
-        } else if constexpr (EightDigits) {
-            fourDigits<Avx2>(front[0], front[1], rows[0][3], rows[1][3]);
         } else {
-            for (unsigned g = 0; g < G; ++g) {
+            if constexpr (EightDigits) {
+                fourDigits<Avx2>(front[0], front[1], rows[0][3], rows[1][3]);
+                for (unsigned g = 0; g < G; ++g) {
+                    rows[g][3] += kZeros;
+                }
+            }
+            lastTwoRows<Avx2>(lastTwo, rows[0][4], partnerRow);
+        }
+    } else if constexpr (!EightDigits) {
+        fourDigits<Avx2>(lastThree[0], partner(lastThree), rows[0][2],
+                         G == 2 ? rows[G - 1][2] : unused);
+        for (unsigned g = 0; g < G; ++g) {
+            rows[g][2] += afterUnits;
+        }
+    }
+    // Unrolled, the rows stay in registers: a rolled loop over the groups
+    // keeps them in memory and clears them at every pass.
+#pragma GCC unroll 2
+    for (unsigned g = 0; g < G; ++g) {
+        if constexpr (EightDigits) {
+            rows[g][0] = ((U32x8)top[g] << 24) + kZeros;
+            fourDigits<Avx2>(middle[g], lastThree[g], rows[g][1], rows[g][2]);
+            rows[g][1] += kZeros;
+            rows[g][2] += afterUnits;
+        } else {
+            fourDigits<Avx2>(top[g], middle[g], rows[g][0], rows[g][1]);
+            rows[g][0] += kZeros;
+            rows[g][1] += kZeros;
+            if constexpr (Real) {
                 fourDigits<Avx2>(lastThree[g], front[g], rows[g][2], rows[g][3]);
                 rows[g][2] += afterUnits;
+                rows[g][3] += kZeros;
             }
         }
-        for (unsigned g = 0; g < G; ++g) {
-            rows[g][3] += kZeros;
-        }
-        const U16x16 pairs =
-            digitPairs<Avx2>(packLanes<Avx2>(lastTwo[0], partner(lastTwo))) + 0x3030;
-        unpackLanes<Avx2>(pairs, U16x16{} + '\n', rows[0][4], partnerRow);
+        finish(g, rows[g], start[g]);
     }
 }
 
@@ -1192,16 +1426,11 @@ template <bool Avx2, bool EightDigits, bool Real, unsigned G>
 [[gnu::always_inline]] inline void numberLines(const Parts (&parts)[G],
                                                const std::uint32_t* offsets, unsigned count,
                                                SharedTop& shared, LineOut& out) {
-    U32x8 rows[G][8] = {};
-    I32x8 start[G];
-    numberRows<Avx2, EightDigits, Real, G>(parts, rows, start);
-    // Unrolled, the rows stay in registers: a rolled loop over the groups
-    // keeps them in memory and clears them at every pass.
-#pragma GCC unroll 2
-    for (unsigned g = 0; g < G; ++g) {
-        putRecords<Avx2, Real>(offsets + 8 * g, printedLines(g, count), shared, start[g],
-                               parts[g].negative, rows[g], out);
-    }
+    numberRows<Avx2, EightDigits, Real, G>(
+        parts, [&](unsigned g, U32x8(&rows)[8], I32x8 start) __attribute__((always_inline)) {
+            putRecords<Avx2, Real>(offsets + 8 * g, printedLines(g, count), shared, start,
+                                   parts[g].negative, rows, out);
+        });
 }
 
 // Those of integers, and of reals.

@@ -28,16 +28,16 @@ extern const ScanCopy kScans;
 namespace {
 
 #if TOVRAKEL_AVX2_COPY
-// What the AVX2 copy's files are compiled to use: AVX2, BMI1, BMI2, LZCNT and
-// POPCNT, with the system saving the YMM registers. A virtual machine traps
+// What the AVX2 copy's files are compiled to use: AVX2, FMA, BMI1, BMI2,
+// LZCNT and POPCNT, with the system saving the YMM registers. A virtual machine traps
 // every CPUID, at some microseconds each: the C library has asked them all
 // at start-up already, and where it tells what it found (glibc), no more are
 // asked.
 #if TOVRAKEL_LIBC_CPU_FEATURES
 bool processorRunsAvx2Copy() {
     // Active: present, and usable as the system is set up (XCR0).
-    return CPU_FEATURE_ACTIVE(AVX2) && CPU_FEATURE_ACTIVE(BMI1) && CPU_FEATURE_ACTIVE(BMI2) &&
-           CPU_FEATURE_ACTIVE(LZCNT) && CPU_FEATURE_ACTIVE(POPCNT);
+    return CPU_FEATURE_ACTIVE(AVX2) && CPU_FEATURE_ACTIVE(FMA) && CPU_FEATURE_ACTIVE(BMI1) &&
+           CPU_FEATURE_ACTIVE(BMI2) && CPU_FEATURE_ACTIVE(LZCNT) && CPU_FEATURE_ACTIVE(POPCNT);
 }
 #else
 // Registers ebx and ecx of a CPUID leaf (subleaf 0), or zeros where the
@@ -67,7 +67,7 @@ bool processorRunsAvx2Copy() {
     const LeafFlags one = cpuidLeaf(1, basic);
     const LeafFlags seven = cpuidLeaf(7, basic);
     const LeafFlags amd = cpuidLeaf(0x80000001, extended);
-    if (!allSet(one.ecx, bit_POPCNT | bit_OSXSAVE | bit_AVX) ||
+    if (!allSet(one.ecx, bit_FMA | bit_POPCNT | bit_OSXSAVE | bit_AVX) ||
         !allSet(seven.ebx, bit_AVX2 | bit_BMI | bit_BMI2) || !allSet(amd.ecx, bit_LZCNT)) {
         return false;
     }

@@ -41,7 +41,7 @@ inline void writeTextLine(Sink& out, std::uint32_t offset, std::string_view text
     endLines(out, cursor);
 }
 
-// AVX2, BMI1, BMI2, LZCNT and POPCNT, with the YMM registers saved by the
+// AVX2, FMA, BMI1, BMI2, LZCNT and POPCNT, with the YMM registers saved by the
 // system (OSXSAVE, then XCR0's SSE and AVX state bits).
 inline bool processorRunsAvx2Copy() {
 #if defined(__x86_64__)
@@ -52,10 +52,11 @@ inline bool processorRunsAvx2Copy() {
     if (__get_cpuid(1, &a, &b, &c, &d) == 0) {
         return false;
     }
+    const bool fma = (c >> 12 & 1) != 0;
     const bool popcnt = (c >> 23 & 1) != 0;
     const bool osxsave = (c >> 27 & 1) != 0;
     const bool avx = (c >> 28 & 1) != 0;
-    if (!popcnt || !osxsave || !avx) {
+    if (!fma || !popcnt || !osxsave || !avx) {
         return false;
     }
     unsigned xcr0 = 0;
