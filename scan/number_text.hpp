@@ -790,6 +790,14 @@ template <bool Avx2>
 }
 static_assert(halfPlace(0) == 0 && halfPlace(4) == 1 && halfPlace(1) == 2 && halfPlace(7) == 7);
 
+// Whether the lines go straight from the registers into the sink, as in the
+// x86 copies; elsewhere through records that each line copies.
+#if defined(__SSE2__)
+inline constexpr bool kStraightLines = true;
+#else
+inline constexpr bool kStraightLines = false;
+#endif
+
 // The text of the top half of the offsets that the lines of a group share,
 // and where it starts (the count of an offset's hex digits depends on its
 // top half alone). The offsets of a batch ascend, so most groups share
@@ -799,13 +807,13 @@ struct SharedTop {
     bool wholeBatch = false;                // every offset of the batch has the top half `top`
     std::uint32_t top = ~std::uint32_t{0};  // none yet: a top half is below 2^16
     U32x8 digits{};
-    I32x8 hexStart{};
-    // And what follows from them for the records, the same in every lane:
+    // And what follows from them, the same in every lane. For the records:
     // the metadata word without the number's part (lengthBase), the last
     // word (tail), and the pair of the two (topTail) for storeRecords.
     I32x8 lengthBase{};
     U32x8 tail{};
     U32x8 topTail{};
+    // For the straight lines:
     std::uint32_t hexDigits = 0;  // the count of the offsets' hex digits
     I64x4 hexDrop{};              // the bits of the eight hex digits before the printed ones
     I32x8 lineBase{};             // a line's length, plus its number's `s`
@@ -836,12 +844,16 @@ template <bool Avx2, bool Real>
 [[gnu::always_inline]] inline void shareTop(SharedTop& shared, std::uint32_t offset) {
     shared.top = offset >> 16;
     shared.digits = hex_offset::fourDigitLanes<kRegisterBytes<Avx2>>(U32x8{} + shared.top);
-    shared.hexDigits = hex_offset::digitCount(offset);
-    shared.hexDrop = I64x4{} + 8 * (8 - shared.hexDigits);
-    shared.lineBase = I32x8{} + static_cast<std::int32_t>(shared.hexDigits + kLineBase<Real>);
-    shared.hexStart = I32x8{} + static_cast<std::int32_t>(kHexEnd - shared.hexDigits);
-    shared.topTail =
-        recordPieces<Real>(shared.digits, shared.hexStart, shared.lengthBase, shared.tail);
+    const std::uint32_t hexDigits = hex_offset::digitCount(offset);
+    if constexpr (kStraightLines) {
+        shared.hexDigits = hexDigits;
+        shared.hexDrop = I64x4{} + 8 * (8 - hexDigits);
+        shared.lineBase = I32x8{} + static_cast<std::int32_t>(hexDigits + kLineBase<Real>);
+    } else {
+        const I32x8 hexStart = I32x8{} + static_cast<std::int32_t>(kHexEnd - hexDigits);
+        shared.topTail =
+            recordPieces<Real>(shared.digits, hexStart, shared.lengthBase, shared.tail);
+    }
 }
 
 // Where the lines of the groups go, each group's after the one before: its
@@ -851,12 +863,6 @@ struct LineOut {
     LineText* texts;
     char* at;
 };
-#if defined(__SSE2__)
-inline constexpr bool kStraightLines = true;
-#else
-inline constexpr bool kStraightLines = false;
-#endif
-
 #if defined(__AVX2__)
 // A line straight from registers, in pieces: the offset's hex digits, 8
 // bytes with the printed ones first; at `digits` bytes from the line's start
@@ -990,17 +996,15 @@ template <bool Real>
     auto& halves = out.halves;
     __m128i r[5][2];
     std::memcpy(r, rows, sizeof r);
-    std::memcpy(r[3], &start, sizeof r[3]);
     if constexpr (Real) {
-        std::memcpy(r[3], &rows[3], sizeof r[3]);
         for (unsigned h = 0; h < 2; ++h) {
             const __m128i fractions[2] = {_mm_unpacklo_epi32(r[3][h], r[4][h]),
                                           _mm_unpackhi_epi32(r[3][h], r[4][h])};
             std::memcpy(out.fractions + 4 * h, fractions, sizeof fractions);
         }
-        std::memcpy(r[3], &start, sizeof r[3]);
     }
-    for (unsigned h = 0; h < 2; ++h) {  // lines 4h to 4h + 3
+    std::memcpy(r[3], &start, sizeof r[3]);  // the fraction's row 3 is taken
+    for (unsigned h = 0; h < 2; ++h) {       // lines 4h to 4h + 3
         const __m128i p01 = _mm_unpacklo_epi32(r[0][h], r[1][h]);
         const __m128i q01 = _mm_unpackhi_epi32(r[0][h], r[1][h]);
         const __m128i p23 = _mm_unpacklo_epi32(r[2][h], r[3][h]);
