@@ -257,14 +257,17 @@ inline bool putNumberLines(Sink& out, const Matches<Bits>& matches) {
         if (!roomForLines(out, cursor, matches.count)) {
             return false;
         }
-        number_text::LineOut to{nullptr, cursor.at};
+        number_text::PendingGroup pending[2];
+        number_text::clearPending(pending);
+        number_text::LineOut to{nullptr, cursor.at, pending, 0};
         putGroups(to);
+        number_text::putPending<Real>(to);
         cursor.at = to.at;
         endLines(out, cursor);
         return true;
     } else {
         LineText texts[kTexts];
-        number_text::LineOut to{texts, nullptr};
+        number_text::LineOut to{texts, nullptr, nullptr, 0};
         putGroups(to);
         constexpr unsigned end = Real ? number_text::kRealEnd : number_text::kIntegerEnd;
         return putLines<end, EightDigits, lanes>(out, matches, texts);

@@ -856,12 +856,29 @@ template <bool Avx2, bool Real>
     }
 }
 
+// A group's lines worked out and waiting to be written, in the x86 copies.
+#if defined(__AVX2__)
+struct StraightGroup;
+using PendingGroup = StraightGroup;
+#elif defined(__SSE2__)
+struct BaselineGroup;
+using PendingGroup = BaselineGroup;
+#else
+struct PendingGroup {};
+#endif
+
 // Where the lines of the groups go, each group's after the one before: its
 // records from `texts` on, or, in the x86 copies (kStraightLines), the lines
-// themselves from `at` on.
+// themselves from `at` on. There a group's lines are written once the next
+// group is worked out, so that the stores of the one overlap the work of the
+// other: written at once, each group's waited for the long chain of its own
+// steps. `pending` is two groups: the one at `next`, whose lines are written
+// next, and the one being worked out.
 struct LineOut {
     LineText* texts;
     char* at;
+    PendingGroup* pending;
+    unsigned next;
 };
 #if defined(__AVX2__)
 // A line straight from registers, in pieces: the offset's hex digits, 8
@@ -880,12 +897,28 @@ struct LineOut {
 // follows ": " (the sign's, or the first digit's). Its bytes are ": ", byte
 // t, then bytes s + 1 on; a byte shuffle reads the low four bits of each
 // index, so the bytes past the piece are others of the half.
+//
+// prepareStraightLines works the pieces out, putStraightLines writes them.
+struct StraightGroup {
+    __m256i pieces[4];  // the numbers' of lines k and k + 4
+    __m256i hex[2];
+    __m256i fractions[2];
+    std::uint64_t length[8];
+    std::uint32_t bases[8];  // of lineBase
+    unsigned printed;        // the first `printed` lines of the group are printed
+    bool uniform;            // all 8 are printed, and their offsets have `digits` hex digits
+    std::uint32_t digits;
+};
 template <bool Real>
-[[gnu::always_inline]] inline void putStraightLines(char*& at, unsigned printed, bool uniform,
-                                                    std::uint32_t digits, I64x4 drop,
-                                                    I32x8 lineBase, U32x8 high, U32x8 low,
-                                                    I32x8 start, I32x8 negative,
-                                                    const U32x8 (&rows)[8]) {
+[[gnu::always_inline]] inline void prepareStraightLines(StraightGroup& group, unsigned printed,
+                                                        bool uniform, std::uint32_t digits,
+                                                        I64x4 drop, I32x8 lineBase, U32x8 high,
+                                                        U32x8 low, I32x8 start, I32x8 negative,
+                                                        const U32x8 (&rows)[8]) {
+    group.printed = printed;
+    group.uniform = uniform && printed == 8;
+    group.digits = digits;
+    std::memcpy(group.bases, &lineBase, sizeof group.bases);
     const I32x8 s = start + negative;
     // Byte 0 of row 0 is the "0" of an integer part below 10^10, and s < 16.
     const U32x8 first = rows[0] ^ (U32x8)(s + '0');
@@ -905,28 +938,42 @@ template <bool Real>
                                             -128, -128, 15, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
     const __m256i steps = _mm256_setr_epi8(12, 13, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 12,
                                            13, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13);
-    __m256i pieces[4];  // lines k and k + 4
+    __m256i(&pieces)[4] = group.pieces;
     for (unsigned k = 0; k < 4; ++k) {
         const __m256i index = _mm256_add_epi8(_mm256_shuffle_epi8(halves[k], spread), steps);
         pieces[k] = _mm256_shuffle_epi8(halves[k], index);
     }
     // The offsets' eight hex digits, and the fractions' words 3 and 4, as
     // 64-bit lanes, lines 0, 1, 4, 5 and 2, 3, 6, 7.
-    __m256i hex[2] = {_mm256_unpacklo_epi32((__m256i)high, (__m256i)low),
-                      _mm256_unpackhi_epi32((__m256i)high, (__m256i)low)};
-    __m256i fractions[2];
+    __m256i(&hex)[2] = group.hex;
+    hex[0] = _mm256_unpacklo_epi32((__m256i)high, (__m256i)low);
+    hex[1] = _mm256_unpackhi_epi32((__m256i)high, (__m256i)low);
+    __m256i(&fractions)[2] = group.fractions;
     if constexpr (Real) {
         fractions[0] = _mm256_unpacklo_epi32((__m256i)rows[3], (__m256i)rows[4]);
         fractions[1] = _mm256_unpackhi_epi32((__m256i)rows[3], (__m256i)rows[4]);
     }
     // 64 bits a line's length, each added to `at` from memory: GCC would
     // take each out of a register with an instruction of its own.
-    std::uint64_t length[8];
+    std::uint64_t(&length)[8] = group.length;
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(length),
                         _mm256_cvtepu32_epi64(_mm256_castsi256_si128((__m256i)lengths)));
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(length + 4),
                         _mm256_cvtepu32_epi64(_mm256_extracti128_si256((__m256i)lengths, 1)));
-    __asm__("" : "+m"(length));
+    if (group.uniform) {
+        for (__m256i& h : hex) {
+            h = _mm256_srlv_epi64(h, (__m256i)drop);
+        }
+    }
+}
+template <bool Real>
+[[gnu::always_inline]] inline void putStraightLines(char*& at, const StraightGroup& group) {
+    const auto& pieces = group.pieces;
+    const auto& hex = group.hex;
+    const auto& fractions = group.fractions;
+    const auto& length = group.length;
+    const unsigned printed = group.printed;
+    const std::uint32_t digits = group.digits;
     // 8 bytes of line k's 64-bit lane of pairs.
     const auto putEight =
         [](char* to, const __m256i(&pairs)[2], unsigned k) __attribute__((always_inline)) {
@@ -939,10 +986,7 @@ template <bool Real>
             _mm_storeh_pd(reinterpret_cast<double*>(to), _mm_castsi128_pd(text));
         }
     };
-    if (uniform && printed == 8) {
-        for (__m256i& h : hex) {
-            h = _mm256_srlv_epi64(h, (__m256i)drop);
-        }
+    if (group.uniform) {
 #pragma GCC unroll 8
         for (unsigned k = 0; k < 8; ++k) {
             putEight(at, hex, k);
@@ -964,8 +1008,7 @@ template <bool Real>
     }
     char lines[4][32];
     std::memcpy(lines, pieces, sizeof lines);
-    std::uint32_t bases[8];
-    std::memcpy(bases, &lineBase, sizeof bases);
+    const auto& bases = group.bases;
     for (unsigned k = 0; k < printed; ++k) {
         const unsigned lane = (k & 1) + (k & 4) / 2 + (k & 2) * 2;
         const std::uint32_t count = bases[k] - kLineBase<Real>;
@@ -982,10 +1025,10 @@ template <bool Real>
 
 #if defined(__SSE2__)
 // The numbers' halves of putBaselineLines (bytes 1 to 10 the digits, "\n"
-// or "." at byte 11, `start` at byte 12), stored before anything else of the
-// group is worked out: the copy of a number from its half spans two of these
-// stores, and such a load waits until both have reached the cache.
-// With them a real's fraction, six digits and "\n", 8 bytes a line.
+// or "." at byte 11, `start` at byte 12), and a real's fraction, six digits
+// and "\n", 8 bytes a line. The copy of a number from its half spans two of
+// the halves' stores and waits until both have reached the cache: by the
+// time that a group's lines are written, they have.
 struct BaselineHalves {
     char halves[8 + 1][16];  // and a spare for the copies past the last
     std::uint64_t fractions[8];
@@ -1020,16 +1063,26 @@ template <bool Real>
 // piece is copied from its half in memory, from `start` on, after ": -" (of
 // which the first digit overwrites the "-" of a number that is not negative).
 // The copies run past the pieces, the number's (the units digit and "\n" at
-// the least) up to 16 - 2 bytes past the line.
+// the least) up to 16 - 2 bytes past the line. The pieces are worked out by
+// storeBaselineHalves and prepareBaselineLines, as in StraightGroup.
+struct BaselineGroup {
+    BaselineHalves pieces;
+    __m128i hex[2][2];  // lines 4h and 4h + 1, 4h + 2 and 4h + 3
+    std::uint64_t length[8];
+    std::uint32_t bases[8];
+    unsigned printed;
+    bool uniform;
+    std::uint32_t digits;
+};
 template <bool Real>
-[[gnu::always_inline]] inline void putBaselineLines(char*& at, const BaselineHalves& pieces,
-                                                    unsigned printed, bool uniform,
-                                                    std::uint32_t digits, I64x4 drop,
-                                                    I32x8 lineBase, U32x8 high, U32x8 low,
-                                                    I32x8 start, I32x8 negative) {
-    // Where a number's piece ends in its line (and the fraction's begins).
-    constexpr std::size_t pieceEnd = kIntegerEnd + (Real ? kFractionTail : 0);
-    constexpr std::uint32_t colon = ':' | ' ' << 8 | '-' << 16;
+[[gnu::always_inline]] inline void prepareBaselineLines(BaselineGroup& group, unsigned printed,
+                                                        bool uniform, std::uint32_t digits,
+                                                        I64x4 drop, I32x8 lineBase, U32x8 high,
+                                                        U32x8 low, I32x8 start, I32x8 negative) {
+    group.printed = printed;
+    group.uniform = uniform && printed == 8;
+    group.digits = digits;
+    std::memcpy(group.bases, &lineBase, sizeof group.bases);
     struct Registers {
         __m128i half[2];
         __m128i operator[](unsigned h) const { return half[h]; }
@@ -1042,9 +1095,8 @@ template <bool Real>
     const auto highs = registers(high);
     const auto lows = registers(low);
     const auto lengths = registers(lineBase - start - negative);
-    const auto& halves = pieces.halves;
-    std::uint64_t length[8];
-    __m128i hex[2][2];                  // lines 4h and 4h + 1, 4h + 2 and 4h + 3
+    auto& length = group.length;
+    auto& hex = group.hex;
     for (unsigned h = 0; h < 2; ++h) {  // lines 4h to 4h + 3
         const __m128i wide[2] = {_mm_unpacklo_epi32(lengths[h], __m128i{}),
                                  _mm_unpackhi_epi32(lengths[h], __m128i{})};
@@ -1052,7 +1104,25 @@ template <bool Real>
         hex[h][0] = _mm_unpacklo_epi32(highs[h], lows[h]);
         hex[h][1] = _mm_unpackhi_epi32(highs[h], lows[h]);
     }
-    __asm__("" : "+m"(length));
+    if (group.uniform) {
+        for (auto& pairs : hex) {
+            for (__m128i& pair : pairs) {
+                pair = _mm_srl_epi64(pair, _mm_cvtsi32_si128(static_cast<int>(drop[0])));
+            }
+        }
+    }
+}
+template <bool Real>
+[[gnu::always_inline]] inline void putBaselineLines(char*& at, const BaselineGroup& group) {
+    // Where a number's piece ends in its line (and the fraction's begins).
+    constexpr std::size_t pieceEnd = kIntegerEnd + (Real ? kFractionTail : 0);
+    constexpr std::uint32_t colon = ':' | ' ' << 8 | '-' << 16;
+    const auto& pieces = group.pieces;
+    const auto& halves = pieces.halves;
+    const auto& length = group.length;
+    const auto& hex = group.hex;
+    const unsigned printed = group.printed;
+    const std::uint32_t digits = group.digits;
     // 8 bytes of line k's 64-bit lane of pairs.
     const auto putEight =
         [](char* to, const __m128i(&pairs)[2][2], unsigned k) __attribute__((always_inline)) {
@@ -1073,12 +1143,7 @@ template <bool Real>
             std::memcpy(at - kFractionTail, &pieces.fractions[k], sizeof pieces.fractions[k]);
         }
     };
-    if (uniform && printed == 8) {
-        for (auto& pairs : hex) {
-            for (__m128i& pair : pairs) {
-                pair = _mm_srl_epi64(pair, _mm_cvtsi32_si128(static_cast<int>(drop[0])));
-            }
-        }
+    if (group.uniform) {
 #pragma GCC unroll 8
         for (unsigned k = 0; k < 8; ++k) {
             putEight(at, hex, k);
@@ -1089,8 +1154,7 @@ template <bool Real>
     // Lines past the count, or offsets of two widths: one by one.
     std::uint64_t texts[8];
     std::memcpy(texts, hex, sizeof texts);
-    std::uint32_t bases[8];
-    std::memcpy(bases, &lineBase, sizeof bases);
+    const auto& bases = group.bases;
     for (unsigned k = 0; k < printed; ++k) {
         const std::uint32_t count = bases[k] - kLineBase<Real>;
         const std::uint64_t text = texts[k] >> (8 * (8 - count));
@@ -1099,6 +1163,27 @@ template <bool Real>
     }
 }
 #endif
+
+// Two empty groups for LineOut's `pending`: one with no printed line writes nothing.
+inline void clearPending([[maybe_unused]] PendingGroup (&pending)[2]) {
+#if defined(__SSE2__)
+    for (PendingGroup& group : pending) {
+        group.printed = 0;
+        group.uniform = false;
+        group.digits = 0;
+    }
+#endif
+}
+
+// The lines of the pending group at `next`.
+template <bool Real>
+[[gnu::always_inline]] inline void putPending([[maybe_unused]] LineOut& out) {
+#if defined(__AVX2__)
+    putStraightLines<Real>(out.at, out.pending[out.next]);
+#elif defined(__SSE2__)
+    putBaselineLines<Real>(out.at, out.pending[out.next]);
+#endif
+}
 
 // The hex digits of the offsets, ": -", where the offset's text starts, and
 // byte 0, the length of the line through its units digit: the offset's
@@ -1112,9 +1197,8 @@ template <bool Avx2, bool Real>
                                               U32x8 (&rows)[8], LineOut& out) {
     constexpr unsigned piece = kRegisterBytes<Avx2>;
 #if defined(__SSE2__) && !defined(__AVX2__)
-    alignas(16) BaselineHalves halves;
-    storeBaselineHalves<Real>(rows, start, halves);
-    __asm__("" : "+m"(halves));
+    BaselineGroup& group = out.pending[out.next ^ 1];
+    storeBaselineHalves<Real>(rows, start, group.pieces);
 #endif
     U32x8 offset;
     std::memcpy(&offset, offsets, sizeof offset);
@@ -1129,12 +1213,17 @@ template <bool Avx2, bool Real>
         const auto put = [&](auto... arguments) __attribute__((always_inline)) {
 #if defined(__AVX2__)
             if constexpr (Avx2) {
-                putStraightLines<Real>(out.at, printed, arguments..., start, negative, rows);
+                prepareStraightLines<Real>(out.pending[out.next ^ 1], printed, arguments..., start,
+                                           negative, rows);
+                putPending<Real>(out);
+                out.next ^= 1;
                 return;
             }
 #endif
 #if !defined(__AVX2__)
-            putBaselineLines<Real>(out.at, halves, printed, arguments..., start, negative);
+            prepareBaselineLines<Real>(group, printed, arguments..., start, negative);
+            putPending<Real>(out);
+            out.next ^= 1;
 #endif
         };
         if (sharesTop) {
@@ -1211,19 +1300,17 @@ using I16x8 [[gnu::vector_size(16)]] = std::int16_t;
 template <bool EightDigits, int Less, typename Halves>
 [[gnu::always_inline]] inline Halves startHalves(Halves low, Halves thousands, Halves top) {
     using Lane = std::remove_cvref_t<decltype(low[0])>;
-    Halves start = Halves{} + kUnitsDigit;
-    for (const int power : {10, 100, 1000, 10000}) {
-        start += low >= static_cast<Lane>(power - Less);
-    }
-    for (const int bound : {100, 1000, 10000}) {
-        start += thousands >= static_cast<Lane>(bound);
-    }
+    const auto above = [](Halves x, int bound) __attribute__((always_inline)) {
+        return (Halves)(x >= static_cast<Lane>(bound));
+    };
+    // Summed as a tree, not in a chain: the count is on the path of every line.
+    const Halves lows = (above(low, 10 - Less) + above(low, 100 - Less)) +
+                        (above(low, 1000 - Less) + above(low, 10000 - Less));
+    Halves highs = (above(thousands, 100) + above(thousands, 1000)) + above(thousands, 10000);
     if constexpr (!EightDigits) {
-        for (const int bound : {10, 100}) {
-            start += top >= static_cast<Lane>(bound);
-        }
+        highs += above(top, 10) + above(top, 100);
     }
-    return start;
+    return (Halves{} + kUnitsDigit) + (lows + highs);
 }
 
 // `start` of numberRows for the integer parts `whole`, whose thousands and
