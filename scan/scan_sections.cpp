@@ -62,8 +62,8 @@ bool allSet(unsigned flags, unsigned bits) {
 }
 
 bool processorRunsAvx2Copy() {
-    const unsigned basic = __get_cpuid_max(0, nullptr);
-    const unsigned extended = __get_cpuid_max(0x80000000, nullptr);
+    const auto basic = static_cast<unsigned>(__get_cpuid_max(0, nullptr));
+    const auto extended = static_cast<unsigned>(__get_cpuid_max(0x80000000, nullptr));
     const LeafFlags one = cpuidLeaf(1, basic);
     const LeafFlags seven = cpuidLeaf(7, basic);
     const LeafFlags amd = cpuidLeaf(0x80000001, extended);
