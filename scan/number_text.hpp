@@ -856,6 +856,24 @@ template <bool Avx2, bool Real>
     }
 }
 
+// What both x86 copies keep of the lines of a group worked out and waiting
+// to be written: their lengths, how many are printed, and whether all 8 are
+// and their offsets have `digits` hex digits (`uniform`); where not, each
+// line's lineBase, from which its count of hex digits follows.
+struct GroupLines {
+    std::uint64_t length[8];
+    std::uint32_t bases[8];
+    unsigned printed;
+    bool uniform;
+    std::uint32_t digits;
+};
+inline void startGroupLines(GroupLines& lines, unsigned printed, bool uniform,
+                            std::uint32_t digits) {
+    lines.printed = printed;
+    lines.uniform = uniform && printed == 8;
+    lines.digits = digits;
+}
+
 // A group's lines worked out and waiting to be written, in the x86 copies.
 #if defined(__AVX2__)
 struct StraightGroup;
@@ -903,11 +921,7 @@ struct StraightGroup {
     __m256i pieces[4];  // the numbers' of lines k and k + 4
     __m256i hex[2];
     __m256i fractions[2];
-    std::uint64_t length[8];
-    std::uint32_t bases[8];  // of lineBase
-    unsigned printed;        // the first `printed` lines of the group are printed
-    bool uniform;            // all 8 are printed, and their offsets have `digits` hex digits
-    std::uint32_t digits;
+    GroupLines lines;
 };
 template <bool Real>
 [[gnu::always_inline]] inline void prepareStraightLines(StraightGroup& group, unsigned printed,
@@ -915,10 +929,7 @@ template <bool Real>
                                                         I64x4 drop, I32x8 lineBase, U32x8 high,
                                                         U32x8 low, I32x8 start, I32x8 negative,
                                                         const U32x8 (&rows)[8]) {
-    group.printed = printed;
-    group.uniform = uniform && printed == 8;
-    group.digits = digits;
-    std::memcpy(group.bases, &lineBase, sizeof group.bases);
+    startGroupLines(group.lines, printed, uniform, digits);
     const I32x8 s = start + negative;
     // Byte 0 of row 0 is the "0" of an integer part below 10^10, and s < 16.
     const U32x8 first = rows[0] ^ (U32x8)(s + '0');
@@ -945,9 +956,8 @@ template <bool Real>
     }
     // The offsets' eight hex digits, and the fractions' words 3 and 4, as
     // 64-bit lanes, lines 0, 1, 4, 5 and 2, 3, 6, 7.
-    __m256i(&hex)[2] = group.hex;
-    hex[0] = _mm256_unpacklo_epi32((__m256i)high, (__m256i)low);
-    hex[1] = _mm256_unpackhi_epi32((__m256i)high, (__m256i)low);
+    __m256i hex[2] = {_mm256_unpacklo_epi32((__m256i)high, (__m256i)low),
+                      _mm256_unpackhi_epi32((__m256i)high, (__m256i)low)};
     __m256i(&fractions)[2] = group.fractions;
     if constexpr (Real) {
         fractions[0] = _mm256_unpacklo_epi32((__m256i)rows[3], (__m256i)rows[4]);
@@ -955,25 +965,29 @@ template <bool Real>
     }
     // 64 bits a line's length, each added to `at` from memory: GCC would
     // take each out of a register with an instruction of its own.
-    std::uint64_t(&length)[8] = group.length;
+    std::uint64_t(&length)[8] = group.lines.length;
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(length),
                         _mm256_cvtepu32_epi64(_mm256_castsi256_si128((__m256i)lengths)));
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(length + 4),
                         _mm256_cvtepu32_epi64(_mm256_extracti128_si256((__m256i)lengths, 1)));
-    if (group.uniform) {
+    if (group.lines.uniform) {
         for (__m256i& h : hex) {
             h = _mm256_srlv_epi64(h, (__m256i)drop);
         }
+    } else {
+        std::memcpy(group.lines.bases, &lineBase, sizeof group.lines.bases);
     }
+    std::memcpy(group.hex, hex, sizeof group.hex);
 }
 template <bool Real>
 [[gnu::always_inline]] inline void putStraightLines(char*& at, const StraightGroup& group) {
     const auto& pieces = group.pieces;
     const auto& hex = group.hex;
     const auto& fractions = group.fractions;
-    const auto& length = group.length;
-    const unsigned printed = group.printed;
-    const std::uint32_t digits = group.digits;
+    const auto& length = group.lines.length;
+    const auto& bases = group.lines.bases;
+    const unsigned printed = group.lines.printed;
+    const std::uint32_t digits = group.lines.digits;
     // 8 bytes of line k's 64-bit lane of pairs.
     const auto putEight =
         [](char* to, const __m256i(&pairs)[2], unsigned k) __attribute__((always_inline)) {
@@ -986,7 +1000,7 @@ template <bool Real>
             _mm_storeh_pd(reinterpret_cast<double*>(to), _mm_castsi128_pd(text));
         }
     };
-    if (group.uniform) {
+    if (group.lines.uniform) {
 #pragma GCC unroll 8
         for (unsigned k = 0; k < 8; ++k) {
             putEight(at, hex, k);
@@ -1008,7 +1022,6 @@ template <bool Real>
     }
     char lines[4][32];
     std::memcpy(lines, pieces, sizeof lines);
-    const auto& bases = group.bases;
     for (unsigned k = 0; k < printed; ++k) {
         const unsigned lane = (k & 1) + (k & 4) / 2 + (k & 2) * 2;
         const std::uint32_t count = bases[k] - kLineBase<Real>;
@@ -1068,21 +1081,14 @@ template <bool Real>
 struct BaselineGroup {
     BaselineHalves pieces;
     __m128i hex[2][2];  // lines 4h and 4h + 1, 4h + 2 and 4h + 3
-    std::uint64_t length[8];
-    std::uint32_t bases[8];
-    unsigned printed;
-    bool uniform;
-    std::uint32_t digits;
+    GroupLines lines;
 };
 template <bool Real>
 [[gnu::always_inline]] inline void prepareBaselineLines(BaselineGroup& group, unsigned printed,
                                                         bool uniform, std::uint32_t digits,
                                                         I64x4 drop, I32x8 lineBase, U32x8 high,
                                                         U32x8 low, I32x8 start, I32x8 negative) {
-    group.printed = printed;
-    group.uniform = uniform && printed == 8;
-    group.digits = digits;
-    std::memcpy(group.bases, &lineBase, sizeof group.bases);
+    startGroupLines(group.lines, printed, uniform, digits);
     struct Registers {
         __m128i half[2];
         __m128i operator[](unsigned h) const { return half[h]; }
@@ -1095,8 +1101,8 @@ template <bool Real>
     const auto highs = registers(high);
     const auto lows = registers(low);
     const auto lengths = registers(lineBase - start - negative);
-    auto& length = group.length;
-    auto& hex = group.hex;
+    auto& length = group.lines.length;
+    __m128i hex[2][2];
     for (unsigned h = 0; h < 2; ++h) {  // lines 4h to 4h + 3
         const __m128i wide[2] = {_mm_unpacklo_epi32(lengths[h], __m128i{}),
                                  _mm_unpackhi_epi32(lengths[h], __m128i{})};
@@ -1104,13 +1110,16 @@ template <bool Real>
         hex[h][0] = _mm_unpacklo_epi32(highs[h], lows[h]);
         hex[h][1] = _mm_unpackhi_epi32(highs[h], lows[h]);
     }
-    if (group.uniform) {
+    if (group.lines.uniform) {
         for (auto& pairs : hex) {
             for (__m128i& pair : pairs) {
                 pair = _mm_srl_epi64(pair, _mm_cvtsi32_si128(static_cast<int>(drop[0])));
             }
         }
+    } else {
+        std::memcpy(group.lines.bases, &lineBase, sizeof group.lines.bases);
     }
+    std::memcpy(group.hex, hex, sizeof group.hex);
 }
 template <bool Real>
 [[gnu::always_inline]] inline void putBaselineLines(char*& at, const BaselineGroup& group) {
@@ -1119,10 +1128,11 @@ template <bool Real>
     constexpr std::uint32_t colon = ':' | ' ' << 8 | '-' << 16;
     const auto& pieces = group.pieces;
     const auto& halves = pieces.halves;
-    const auto& length = group.length;
     const auto& hex = group.hex;
-    const unsigned printed = group.printed;
-    const std::uint32_t digits = group.digits;
+    const auto& length = group.lines.length;
+    const auto& bases = group.lines.bases;
+    const unsigned printed = group.lines.printed;
+    const std::uint32_t digits = group.lines.digits;
     // 8 bytes of line k's 64-bit lane of pairs.
     const auto putEight =
         [](char* to, const __m128i(&pairs)[2][2], unsigned k) __attribute__((always_inline)) {
@@ -1143,7 +1153,7 @@ template <bool Real>
             std::memcpy(at - kFractionTail, &pieces.fractions[k], sizeof pieces.fractions[k]);
         }
     };
-    if (group.uniform) {
+    if (group.lines.uniform) {
 #pragma GCC unroll 8
         for (unsigned k = 0; k < 8; ++k) {
             putEight(at, hex, k);
@@ -1154,7 +1164,6 @@ template <bool Real>
     // Lines past the count, or offsets of two widths: one by one.
     std::uint64_t texts[8];
     std::memcpy(texts, hex, sizeof texts);
-    const auto& bases = group.bases;
     for (unsigned k = 0; k < printed; ++k) {
         const std::uint32_t count = bases[k] - kLineBase<Real>;
         const std::uint64_t text = texts[k] >> (8 * (8 - count));
@@ -1168,9 +1177,7 @@ template <bool Real>
 inline void clearPending([[maybe_unused]] PendingGroup (&pending)[2]) {
 #if defined(__SSE2__)
     for (PendingGroup& group : pending) {
-        group.printed = 0;
-        group.uniform = false;
-        group.digits = 0;
+        startGroupLines(group.lines, 0, false, 0);
     }
 #endif
 }
@@ -1210,21 +1217,16 @@ template <bool Avx2, bool Real>
     }
     if constexpr (kStraightLines) {
 #if defined(__SSE2__)
+        // This group is worked out into the other slot, then the one before it written.
         const auto put = [&](auto... arguments) __attribute__((always_inline)) {
 #if defined(__AVX2__)
-            if constexpr (Avx2) {
-                prepareStraightLines<Real>(out.pending[out.next ^ 1], printed, arguments..., start,
-                                           negative, rows);
-                putPending<Real>(out);
-                out.next ^= 1;
-                return;
-            }
-#endif
-#if !defined(__AVX2__)
+            prepareStraightLines<Real>(out.pending[out.next ^ 1], printed, arguments..., start,
+                                       negative, rows);
+#else
             prepareBaselineLines<Real>(group, printed, arguments..., start, negative);
+#endif
             putPending<Real>(out);
             out.next ^= 1;
-#endif
         };
         if (sharesTop) {
             put(true, shared.hexDigits, shared.hexDrop, shared.lineBase, shared.digits, lowDigits);
