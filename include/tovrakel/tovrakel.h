@@ -257,9 +257,9 @@ TOVRAKEL_API void tovrakel_scanner_free(tovrakel_scanner* scanner);
 
 /* The finds of the n bytes at data (any n: offsets of 64 bits), the data
  * starting at offset 0, on `threads` threads (0: one for each core that this
- * process may use). Each section's finds in ascending offset, sections in
- * the order INT, FLOAT, DOUBLE, STRINGS, handed to on_match on the calling
- * thread, never concurrently; `bytes` points into data. */
+ * process may use), handed to on_match on the calling thread, never
+ * concurrently. Within each section the finds arrive in ascending offset;
+ * sections may interleave. `bytes` points into data. */
 TOVRAKEL_API int tovrakel_scan_memory(const unsigned char* data, uint64_t n,
                                       const tovrakel_settings* settings, size_t settings_size,
                                       unsigned threads, tovrakel_match_fn on_match, void* context);
