@@ -170,7 +170,7 @@ add_custom_target(uninstall
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME tovrakel)
 set(CPACK_PACKAGE_VENDOR "The tovrakel developers")
-set(CPACK_PACKAGE_CONTACT "The tovrakel developers <tovrakel@example.org>")
+set(CPACK_PACKAGE_CONTACT "tovrakel authors <tovrakel@example.org>")
 set(CPACK_DEBIAN_TOOL_DESCRIPTION
     "search binary files for numbers and strings\n"
     "tovrakel reads the first bytes of a file and lists, with their hexadecimal\n"
@@ -182,7 +182,6 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 # Two packages: the tool, and libtovrakel-dev for programs that embed the scan.
 # The first line of each description is its synopsis (no summary of CPack's
@@ -191,6 +190,12 @@ set(CPACK_DEB_COMPONENT_INSTALL ON)
 set(CPACK_COMPONENTS_ALL tool dev)
 set(CPACK_DEBIAN_TOOL_PACKAGE_NAME tovrakel)
 set(CPACK_DEBIAN_DEV_PACKAGE_NAME libtovrakel-dev)
+# The programs' dependencies come from what they link (dpkg-shlibdeps). A
+# static libtovrakel.a links nothing itself: what it calls is in the C library
+# of the program that it is linked into.
+set(CPACK_DEBIAN_TOOL_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_DEV_PACKAGE_SHLIBDEPS OFF)
+set(CPACK_DEBIAN_DEV_PACKAGE_DEPENDS "libc6-dev | libc-dev")
 set(CPACK_DEBIAN_DEV_PACKAGE_SECTION libdevel)
 set(CPACK_DEBIAN_DEV_DESCRIPTION
     "library that searches binary data for numbers and strings\n"
@@ -204,6 +209,7 @@ if(BUILD_SHARED_LIBS)
   list(APPEND CPACK_COMPONENTS_ALL runtime)
   set(CPACK_DEBIAN_RUNTIME_PACKAGE_NAME libtovrakel1)
   set(CPACK_DEBIAN_RUNTIME_PACKAGE_SECTION libs)
+  set(CPACK_DEBIAN_RUNTIME_PACKAGE_SHLIBDEPS ON)
   set(CPACK_DEBIAN_RUNTIME_DESCRIPTION
       "library that searches binary data for numbers and strings\n"
       "libtovrakel finds, in bytes that a program holds, the 4-byte integers,\n"

@@ -11,6 +11,10 @@
 #include <sys/stat.h>
 #endif
 
+#ifndef _WIN32
+#include <poll.h>
+#endif
+
 #ifdef _WIN32
 #include <fcntl.h>
 #include <io.h>
@@ -32,6 +36,24 @@ bool readerLeft() {
 #endif
 }
 
+// Whether a write refused for now (EAGAIN: standard output was left
+// non-blocking by whoever shares it, and is full) may be tried again: once the
+// descriptor takes more, or a signal cut the wait short.
+bool waitUntilWritable(int fd) {
+#ifdef _WIN32
+    (void)fd;
+    return false;
+#else
+    if (errno != EAGAIN && errno != EWOULDBLOCK) {
+        return false;
+    }
+    pollfd wait{fd, POLLOUT, 0};
+    return ::poll(&wait, 1, -1) >= 0 || errno == EINTR;
+#endif
+}
+
+// What was asked goes on being written after a write took a part of it or was
+// interrupted; only a failure ends it.
 void writeAll(Output& out, const char* data, std::size_t size) {
     while (size > 0) {
 #ifdef _WIN32
@@ -42,7 +64,7 @@ void writeAll(Output& out, const char* data, std::size_t size) {
         const ssize_t written = ::write(out.fd, data, size);
 #endif
         if (written < 0) {
-            if (errno == EINTR) {
+            if (errno == EINTR || waitUntilWritable(out.fd)) {
                 continue;
             }
             out.error = errno;

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Installs the library alone (its components) into a staging root, builds
-# the C client by pkg-config and by CMake and the C++ client by CMake against
-# what was installed, and runs them on real inputs under several settings: each
-# report must be the tool's output after its "Processing" line, byte for
-# byte, and the finds must be the lines of that report.
+# the C client by pkg-config and by CMake and the C++ client by CMake, at
+# C++17 and at C++20, against what was installed, and runs them on real
+# inputs under several settings: each report must be the tool's output after
+# its "Processing" line, byte for byte, and the finds must be the lines of
+# that report.
 # The C example of the README's "Library" section is built and run too.
 #   library_clients_test.sh BUILD SOURCE
 set -eu
@@ -31,13 +32,26 @@ export LD_LIBRARY_PATH
 cc -std=c99 -Wall -Wextra -Werror -pedantic "$clients/c/client.c" \
    $(pkg-config --cflags --libs tovrakel) -o "$work/c_pkgconfig" ||
     { echo "FAIL: the C client does not build by pkg-config"; exit 1; }
-for client in c cpp; do
-    cmake -S "$clients/$client" -B "$work/$client" -DCMAKE_PREFIX_PATH="$installed" \
-          -DCMAKE_BUILD_TYPE=Release >"$work/$client.log" 2>&1 &&
-        cmake --build "$work/$client" >>"$work/$client.log" 2>&1 ||
-        { cat "$work/$client.log"; echo "FAIL: the $client client does not build by CMake"; exit 1; }
+# The C++ client at C++17, which most projects that embed a library use, and
+# at C++20; each checks the forms of data that the wrapper takes.
+build_client() {
+    local client=$1 directory=$2
+    shift 2
+    cmake -S "$clients/$client" -B "$work/$directory" -DCMAKE_PREFIX_PATH="$installed" \
+          -DCMAKE_BUILD_TYPE=Release "$@" >"$work/$directory.log" 2>&1 &&
+        cmake --build "$work/$directory" >>"$work/$directory.log" 2>&1 ||
+        { cat "$work/$directory.log"; echo "FAIL: the $directory client does not build by CMake"
+          exit 1; }
+}
+build_client c c
+for standard in 17 20; do
+    build_client cpp "cpp$standard" -DCMAKE_CXX_STANDARD=$standard
+    compiled=$("$work/cpp$standard/client" forms) ||
+        { echo "FAIL: the C++$standard client refuses a form of data"; exit 1; }
+    [[ $compiled == 20${standard}* ]] ||
+        { echo "FAIL: the C++$standard client was compiled at $compiled"; exit 1; }
 done
-programs=("$work/c_pkgconfig" "$work/c/client" "$work/cpp/client")
+programs=("$work/c_pkgconfig" "$work/c/client" "$work/cpp17/client" "$work/cpp20/client")
 
 # The README's example: the indented lines from its first #include to the end of the block.
 awk '/^## Library/ { section = 1 } section && /^    #include/ { block = 1 }

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds the Debian packages, unpacks the tool's into a temporary root, runs the
+# Builds the Debian packages, which CPack must build without a warning, checks
+# the fields of each, unpacks the tool's into a temporary root, runs the
 # packaged binary on the sample file, checks its hardening with hardening-check,
 # looks for the library's files in libtovrakel-dev (and, in a shared build, in
 # libtovrakel1), and checks every package with lintian, which may report no tag
@@ -14,11 +15,26 @@ trap 'rm -rf "$work"' EXIT
 
 needs_tools "the package check" lintian hardening-check
 
-cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work" >/dev/null
+# CPack and the tools it runs (dpkg-shlibdeps) say what they had to guess
+# or leave out; a package built as intended makes them say none of it.
+cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work" >"$work/cpack.log" 2>&1 ||
+    { cat "$work/cpack.log"; echo "FAIL: cpack"; exit 1; }
+if sed "s|$work||g" "$work/cpack.log" | grep -i -e warn -e 'not set' -e error; then
+    echo "FAIL: cpack warns"
+    exit 1
+fi
 package=$(ls "$work"/tovrakel_*.deb)
 
-for field in Package Version Architecture Maintainer Section Description Depends; do
-    [[ -n $(dpkg-deb -f "$package" "$field") ]] || { echo "FAIL: no $field field"; exit 1; }
+# Every package: the fields filled, its dependencies stated, and the
+# maintainer the one that doc/copyright names as upstream, as the authors.
+address=$(sed -n 's/^Upstream-Contact: .*\(<[^>]*>\)$/\1/p' "$(dirname "$0")/../doc/copyright")
+for deb in "$work"/*.deb; do
+    for field in Package Version Architecture Maintainer Section Description Depends; do
+        [[ -n $(dpkg-deb -f "$deb" "$field") ]] ||
+            { echo "FAIL: no $field field in $(basename "$deb")"; exit 1; }
+    done
+    [[ -n $address && $(dpkg-deb -f "$deb" Maintainer) == "tovrakel authors $address" ]] ||
+        { echo "FAIL: $(basename "$deb") is maintained by $(dpkg-deb -f "$deb" Maintainer)"; exit 1; }
 done
 [[ $(dpkg-deb -f "$package" Depends) == *libc6* ]] ||
     { echo "FAIL: the dependencies were not computed"; exit 1; }

@@ -3,7 +3,6 @@
 #ifdef _WIN32
 #include <windows.h>
 
-#include <algorithm>
 #include <filesystem>
 #else
 #include <fcntl.h>
@@ -13,6 +12,7 @@
 #include <unistd.h>
 #endif
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -184,6 +184,10 @@ namespace {
     ::dup2(outWrite, STDOUT_FILENO);
     ::dup2(errWrite, STDERR_FILENO);
     std::signal(SIGPIPE, run.pipeSignal);
+    for (const std::string& variable : run.environment) {
+        const std::size_t equals = variable.find('=');
+        ::setenv(variable.substr(0, equals).c_str(), variable.c_str() + equals + 1, 1);
+    }
     if (run.unprivileged && ::geteuid() == 0) {
         if (::setgid(65534) != 0 || ::setuid(65534) != 0) {
             ::_exit(126);
@@ -213,6 +217,9 @@ ToolOutcome runBuiltTool(const ToolRun& run) {
     if (::pipe2(outPipe, O_CLOEXEC) != 0 || ::pipe2(errPipe, O_CLOEXEC) != 0) {
         return outcome;
     }
+    if (run.nonBlockingOutput) {
+        ::fcntl(outPipe[1], F_SETFL, ::fcntl(outPipe[1], F_GETFL) | O_NONBLOCK);
+    }
     const pid_t child = ::fork();
     if (child == 0) {
         startChild(run, outPipe[1], errPipe[1]);
@@ -229,10 +236,14 @@ ToolOutcome runBuiltTool(const ToolRun& run) {
                 continue;
             }
             char chunk[65536];
-            const ssize_t got = ::read(fds[i].fd, chunk, sizeof chunk);
+            const std::size_t wanted = i == 0 ? std::min(run.readSize, sizeof chunk) : sizeof chunk;
+            const ssize_t got = ::read(fds[i].fd, chunk, wanted);
             const bool leave = i == 0 && run.closeAfterFirstRead && got > 0;
             if (got > 0) {
                 targets[i]->append(chunk, static_cast<std::size_t>(got));
+                if (i == 0 && run.afterRead != nullptr) {
+                    run.afterRead(child);
+                }
             }
             if (got <= 0 || leave) {
                 ::close(fds[i].fd);

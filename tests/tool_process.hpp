@@ -16,6 +16,14 @@ struct ToolRun {
     bool closeAfterFirstRead = false;  // the reader of standard output leaves early
     void (*pipeSignal)(int) = SIG_DFL;
     bool unprivileged = false;  // drop to the user nobody when started as root
+    // Where POSIX has them: NAME=VALUE set in the child's environment, a pipe
+    // for standard output that is non-blocking for its writer, reads of it of
+    // at most `readSize` bytes, and after each a call with the child's id
+    // (which may signal it and wait: a slow reader).
+    std::vector<std::string> environment;
+    bool nonBlockingOutput = false;
+    std::size_t readSize = 65536;
+    void (*afterRead)(int child) = nullptr;
 };
 
 struct ToolOutcome {

@@ -1,16 +1,18 @@
-// tovrakel for C++: the functions of tovrakel.h with a settings struct that
-// holds the defaults, the data as a span and any callable as the receiver.
-// Nothing throws and nothing allocates; the callables must not throw.
+// tovrakel for C++17 and later: the functions of tovrakel.h with a settings
+// struct that holds the defaults, the data as any contiguous bytes and any
+// callable as the receiver. Nothing throws and nothing allocates; the
+// callables must not throw.
 #pragma once
 
 #include <tovrakel/tovrakel.h>
 
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <memory>
-#include <span>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 
 namespace tovrakel {
 
@@ -64,7 +66,64 @@ void* contextOf(Callable& callable) noexcept {
     return const_cast<void*>(static_cast<const void*>(std::addressof(callable)));
 }
 
+// The element type of a contiguous range: what std::data gives a pointer to.
+template <typename Range>
+using ElementOf = std::remove_pointer_t<decltype(std::data(std::declval<Range&>()))>;
+
+// char, signed or unsigned char, char8_t or std::byte, const or not.
+template <typename Element>
+inline constexpr bool kIsByte = sizeof(Element) == 1 && !std::is_volatile_v<Element> &&
+                                ((std::is_integral_v<Element> &&
+                                  !std::is_same_v<std::remove_cv_t<Element>, bool>) ||
+                                 std::is_same_v<std::remove_cv_t<Element>, std::byte>);
+
+// Whether `Range` holds bytes in one piece that std::data and std::size tell.
+template <typename Range, typename = void>
+struct IsByteRange : std::false_type {};
+template <typename Range>
+struct IsByteRange<Range, std::void_t<decltype(std::data(std::declval<Range&>())),
+                                      decltype(std::size(std::declval<Range&>()))>>
+    : std::bool_constant<kIsByte<ElementOf<Range>>> {};
+
+// The same, of bytes that may be written.
+template <typename Range, typename = void>
+struct IsWritableByteRange : std::false_type {};
+template <typename Range>
+struct IsWritableByteRange<Range, std::enable_if_t<IsByteRange<Range>::value>>
+    : std::bool_constant<!std::is_const_v<ElementOf<Range>>> {};
+
 }  // namespace detail
+
+// The bytes to search, not owned: a pointer and a size, or anything that
+// holds its bytes in one piece and has data() and size() (std::vector of
+// unsigned char, std::string_view, std::string, std::array, a built-in
+// array, std::span).
+struct Bytes {
+    const unsigned char* data = nullptr;
+    std::size_t size = 0;
+
+    constexpr Bytes() noexcept = default;
+    Bytes(const void* bytes, std::size_t count) noexcept
+        : data(static_cast<const unsigned char*>(bytes)), size(count) {}
+    template <typename Range, typename = std::enable_if_t<
+                                  detail::IsByteRange<std::remove_reference_t<Range>>::value>>
+    Bytes(Range&& range) noexcept : Bytes(std::data(range), std::size(range)) {}
+};
+
+// Room for a report to be assembled in, not owned: a pointer and a size, or
+// writable bytes with data() and size() (std::vector of char, std::array,
+// std::span, a built-in array).
+struct Buffer {
+    char* data = nullptr;
+    std::size_t size = 0;
+
+    constexpr Buffer() noexcept = default;
+    Buffer(void* bytes, std::size_t count) noexcept
+        : data(static_cast<char*>(bytes)), size(count) {}
+    template <typename Range, typename = std::enable_if_t<detail::IsWritableByteRange<
+                                  std::remove_reference_t<Range>>::value>>
+    Buffer(Range&& range) noexcept : Buffer(std::data(range), std::size(range)) {}
+};
 
 // Writes the report of `data`, as tovrakel_report does, to `sink`: a callable
 // taking std::string_view, called with pieces of up to 64 KiB. A sink that
@@ -74,8 +133,7 @@ void* contextOf(Callable& callable) noexcept {
 // With `buffer` (larger than 64 KiB), the report is assembled there and
 // handed over in pieces of up to its size, as tovrakel_report_buffered does.
 template <typename Sink>
-int report(std::span<const unsigned char> data, const Settings& settings, Sink&& sink,
-           std::span<char> buffer = {}) noexcept {
+int report(Bytes data, const Settings& settings, Sink&& sink, Buffer buffer = {}) noexcept {
     using Callable = std::remove_reference_t<Sink>;
     if constexpr (std::is_function_v<Callable>) {
         Callable* const function = &sink;
@@ -83,12 +141,12 @@ int report(std::span<const unsigned char> data, const Settings& settings, Sink&&
     } else {
         const tovrakel_settings c = detail::cSettings(settings);
         return tovrakel_report_buffered(
-            data.data(), data.size(), &c,
+            data.data, data.size, &c,
             [](void* context, const char* bytes, std::size_t count) noexcept {
                 return detail::statusOf(*static_cast<Callable*>(context),
                                         std::string_view(bytes, count));
             },
-            detail::contextOf(sink), buffer.data(), buffer.size());
+            detail::contextOf(sink), buffer.data, buffer.size);
     }
 }
 
@@ -96,8 +154,7 @@ int report(std::span<const unsigned char> data, const Settings& settings, Sink&&
 // const Find&, in the report's order, as tovrakel_find_all does; it stops and
 // returns as report does.
 template <typename OnFind>
-int findAll(std::span<const unsigned char> data, const Settings& settings,
-            OnFind&& onFind) noexcept {
+int findAll(Bytes data, const Settings& settings, OnFind&& onFind) noexcept {
     using Callable = std::remove_reference_t<OnFind>;
     if constexpr (std::is_function_v<Callable>) {
         Callable* const function = &onFind;
@@ -105,7 +162,7 @@ int findAll(std::span<const unsigned char> data, const Settings& settings,
     } else {
         const tovrakel_settings c = detail::cSettings(settings);
         return tovrakel_find_all(
-            data.data(), data.size(), &c,
+            data.data, data.size, &c,
             [](void* context, const tovrakel_find* find) noexcept {
                 const Find record{static_cast<Section>(find->section),
                                   find->offset,
