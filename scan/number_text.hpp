@@ -270,6 +270,12 @@ template <bool Avx2>
 }
 
 #if defined(__SSE2__)
+// The high 8 bytes of v at `to`, which need not be aligned: one movhpd.
+[[gnu::always_inline]] inline void storeHigh(char* to, __m128i v) {
+    const double high = _mm_castsi128_pd(v)[1];
+    std::memcpy(to, &high, sizeof high);
+}
+
 // realParts of eight lanes in two SSE registers each, for the baseline
 // copy's parts, which stay in SSE registers: GCC keeps a copy of each vector
 // wider than them on the stack.
@@ -995,9 +1001,9 @@ template <bool Real>
         const __m128i text =
             k < 4 ? _mm256_castsi256_si128(pair) : _mm256_extracti128_si256(pair, 1);
         if (k % 2 == 0) {
-            _mm_storel_epi64(reinterpret_cast<__m128i*>(to), text);
+            _mm_storeu_si64(to, text);
         } else {
-            _mm_storeh_pd(reinterpret_cast<double*>(to), _mm_castsi128_pd(text));
+            storeHigh(to, text);
         }
     };
     if (group.lines.uniform) {
@@ -1138,9 +1144,9 @@ template <bool Real>
         [](char* to, const __m128i(&pairs)[2][2], unsigned k) __attribute__((always_inline)) {
         const __m128i text = pairs[k / 4][k / 2 % 2];
         if (k % 2 == 0) {
-            _mm_storel_epi64(reinterpret_cast<__m128i*>(to), text);
+            _mm_storeu_si64(to, text);
         } else {
-            _mm_storeh_pd(reinterpret_cast<double*>(to), _mm_castsi128_pd(text));
+            storeHigh(to, text);
         }
     };
     // The rest of line k from its number's piece on.
