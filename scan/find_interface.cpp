@@ -5,27 +5,9 @@
 #include "scan/c_interface.hpp"
 #include "scan/scan.hpp"
 
-namespace baseline_copy {
-void findSections(const InputData& input, const tovrakel::Settings& settings,
-                  FindReceiver& receiver);
-}
-#if TOVRAKEL_AVX2_COPY
-namespace avx2_copy {
-void findSections(const InputData& input, const tovrakel::Settings& settings,
-                  FindReceiver& receiver);
-}
-#endif
-
 void findSections(const InputData& input, const tovrakel::Settings& settings,
                   FindReceiver& receiver) {
-#if TOVRAKEL_AVX2_COPY
-    // The copy that the report's scans of this processor are.
-    if (&scansHere() == avx2Scans()) {
-        avx2_copy::findSections(input, settings, receiver);
-        return;
-    }
-#endif
-    baseline_copy::findSections(input, settings, receiver);
+    scansHere().findSections(input, settings, receiver);
 }
 
 int tovrakel_find_all(const unsigned char* data, std::size_t n, const tovrakel_settings* settings,

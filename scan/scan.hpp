@@ -28,9 +28,19 @@ struct Matches;
 template <typename Bits>
 using BatchWriter = bool (*)(Sink& out, const Matches<Bits>& matches);
 
-// The four scans, each writing its section, as built for one kind of
-// processor: on x86-64 an AVX2 copy and the baseline (SSE2) one, elsewhere
-// the baseline alone (copy_namespace.hpp).
+// Where the finds go: each is handed to `receive` until it returns nonzero,
+// which is then kept in `status`.
+struct FindReceiver {
+    tovrakel_find_fn receive = nullptr;
+    void* context = nullptr;
+    int status = 0;
+};
+
+// The four scans, each writing its section, and the finds, as built for one
+// kind of processor: on x86-64 an AVX2 copy and the baseline (SSE2) one,
+// elsewhere the baseline alone (copy_namespace.hpp). Every entry point of the
+// library reaches its copy through this table, and so do the tests, which
+// run each copy that the processor has.
 struct ScanCopy {
     const char* name;
     void (*scanInt)(const InputData& input, const tovrakel::Settings& settings, Sink& out);
@@ -43,6 +53,9 @@ struct ScanCopy {
     const BatchWriter<std::uint32_t>* intLines;
     const BatchWriter<std::uint32_t>* floatLines;
     const BatchWriter<std::uint64_t>* doubleLines;
+    // The finds of the selected sections, in the order of the report's lines.
+    void (*findSections)(const InputData& input, const tovrakel::Settings& settings,
+                         FindReceiver& receiver);
 };
 
 // The copy that every processor of the target runs, and the AVX2 one (null
@@ -58,14 +71,6 @@ const ScanCopy& scansHere();
 void scanSections(const ScanCopy& scans, const InputData& input, const tovrakel::Settings& settings,
                   Sink& out);
 void scanSections(const InputData& input, const tovrakel::Settings& settings, Sink& out);
-
-// Where the finds go: each is handed to `receive` until it returns nonzero,
-// which is then kept in `status`.
-struct FindReceiver {
-    tovrakel_find_fn receive = nullptr;
-    void* context = nullptr;
-    int status = 0;
-};
 
 // The finds of the selected sections, in the order of the report's lines, in
 // the copy that this processor runs.

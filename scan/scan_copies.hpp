@@ -21,7 +21,7 @@ extern const BatchWriter<std::uint64_t> doubleLines[2];
 
 extern const ScanCopy kScans;
 
-// The finds of the selected sections (find_copy.cpp), which tovrakel_find_all calls.
+// The finds of the selected sections (find_copy.cpp), for tovrakel_find_all.
 void findSections(const InputData& input, const tovrakel::Settings& settings,
                   FindReceiver& receiver);
 

@@ -1,4 +1,4 @@
-// The table of this copy's scans and writers.
+// The table of this copy's scans, writers and finds.
 #include "scan/scan_copies.hpp"
 
 #define TOVRAKEL_NAME_OF(copy) #copy
@@ -13,6 +13,7 @@ extern const ScanCopy kScans = {TOVRAKEL_NAME(TOVRAKEL_COPY),
                                 &scanStrings,
                                 intLines,
                                 floatLines,
-                                doubleLines};
+                                doubleLines,
+                                &findSections};
 
 }  // namespace TOVRAKEL_COPY
