@@ -162,7 +162,8 @@ template <std::uint32_t D, std::uint32_t Below, typename Lanes>
 // The low (or High) 32 bits of eight 64-bit lanes.
 template <bool High = false>
 [[gnu::always_inline]] inline I32x8 halves(I64x8 x) {
-    constexpr int pick = High ? 0xdd : 0x88;  // lanes 1 and 3 of each operand, or 0 and 2
+    // Lanes 1 and 3 of each operand, or 0 and 2, for the x86 shuffles.
+    [[maybe_unused]] constexpr int pick = High ? 0xdd : 0x88;
 #if defined(__AVX2__)
     if constexpr (kAvx2) {
         // Halves of records 0, 1, 4, 5 | 2, 3, 6, 7, put in order by 64-bit lanes.

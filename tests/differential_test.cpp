@@ -31,6 +31,11 @@ T pick(std::mt19937_64& random, const T (&choices)[N]) {
     return choices[random() % N];
 }
 
+// A count below n, as a size of this target (32 bits on some).
+std::size_t below(std::mt19937_64& random, std::size_t n) {
+    return static_cast<std::size_t>(random() % n);
+}
+
 Settings randomSettings(std::mt19937_64& random) {
     constexpr std::int32_t lowest = std::numeric_limits<std::int32_t>::min();
     constexpr std::int32_t highest = std::numeric_limits<std::int32_t>::max();
@@ -222,7 +227,7 @@ void placePatterns(const std::vector<Bits>& patterns, bool swap, std::mt19937_64
             if (swap) {
                 std::reverse(group, group + sizeof group);
             }
-            std::size_t at = random() % (bytes.size() - sizeof group);
+            std::size_t at = below(random, bytes.size() - sizeof group);
             if (copy == 0) {
                 at &= ~std::size_t{7};
             }
@@ -255,7 +260,7 @@ TEST(Differential, EveryCopyAtTheEndsOfTheRanges) {
                 settings.swap = swap;
                 settings.align = align;
                 for (int round = 0; round < 4; ++round) {
-                    std::vector<unsigned char> bytes(3000 + random() % 200);
+                    std::vector<unsigned char> bytes(3000 + below(random, 200));
                     for (auto& byte : bytes) {
                         byte = random() % 4 == 0 ? static_cast<unsigned char>(random()) : 0;
                     }
@@ -290,13 +295,13 @@ std::vector<unsigned char> runBytes(std::mt19937_64& random, std::size_t size, u
             bytes.push_back(random() % 2 == 0 ? printable() : pick(random, closers));
             continue;
         }
-        const std::size_t lengths[] = {1 + random() % 8, 28 + random() % 13, 60 + random() % 11,
-                                       200 + random() % 2800};
-        const std::size_t length = lengths[random() % (random() % 16 == 0 ? 4 : 3)];
+        const std::size_t lengths[] = {1 + below(random, 8), 28 + below(random, 13),
+                                       60 + below(random, 11), 200 + below(random, 2800)};
+        const std::size_t length = lengths[below(random, random() % 16 == 0 ? 4 : 3)];
         for (std::size_t i = 0; i < length; ++i) {
             bytes.push_back(printable());
         }
-        for (std::size_t i = 1 + random() % 3; i > 0; --i) {
+        for (std::size_t i = 1 + below(random, 3); i > 0; --i) {
             bytes.push_back(pick(random, closers));
         }
     }
