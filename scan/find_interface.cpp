@@ -5,9 +5,31 @@
 #include "scan/c_interface.hpp"
 #include "scan/scan.hpp"
 
-void findSections(const InputData& input, const tovrakel::Settings& settings,
-                  FindReceiver& receiver) {
-    scansHere().findSections(input, settings, receiver);
+namespace baseline_copy {
+extern const FindCopy kFinds;
+}
+#if TOVRAKEL_AVX2_COPY
+namespace avx2_copy {
+extern const FindCopy kFinds;
+}
+#endif
+
+const FindCopy& baselineFinds() {
+    return baseline_copy::kFinds;
+}
+
+const FindCopy* avx2Finds() {
+#if TOVRAKEL_AVX2_COPY
+    return &avx2_copy::kFinds;
+#else
+    return nullptr;
+#endif
+}
+
+// The copy that the report's scans of this processor are.
+const FindCopy& findsHere() {
+    const FindCopy* avx2 = avx2Finds();
+    return avx2 != nullptr && &scansHere() == avx2Scans() ? *avx2 : baselineFinds();
 }
 
 int tovrakel_find_all(const unsigned char* data, std::size_t n, const tovrakel_settings* settings,
@@ -17,6 +39,6 @@ int tovrakel_find_all(const unsigned char* data, std::size_t n, const tovrakel_s
         return status;
     }
     FindReceiver receiver{on_find, context, 0};
-    findSections(inputOf(data, n), settingsOf(*settings), receiver);
+    findsHere().findSections(inputOf(data, n), settingsOf(*settings), receiver);
     return receiver.status;
 }

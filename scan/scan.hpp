@@ -28,19 +28,13 @@ struct Matches;
 template <typename Bits>
 using BatchWriter = bool (*)(Sink& out, const Matches<Bits>& matches);
 
-// Where the finds go: each is handed to `receive` until it returns nonzero,
-// which is then kept in `status`.
-struct FindReceiver {
-    tovrakel_find_fn receive = nullptr;
-    void* context = nullptr;
-    int status = 0;
-};
-
-// The four scans, each writing its section, and the finds, as built for one
-// kind of processor: on x86-64 an AVX2 copy and the baseline (SSE2) one,
-// elsewhere the baseline alone (copy_namespace.hpp). Every entry point of the
-// library reaches its copy through this table, and so do the tests, which
-// run each copy that the processor has.
+// The four scans, each writing its section, as built for one kind of
+// processor: on x86-64 an AVX2 copy and the baseline (SSE2) one, elsewhere
+// the baseline alone (copy_namespace.hpp). Each entry point of the library
+// has a table of its own in each copy, beside its code, so that a program
+// links the copies of the entry points that it calls and no others; the
+// report's and the finds' tables follow. The tests run every copy of each
+// that the processor has (tests/test_support.hpp).
 struct ScanCopy {
     const char* name;
     void (*scanInt)(const InputData& input, const tovrakel::Settings& settings, Sink& out);
@@ -53,9 +47,6 @@ struct ScanCopy {
     const BatchWriter<std::uint32_t>* intLines;
     const BatchWriter<std::uint32_t>* floatLines;
     const BatchWriter<std::uint64_t>* doubleLines;
-    // The finds of the selected sections, in the order of the report's lines.
-    void (*findSections)(const InputData& input, const tovrakel::Settings& settings,
-                         FindReceiver& receiver);
 };
 
 // The copy that every processor of the target runs, and the AVX2 one (null
@@ -72,7 +63,24 @@ void scanSections(const ScanCopy& scans, const InputData& input, const tovrakel:
                   Sink& out);
 void scanSections(const InputData& input, const tovrakel::Settings& settings, Sink& out);
 
-// The finds of the selected sections, in the order of the report's lines, in
-// the copy that this processor runs.
-void findSections(const InputData& input, const tovrakel::Settings& settings,
-                  FindReceiver& receiver);
+// Where the finds go: each is handed to `receive` until it returns nonzero,
+// which is then kept in `status`.
+struct FindReceiver {
+    tovrakel_find_fn receive = nullptr;
+    void* context = nullptr;
+    int status = 0;
+};
+
+// The finds of the selected sections, in the order of the report's lines, as
+// built for one kind of processor (find_copy.cpp), for tovrakel_find_all.
+struct FindCopy {
+    const char* name;
+    void (*findSections)(const InputData& input, const tovrakel::Settings& settings,
+                         FindReceiver& receiver);
+};
+
+// The baseline's, the AVX2 copy's (null where the target has none), and
+// those of the copy whose scans this processor runs.
+const FindCopy& baselineFinds();
+const FindCopy* avx2Finds();
+const FindCopy& findsHere();

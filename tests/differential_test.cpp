@@ -116,7 +116,7 @@ struct FoundLines {
 };
 constexpr int kStopStatus = 7;
 
-FoundLines findsOf(const ScanCopy& scans, const InputData& input, const Settings& settings,
+FoundLines findsOf(const FindCopy& finds, const InputData& input, const Settings& settings,
                    unsigned stopAfter, int& status) {
     FoundLines found;
     found.stopAfter = stopAfter;
@@ -126,7 +126,7 @@ FoundLines findsOf(const ScanCopy& scans, const InputData& input, const Settings
                               return ++f.count == f.stopAfter ? kStopStatus : 0;
                           },
                           &found, 0};
-    scans.findSections(input, settings, receiver);
+    finds.findSections(input, settings, receiver);
     status = receiver.status;
     return found;
 }
@@ -140,28 +140,31 @@ std::string firstLines(const std::string& text, unsigned count) {
     return text.substr(0, end);
 }
 
-// Every copy's sections of the bytes, and its finds, against the
+// Every copy's sections of the bytes, and every copy's finds, against the
 // reference's report, which is left in `expected`. The finds stop once at a
 // find that the round picks, too.
 void expectEveryCopyMatches(const std::vector<unsigned char>& bytes, const Settings& settings,
                             int round, std::string& expected) {
     const InputData input{bytes.data(), static_cast<std::int32_t>(bytes.size())};
     expected = referenceSections(bytes.data(), input.n, settings);
+    for (const ScanCopy* scans : runnableScans()) {
+        ASSERT_EQ(sectionsOf(*scans, input, settings), expected)
+            << scans->name << " copy, " << describe(round, input.n, settings);
+    }
     const std::string lines = withoutHeaders(expected);
     const auto lineCount = static_cast<unsigned>(std::count(lines.begin(), lines.end(), '\n'));
-    for (const ScanCopy* scans : runnableScans()) {
+    for (const FindCopy* finds : runnableFinds()) {
         const std::string where =
-            std::string(scans->name) + " copy, " + describe(round, input.n, settings);
-        ASSERT_EQ(sectionsOf(*scans, input, settings), expected) << where;
+            std::string(finds->name) + " copy's finds, " + describe(round, input.n, settings);
         int status = -1;
-        ASSERT_EQ(findsOf(*scans, input, settings, 0, status).lines, lines) << "finds, " << where;
+        ASSERT_EQ(findsOf(*finds, input, settings, 0, status).lines, lines) << where;
         ASSERT_EQ(status, 0) << where;
         if (lineCount > 0) {
             const unsigned stopAfter = 1 + static_cast<unsigned>(round) % lineCount;
-            const FoundLines stopped = findsOf(*scans, input, settings, stopAfter, status);
-            ASSERT_EQ(status, kStopStatus) << "finds stopped at " << stopAfter << ", " << where;
+            const FoundLines stopped = findsOf(*finds, input, settings, stopAfter, status);
+            ASSERT_EQ(status, kStopStatus) << "stopped at " << stopAfter << ", " << where;
             ASSERT_EQ(stopped.lines, firstLines(lines, stopAfter))
-                << "finds stopped at " << stopAfter << ", " << where;
+                << "stopped at " << stopAfter << ", " << where;
         }
     }
 }
