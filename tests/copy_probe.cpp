@@ -1,11 +1,11 @@
-// Prints the name of the copy of the scans that this processor runs, which
-// the tests of emulated processors compare with the features that they take
-// away.
+// Prints the names of the copies of the scans and of the finds that this
+// processor runs, which the tests of emulated processors compare with the
+// features that they take away.
 #include <cstdio>
 
 #include "scan/scan.hpp"
 
 int main() {
-    std::printf("%s\n", scansHere().name);
+    std::printf("%s %s\n", scansHere().name, findsHere().name);
     return 0;
 }

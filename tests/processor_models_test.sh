@@ -2,7 +2,7 @@
 # The choice of the AVX2 copy, on processors emulated by qemu-user. Each of
 # the copy's -m flags names features that the compiler may use anywhere in
 # its code; on a processor that has all of them, less any one, the copy must
-# not be picked (copy_probe tells which is), and the tool must print the
+# not be picked, for the scans nor the finds (copy_probe tells which is), and the tool must print the
 # baseline copy's whole report, as on a processor without AVX (Nehalem), and
 # exit as it does there.
 #   processor_models_test.sh TOOL PROBE SAMPLE FLAG...
@@ -89,11 +89,11 @@ copy_on() {
 
 # The models themselves: the base must run the AVX2 copy (else it lacks a
 # feature, and taking one away shows nothing), the other the baseline.
-if [[ $(copy_on $base) != avx2_copy ]]; then
+if [[ $(copy_on $base) != "avx2_copy avx2_copy" ]]; then
     echo "FAIL: qemu's $base model does not run the AVX2 copy: $(copy_on $base)"
     exit 1
 fi
-if [[ $(copy_on $without_avx) != baseline_copy ]]; then
+if [[ $(copy_on $without_avx) != "baseline_copy baseline_copy" ]]; then
     echo "FAIL: qemu's $without_avx model does not run the baseline copy: $(copy_on $without_avx)"
     exit 1
 fi
@@ -107,7 +107,7 @@ done
 for feature in "${features[@]}"; do
     model=$base,-$feature
     copy=$(copy_on "$model")
-    if [[ $copy != baseline_copy ]]; then
+    if [[ $copy != "baseline_copy baseline_copy" ]]; then
         fail "$model runs $copy, not the baseline copy"
     fi
     run_cases "$model"
