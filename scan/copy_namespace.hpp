@@ -11,3 +11,8 @@
 #ifndef TOVRAKEL_COPY
 #define TOVRAKEL_COPY baseline_copy
 #endif
+
+// The copy's name, as its tables give it.
+#define TOVRAKEL_COPY_NAME_OF(copy) #copy
+#define TOVRAKEL_COPY_NAME_OF_MACRO(copy) TOVRAKEL_COPY_NAME_OF(copy)
+#define TOVRAKEL_COPY_NAME TOVRAKEL_COPY_NAME_OF_MACRO(TOVRAKEL_COPY)

@@ -83,4 +83,6 @@ void findSections(const InputData& input, const tovrakel::Settings& settings,
     }
 }
 
+extern const FindCopy kFinds = {TOVRAKEL_COPY_NAME, &findSections};
+
 }  // namespace TOVRAKEL_COPY

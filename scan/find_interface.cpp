@@ -6,26 +6,30 @@
 #include "scan/scan.hpp"
 
 namespace baseline_copy {
-void findSections(const InputData& input, const tovrakel::Settings& settings,
-                  FindReceiver& receiver);
+extern const FindCopy kFinds;
 }
 #if TOVRAKEL_AVX2_COPY
 namespace avx2_copy {
-void findSections(const InputData& input, const tovrakel::Settings& settings,
-                  FindReceiver& receiver);
+extern const FindCopy kFinds;
 }
 #endif
 
-void findSections(const InputData& input, const tovrakel::Settings& settings,
-                  FindReceiver& receiver) {
+const FindCopy& baselineFinds() {
+    return baseline_copy::kFinds;
+}
+
+const FindCopy* avx2Finds() {
 #if TOVRAKEL_AVX2_COPY
-    // The copy that the report's scans of this processor are.
-    if (&scansHere() == avx2Scans()) {
-        avx2_copy::findSections(input, settings, receiver);
-        return;
-    }
+    return &avx2_copy::kFinds;
+#else
+    return nullptr;
 #endif
-    baseline_copy::findSections(input, settings, receiver);
+}
+
+// The copy that the report's scans of this processor are.
+const FindCopy& findsHere() {
+    const FindCopy* avx2 = avx2Finds();
+    return avx2 != nullptr && &scansHere() == avx2Scans() ? *avx2 : baselineFinds();
 }
 
 int tovrakel_find_all(const unsigned char* data, std::size_t n, const tovrakel_settings* settings,
@@ -35,6 +39,6 @@ int tovrakel_find_all(const unsigned char* data, std::size_t n, const tovrakel_s
         return status;
     }
     FindReceiver receiver{on_find, context, 0};
-    findSections(inputOf(data, n), settingsOf(*settings), receiver);
+    findsHere().findSections(inputOf(data, n), settingsOf(*settings), receiver);
     return receiver.status;
 }

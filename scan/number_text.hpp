@@ -162,7 +162,8 @@ template <std::uint32_t D, std::uint32_t Below, typename Lanes>
 // The low (or High) 32 bits of eight 64-bit lanes.
 template <bool High = false>
 [[gnu::always_inline]] inline I32x8 halves(I64x8 x) {
-    constexpr int pick = High ? 0xdd : 0x88;  // lanes 1 and 3 of each operand, or 0 and 2
+    // Lanes 1 and 3 of each operand, or 0 and 2, for the x86 shuffles.
+    [[maybe_unused]] constexpr int pick = High ? 0xdd : 0x88;
 #if defined(__AVX2__)
     if constexpr (kAvx2) {
         // Halves of records 0, 1, 4, 5 | 2, 3, 6, 7, put in order by 64-bit lanes.
@@ -270,6 +271,12 @@ template <bool Avx2>
 }
 
 #if defined(__SSE2__)
+// The high 8 bytes of v at `to`, which need not be aligned: one movhpd.
+[[gnu::always_inline]] inline void storeHigh(char* to, __m128i v) {
+    const double high = _mm_castsi128_pd(v)[1];
+    std::memcpy(to, &high, sizeof high);
+}
+
 // realParts of eight lanes in two SSE registers each, for the baseline
 // copy's parts, which stay in SSE registers: GCC keeps a copy of each vector
 // wider than them on the stack.
@@ -995,9 +1002,9 @@ template <bool Real>
         const __m128i text =
             k < 4 ? _mm256_castsi256_si128(pair) : _mm256_extracti128_si256(pair, 1);
         if (k % 2 == 0) {
-            _mm_storel_epi64(reinterpret_cast<__m128i*>(to), text);
+            _mm_storeu_si64(to, text);
         } else {
-            _mm_storeh_pd(reinterpret_cast<double*>(to), _mm_castsi128_pd(text));
+            storeHigh(to, text);
         }
     };
     if (group.lines.uniform) {
@@ -1138,9 +1145,9 @@ template <bool Real>
         [](char* to, const __m128i(&pairs)[2][2], unsigned k) __attribute__((always_inline)) {
         const __m128i text = pairs[k / 4][k / 2 % 2];
         if (k % 2 == 0) {
-            _mm_storel_epi64(reinterpret_cast<__m128i*>(to), text);
+            _mm_storeu_si64(to, text);
         } else {
-            _mm_storeh_pd(reinterpret_cast<double*>(to), _mm_castsi128_pd(text));
+            storeHigh(to, text);
         }
     };
     // The rest of line k from its number's piece on.

@@ -261,7 +261,7 @@ template <unsigned Step>
 [[gnu::always_inline]] inline Lanes packLanes(unsigned group, unsigned eight) {
     const std::uint8_t* const indices = kPackLanes[group][eight].data();
     // One vpmovzxbd from memory.
-    return (Lanes)_mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(indices)));
+    return (Lanes)_mm256_cvtepu8_epi32(_mm_loadu_si64(indices));
 }
 
 // Appends the 4-byte values of a block whose offsets' bits are set in

@@ -30,7 +30,11 @@ using BatchWriter = bool (*)(Sink& out, const Matches<Bits>& matches);
 
 // The four scans, each writing its section, as built for one kind of
 // processor: on x86-64 an AVX2 copy and the baseline (SSE2) one, elsewhere
-// the baseline alone (copy_namespace.hpp).
+// the baseline alone (copy_namespace.hpp). Each entry point of the library
+// has a table of its own in each copy, beside its code, so that a program
+// links the copies of the entry points that it calls and no others; the
+// report's and the finds' tables follow. The tests run every copy of each
+// that the processor has (tests/test_support.hpp).
 struct ScanCopy {
     const char* name;
     void (*scanInt)(const InputData& input, const tovrakel::Settings& settings, Sink& out);
@@ -67,7 +71,16 @@ struct FindReceiver {
     int status = 0;
 };
 
-// The finds of the selected sections, in the order of the report's lines, in
-// the copy that this processor runs.
-void findSections(const InputData& input, const tovrakel::Settings& settings,
-                  FindReceiver& receiver);
+// The finds of the selected sections, in the order of the report's lines, as
+// built for one kind of processor (find_copy.cpp), for tovrakel_find_all.
+struct FindCopy {
+    const char* name;
+    void (*findSections)(const InputData& input, const tovrakel::Settings& settings,
+                         FindReceiver& receiver);
+};
+
+// The baseline's, the AVX2 copy's (null where the target has none), and
+// those of the copy whose scans this processor runs.
+const FindCopy& baselineFinds();
+const FindCopy* avx2Finds();
+const FindCopy& findsHere();

@@ -21,8 +21,10 @@ extern const BatchWriter<std::uint64_t> doubleLines[2];
 
 extern const ScanCopy kScans;
 
-// The finds of the selected sections (find_copy.cpp), which tovrakel_find_all calls.
+// The finds of the selected sections (find_copy.cpp), for tovrakel_find_all,
+// and their table.
 void findSections(const InputData& input, const tovrakel::Settings& settings,
                   FindReceiver& receiver);
+extern const FindCopy kFinds;
 
 }  // namespace TOVRAKEL_COPY

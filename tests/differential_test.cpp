@@ -1,7 +1,9 @@
 // The scans against the plain reference implementation on many seeded random
 // inputs and settings: the same comparison as the scan fuzz target, run by
 // every build, so that the vector paths of this compiler and processor are
-// covered too; the library's report and finds are held to it as well.
+// covered too. Each copy that the processor has runs, its scans and its
+// finds; the library's report and finds, in the copy that it picks, are held
+// to the reference as well.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -29,12 +31,22 @@ T pick(std::mt19937_64& random, const T (&choices)[N]) {
     return choices[random() % N];
 }
 
+// A count below n, as a size of this target (32 bits on some).
+std::size_t below(std::mt19937_64& random, std::size_t n) {
+    return static_cast<std::size_t>(random() % n);
+}
+
 Settings randomSettings(std::mt19937_64& random) {
     constexpr std::int32_t lowest = std::numeric_limits<std::int32_t>::min();
     constexpr std::int32_t highest = std::numeric_limits<std::int32_t>::max();
     const double infinity = std::numeric_limits<double>::infinity();
     Settings s;
-    s.searchint = s.searchfloat = s.searchdouble = s.searchstring = true;
+    // Every section mostly, else any selection of them (none too).
+    const unsigned sections = (random() & 3) == 0 ? static_cast<unsigned>(random()) : 15u;
+    s.searchint = (sections & 1) != 0;
+    s.searchfloat = (sections & 2) != 0;
+    s.searchdouble = (sections & 4) != 0;
+    s.searchstring = (sections & 8) != 0;
     s.swap = (random() & 1) != 0;
     const std::int32_t aligns[] = {1, 1, 1, 2, 4, 8, 0, 3, 5, 16, -1, lowest, highest};
     s.align = pick(random, aligns);
@@ -79,8 +91,10 @@ int appendTo(void* context, const char* bytes, std::size_t count) {
 std::string describe(int round, std::int32_t n, const Settings& settings) {
     std::ostringstream text;
     text << "round " << round << ": n=" << n << " align=" << settings.align
-         << " swap=" << settings.swap << " min=" << settings.min << " max=" << settings.max
-         << " smallfloat=" << settings.smallfloat << " minstrlen=" << settings.minstrlen;
+         << " sections=" << settings.searchint << settings.searchfloat << settings.searchdouble
+         << settings.searchstring << " swap=" << settings.swap << " min=" << settings.min
+         << " max=" << settings.max << " smallfloat=" << settings.smallfloat
+         << " minstrlen=" << settings.minstrlen;
     return text.str();
 }
 
@@ -93,8 +107,42 @@ std::string sectionsOf(const ScanCopy& scans, const InputData& input, const Sett
     return printed;
 }
 
-// Every copy's sections of the bytes against the reference's, which are
-// left in `expected`.
+// A copy's finds as the report's lines. The receiver refuses the find of
+// count stopAfter (none when it is 0), which ends the finds with its status.
+struct FoundLines {
+    unsigned stopAfter = 0;
+    unsigned count = 0;
+    std::string lines;
+};
+constexpr int kStopStatus = 7;
+
+FoundLines findsOf(const FindCopy& finds, const InputData& input, const Settings& settings,
+                   unsigned stopAfter, int& status) {
+    FoundLines found;
+    found.stopAfter = stopAfter;
+    FindReceiver receiver{[](void* context, const tovrakel_find* find) {
+                              auto& f = *static_cast<FoundLines*>(context);
+                              f.lines += findLine(*find);
+                              return ++f.count == f.stopAfter ? kStopStatus : 0;
+                          },
+                          &found, 0};
+    finds.findSections(input, settings, receiver);
+    status = receiver.status;
+    return found;
+}
+
+// The first `count` lines of the text.
+std::string firstLines(const std::string& text, unsigned count) {
+    std::size_t end = 0;
+    for (unsigned k = 0; k < count; ++k) {
+        end = text.find('\n', end) + 1;
+    }
+    return text.substr(0, end);
+}
+
+// Every copy's sections of the bytes, and every copy's finds, against the
+// reference's report, which is left in `expected`. The finds stop once at a
+// find that the round picks, too.
 void expectEveryCopyMatches(const std::vector<unsigned char>& bytes, const Settings& settings,
                             int round, std::string& expected) {
     const InputData input{bytes.data(), static_cast<std::int32_t>(bytes.size())};
@@ -102,6 +150,22 @@ void expectEveryCopyMatches(const std::vector<unsigned char>& bytes, const Setti
     for (const ScanCopy* scans : runnableScans()) {
         ASSERT_EQ(sectionsOf(*scans, input, settings), expected)
             << scans->name << " copy, " << describe(round, input.n, settings);
+    }
+    const std::string lines = withoutHeaders(expected);
+    const auto lineCount = static_cast<unsigned>(std::count(lines.begin(), lines.end(), '\n'));
+    for (const FindCopy* finds : runnableFinds()) {
+        const std::string where =
+            std::string(finds->name) + " copy's finds, " + describe(round, input.n, settings);
+        int status = -1;
+        ASSERT_EQ(findsOf(*finds, input, settings, 0, status).lines, lines) << where;
+        ASSERT_EQ(status, 0) << where;
+        if (lineCount > 0) {
+            const unsigned stopAfter = 1 + static_cast<unsigned>(round) % lineCount;
+            const FoundLines stopped = findsOf(*finds, input, settings, stopAfter, status);
+            ASSERT_EQ(status, kStopStatus) << "stopped at " << stopAfter << ", " << where;
+            ASSERT_EQ(stopped.lines, firstLines(lines, stopAfter))
+                << "stopped at " << stopAfter << ", " << where;
+        }
     }
 }
 
@@ -166,7 +230,7 @@ void placePatterns(const std::vector<Bits>& patterns, bool swap, std::mt19937_64
             if (swap) {
                 std::reverse(group, group + sizeof group);
             }
-            std::size_t at = random() % (bytes.size() - sizeof group);
+            std::size_t at = below(random, bytes.size() - sizeof group);
             if (copy == 0) {
                 at &= ~std::size_t{7};
             }
@@ -199,7 +263,7 @@ TEST(Differential, EveryCopyAtTheEndsOfTheRanges) {
                 settings.swap = swap;
                 settings.align = align;
                 for (int round = 0; round < 4; ++round) {
-                    std::vector<unsigned char> bytes(3000 + random() % 200);
+                    std::vector<unsigned char> bytes(3000 + below(random, 200));
                     for (auto& byte : bytes) {
                         byte = random() % 4 == 0 ? static_cast<unsigned char>(random()) : 0;
                     }
@@ -234,13 +298,13 @@ std::vector<unsigned char> runBytes(std::mt19937_64& random, std::size_t size, u
             bytes.push_back(random() % 2 == 0 ? printable() : pick(random, closers));
             continue;
         }
-        const std::size_t lengths[] = {1 + random() % 8, 28 + random() % 13, 60 + random() % 11,
-                                       200 + random() % 2800};
-        const std::size_t length = lengths[random() % (random() % 16 == 0 ? 4 : 3)];
+        const std::size_t lengths[] = {1 + below(random, 8), 28 + below(random, 13),
+                                       60 + below(random, 11), 200 + below(random, 2800)};
+        const std::size_t length = lengths[below(random, random() % 16 == 0 ? 4 : 3)];
         for (std::size_t i = 0; i < length; ++i) {
             bytes.push_back(printable());
         }
-        for (std::size_t i = 1 + random() % 3; i > 0; --i) {
+        for (std::size_t i = 1 + below(random, 3); i > 0; --i) {
             bytes.push_back(pick(random, closers));
         }
     }

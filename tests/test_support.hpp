@@ -81,13 +81,24 @@ inline bool processorRunsAvx2Copy() {
 #endif
 }
 
-// Every copy of the scans that the target has and this processor runs, the baseline first.
-inline std::vector<const ScanCopy*> runnableScans() {
-    std::vector<const ScanCopy*> copies = {&baselineScans()};
-    if (avx2Scans() != nullptr && processorRunsAvx2Copy()) {
-        copies.push_back(avx2Scans());
+// Every copy of an entry point's table that the target has and this
+// processor runs, the baseline first.
+template <typename Copy>
+std::vector<const Copy*> runnableCopies(const Copy& baseline, const Copy* avx2) {
+    std::vector<const Copy*> copies = {&baseline};
+    if (avx2 != nullptr && processorRunsAvx2Copy()) {
+        copies.push_back(avx2);
     }
     return copies;
+}
+
+// Those of the scans, and of the finds.
+inline std::vector<const ScanCopy*> runnableScans() {
+    return runnableCopies(baselineScans(), avx2Scans());
+}
+
+inline std::vector<const FindCopy*> runnableFinds() {
+    return runnableCopies(baselineFinds(), avx2Finds());
 }
 
 // A copy's writers of the lines of integers (real false), floats or doubles (by Bits).
