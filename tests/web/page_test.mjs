@@ -279,16 +279,153 @@ test('an empty file, a zero and a negative length give the tool\'s messages', as
   await close();
 });
 
+// The page is usable again: nothing busy, Cancel off, every setting and the
+// file's choice on.
+async function assertUsable(page) {
+  assert.equal(await page.getAttribute('#report', 'aria-busy'), 'false');
+  assert.equal(await page.isDisabled('#cancel'), true);
+  const off = await page.$$eval('#settings input', (inputs) => inputs
+    .filter((input) => input.disabled && input.name !== 'length').map((input) => input.name));
+  assert.deepEqual(off, []);
+}
+
 test('a file that can no longer be read gives a message, and the page goes on', async () => {
-  const file = workFile('vanishing.bin', seededBytes(4096, 7));
+  const cases = [
+    { name: 'vanishing.bin', spoil: (file) => fs.unlinkSync(file) },
+    // The browser reads a chosen file only as it was when chosen.
+    {
+      name: 'changing.bin',
+      spoil: (file) => {
+        fs.writeFileSync(file, seededBytes(4096, 8));
+        fs.utimesSync(file, new Date(), new Date(Date.now() + 5000));
+      },
+    },
+  ];
   const { page, problems, close } = await openPage();
+  for (const { name, spoil } of cases) {
+    const file = workFile(name, seededBytes(4096, 7));
+    await afterRun(page, () => page.setInputFiles('#file', file));
+    spoil(file);
+    await afterRun(page, () => setForm(page, { int: true }));
+    assert.match(await page.textContent('#message'),
+      new RegExp(`^${name.replace('.', '\\.')} could not be read \\(.+\\)\\. Choose it again\\.$`));
+    assert.equal(await page.isDisabled('#download'), true);
+    await assertUsable(page);
+    await afterRun(page, () => page.setInputFiles('#file', SAMPLE));
+    assert.ok((await downloadReport(page)).equals(runTool(['-int', 'sample.bin'], path.dirname(SAMPLE)).output));
+    await setForm(page, { int: false });
+  }
+  assert.deepEqual(problems, []);
+  await close();
+});
+
+// 64 MiB of random bytes read at every offset as byte-swapped INT and DOUBLE
+// with no lower bound for reals: a report of 633 MB, more than Chromium keeps
+// of Blobs without a profile on disk (500 MiB). The page gives the report or
+// says that it is too large, and goes on either way.
+test('a first scan with a report of 633 MB ends usable, with the report or saying it is too large', async () => {
+  const size = 64 << 20;
+  const name = 'large-report.bin';
+  const file = workFile(name, seededBytes(size, 633));
+  const args = ['-int', '-double', '-swap', '-align', '0', '-length', String(size), '-smallfloat', '0'];
+  const expected = runTool([...args, name]).output;
+  const { page, problems, close } = await openPage();
+  await setForm(page, { int: true, double: true, swap: true, align: '0', length: String(size), smallfloat: '0' });
+  const started = Date.now();
   await afterRun(page, () => page.setInputFiles('#file', file));
-  fs.unlinkSync(file);
-  await afterRun(page, () => setForm(page, { int: true }));
-  assert.match(await page.textContent('#message'), /^vanishing\.bin could not be read \(.+\)\. Choose it again\.$/);
-  assert.equal(await page.isDisabled('#download'), true);
+  const settled = Date.now() - started;
+  await assertUsable(page);
+  const command = await page.textContent('#command');
+  assert.equal(command, ['tovrakel', ...args, name].join(' '));
+  if (await page.isDisabled('#download')) {
+    const message = await page.textContent('#message');
+    const match = /^The report of (.+) is too large for this browser: it ran out of room to keep it for the download at ([\d,]+) bytes\. Choose a smaller length, fewer sections or a narrower range of values\.$/.exec(message);
+    assert.ok(match, message);
+    assert.equal(match[1], name);
+    const made = Number(match[2].replaceAll(',', ''));
+    assert.ok(made > 0 && made <= expected.length, `${made} bytes of ${expected.length}`);
+    assert.equal(await page.locator('.line').count(), 0);
+    console.log(`# 633 MB report: said too large ${settled} ms after the file was chosen`);
+  } else {
+    const report = await downloadReport(page);
+    assert.equal(report.length, expected.length);
+    assert.equal(sha256(report), sha256(expected));
+    console.log(`# 633 MB report: ready ${settled} ms after the file was chosen`);
+  }
+  // The page goes on: a smaller length gives the tool's report.
+  await afterRun(page, () => setForm(page, { length: String(1 << 20) }));
+  assert.equal(await page.textContent('#message'), '');
+  const small = runTool([...args.slice(0, 5), '-length', String(1 << 20), '-smallfloat', '0', name]).output;
+  assert.equal(sha256(await downloadReport(page)), sha256(small));
+  assert.equal(sha256(runShownCommand(await page.textContent('#command'), WORK)), sha256(small));
+  assert.deepEqual(problems, []);
+  await close();
+});
+
+test('the command line names any file as a shell user types it, and gives the page\'s report', async () => {
+  const dir = path.join(WORK, 'names');
+  fs.rmSync(dir, { recursive: true, force: true });
+  fs.mkdirSync(dir);
+  const cases = [
+    ['plain.bin', 'plain.bin'],
+    ['-int', './-int'],
+    ['-', './-'],
+    ['-x y', "'./-x y'"],
+    ['a b', "'a b'"],
+    ["it's", "'it'\\''s'"],
+    ['$HOME', "'$HOME'"],
+    ['~root', "'~root'"],
+    ['*.bin', "'*.bin'"],
+    ['a;b&c|d>e', "'a;b&c|d>e'"],
+    ['back\\slash "q" `x`', "'back\\slash \"q\" `x`'"],
+    ['été.bin', "'été.bin'"],
+  ];
+  const sample = fs.readFileSync(SAMPLE);
+  const { page, problems, close } = await openPage();
+  await setForm(page, { int: true });
+  for (const [name, word] of cases) {
+    const file = path.join(dir, name);
+    fs.writeFileSync(file, sample);
+    await afterRun(page, () => page.setInputFiles('#file', file));
+    const command = await page.textContent('#command');
+    assert.equal(command, `tovrakel -int ${word}`, name);
+    const shown = execFileSync('/bin/sh', ['-c', command], {
+      cwd: dir, env: { ...process.env, PATH: `${path.dirname(TOOL)}:${process.env.PATH}`, HOME: '/nonexistent' },
+    });
+    assert.ok((await downloadReport(page)).equals(shown), `the report of ${name}`);
+    assert.ok(shown.includes(`Processing ${name.startsWith('-') ? './' : ''}${name}:`));
+  }
+  assert.deepEqual(problems, []);
+  await close();
+});
+
+test('no pager without pages to turn, and disabled controls look disabled', async () => {
+  const { page, problems, close } = await openPage({ viewport: { width: 900, height: 700 } });
+  assert.equal(await page.isVisible('.pager'), false, 'before any file');
+  const empty = workFile('empty.bin', new Uint8Array(0));
+  await afterRun(page, () => page.setInputFiles('#file', empty));
+  assert.equal(await page.isVisible('.pager'), false, 'for a report of no finds');
+  assert.equal(await page.isVisible('text=/of 0/'), false);
   await afterRun(page, () => page.setInputFiles('#file', SAMPLE));
-  assert.ok((await downloadReport(page)).equals(runTool(['-int', 'sample.bin'], path.dirname(SAMPLE)).output));
+  assert.equal(await page.isVisible('.pager'), false, 'for a report of one page');
+  const file = workFile('pages.bin', seededBytes(1 << 20, 5));
+  await afterRun(page, () => page.setInputFiles('#file', file));
+  assert.equal(await page.isVisible('.pager'), true);
+  assert.match(await page.textContent('#pages'), /^of [\d,]+$/);
+  // First and Previous are off on the first page, Next and Last on: they differ.
+  const look = (selector) => page.$eval(selector, (element) => {
+    const style = getComputedStyle(element);
+    return { color: style.color, background: style.backgroundColor, border: style.borderStyle, opacity: style.opacity };
+  });
+  assert.equal(await page.isDisabled('#first'), true);
+  assert.equal(await page.isDisabled('#next'), false);
+  const off = await look('#first');
+  const on = await look('#next');
+  for (const property of ['color', 'background', 'border', 'opacity']) {
+    assert.notEqual(off[property], on[property], property);
+  }
+  assert.deepEqual(await look('#cancel'), off);
+  fs.writeFileSync(path.join(WORK, 'disabled-controls.png'), await page.screenshot({ fullPage: true }));
   assert.deepEqual(problems, []);
   await close();
 });

@@ -1,6 +1,6 @@
 // The page: the settings form, the scan in workers, the report a page at a
 // time, its download, and the bytes of a find.
-import { commandLine, realText, settingsOf, SECTION_OPTIONS } from './options.js';
+import { commandLine, fileArgument, realText, settingsOf, SECTION_OPTIONS } from './options.js';
 import { hexRows, valueRows } from './bytes.js';
 import { planTasks, runTasks, workerCount, workerPool } from './pool.js';
 
@@ -169,18 +169,28 @@ function startScan() {
   setBusy(true);
   $('progress').value = 0;
   $('status').textContent = `Scanning ${file.name}…`;
-  run.promise.then((parts) => {
+  run.promise.then(async (parts) => {
+    if (state.run !== run) {
+      return;
+    }
+    const result = assemble(file, parts);
+    const kept = await readable(result.blob);
     if (state.run !== run) {
       return;
     }
     state.run = null;
-    state.result = assemble(file, parts);
+    if (!kept) {
+      finishWithError(tooLarge(file.name, result.blob.size));
+      return;
+    }
+    state.result = result;
     $('progress').value = 1;
-    showCounts(state.result.counts, state.result.starts);
+    showCounts(result.counts, result.starts);
     $('download').disabled = false;
     $('status').textContent = `Scanned ${n.toLocaleString('en')} bytes of ${file.name} in ` +
       `${((performance.now() - started) / 1000).toFixed(2)} s.`;
-    return showPage(0).then(() => setBusy(false));
+    await showPage(0);
+    setBusy(false);
   }, (error) => {
     if (state.run !== run) {
       return;
@@ -188,12 +198,41 @@ function startScan() {
     if (error.reason === 'memory') {
       finishWithError(`${file.name} is too large for this browser's memory: its first ` +
         `${n.toLocaleString('en')} bytes and the report do not fit. Choose a smaller length.`);
+    } else if (error.reason === 'storage') {
+      finishWithError(tooLarge(file.name, error.size));
     } else if (error.reason === 'read') {
       finishWithError(`${file.name} could not be read (${error.message}). Choose it again.`);
     } else {
       finishWithError(`The scan stopped: ${error.message}.`);
     }
+  }).catch((error) => {
+    // A fault of the page itself: the scan ends all the same.
+    if (state.run === run || state.run === null) {
+      finishWithError(`The scan stopped: ${error.message}.`);
+    }
   });
+}
+
+// The browser's own words for a Blob it could not keep blame permissions:
+// they would mislead.
+function tooLarge(name, bytes) {
+  return `The report of ${name} is too large for this browser: it ran out of room to keep it for ` +
+    `the download at ${bytes.toLocaleString('en')} bytes. Choose a smaller length, fewer sections ` +
+    'or a narrower range of values.';
+}
+
+// Whether the browser can read back a report that the workers made. It keeps
+// a Blob's bytes in a store of its own, which has a limit (in Chromium 500 MiB
+// in memory, and what it manages to move to disk in time); a Blob made beyond
+// it is lost as a whole, and so is one made of it.
+async function readable(blob) {
+  try {
+    await blob.slice(0, 1).arrayBuffer();
+    await blob.slice(blob.size - 1).arrayBuffer();
+    return true;
+  } catch {
+    return false;
+  }
 }
 
 // The whole output from the parts: the "Processing" line, then the parts in
@@ -201,7 +240,8 @@ function startScan() {
 // 256th line of a part, and at a part's start unless the page before it is
 // still short.
 function assemble(file, parts) {
-  const header = new TextEncoder().encode(`\nProcessing ${file.name}:\n`);
+  // The name as the command line shown gives it to the tool.
+  const header = new TextEncoder().encode(`\nProcessing ${fileArgument(file.name)}:\n`);
   const blobs = [header];
   const pages = [{ line: 0, byte: 0 }];
   const starts = [null, null, null, null];
@@ -266,9 +306,11 @@ function pageOfLine(line) {
   return low;
 }
 
+// No pager for a report of one page, or none.
 function updatePager() {
   const pages = pageCount();
   const page = state.page;
+  document.querySelector('.pager').hidden = pages <= 1;
   $('pages').textContent = `of ${pages.toLocaleString('en')}`;
   $('page').max = String(Math.max(pages, 1));
   $('page').value = String(page + 1);
@@ -316,7 +358,16 @@ async function showPage(page, focusLine) {
   state.page = Math.max(0, Math.min(page, pages - 1));
   updatePager();
   const [start, end] = pageRange(state.page);
-  const text = await state.result.blob.slice(start, end).text();
+  let text;
+  try {
+    text = await state.result.blob.slice(start, end).text();
+  } catch (error) {
+    const { name } = state.result;
+    clearReport();
+    showMessage(`The report of ${name} could not be read back from the browser's storage ` +
+      `(${error.message}). Scan again, or choose a smaller length.`);
+    return;
+  }
   const rows = text.split('\n');
   if (rows.length > 0 && rows[rows.length - 1] === '') {
     rows.pop();
@@ -449,6 +500,13 @@ async function download() {
       }
       return;
     }
+  }
+  // The browser may have let go of a report that it could not keep.
+  if (!(await readable(result.blob))) {
+    clearReport();
+    showMessage(`The report of ${result.name} could no longer be read from the browser's storage. ` +
+      'Scan again, or choose a smaller length.');
+    return;
   }
   // Streams from the Blob: the report is never one string.
   const url = URL.createObjectURL(result.blob);

@@ -61,7 +61,8 @@ export function workerPool() {
 
 // Runs the tasks on `count` of the pool's workers: onProgress(fraction) as
 // they go; the promise gives the parts of the output, {section, from, blob,
-// size, lines, marks}, in the report's order. cancel() stops the workers,
+// size, lines, marks}, in the report's order, once every task is done. A
+// failure, or cancel(), stops the workers (and with them what they hold),
 // and the pool starts fresh ones.
 export function runTasks({ pool, file, settings, tasks, count, onProgress }) {
   const workers = pool.workers.slice(0, count);
@@ -90,6 +91,7 @@ export function runTasks({ pool, file, settings, tasks, count, onProgress }) {
     const results = new Array(tasks.length);
     let next = 0;
     let finished = 0;
+    let sent = 0;
     const report = () => onProgress(tasks.reduce((sum, task, i) => sum + task.weight * done[i], 0) / total);
     const give = (worker) => {
       if (next < order.length) {
@@ -116,13 +118,23 @@ export function runTasks({ pool, file, settings, tasks, count, onProgress }) {
           report();
           finished += 1;
           if (finished === tasks.length) {
-            finish();
-            resolve(results.flat().sort((a, b) => a.section - b.section || a.from - b.from));
+            workers.forEach((each) => each.postMessage({ type: 'send' }));
           } else {
             give(worker);
           }
+        } else if (data.type === 'blobs') {
+          for (const [id, blobs] of data.blobs) {
+            results[id].forEach((part, k) => { part.blob = blobs[k]; });
+          }
+          sent += 1;
+          if (sent === workers.length) {
+            finish();
+            resolve(results.flat().sort((a, b) => a.section - b.section || a.from - b.from));
+          }
         } else if (data.type === 'failed') {
-          fail(Object.assign(new Error(data.message), { reason: data.reason }));
+          // The parts made so far, for the message.
+          const size = results.flat().reduce((sum, part) => sum + part.size, data.size);
+          fail(Object.assign(new Error(data.message), { reason: data.reason, size }));
         }
       };
       worker.onerror = (event) => {
