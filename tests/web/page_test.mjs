@@ -26,8 +26,8 @@ after(async () => {
 
 // A fresh page; `problems` collects what it logs as errors. Without the File
 // System Access API unless `keepPicker`, so that a download is an ordinary one.
-async function openPage({ keepPicker = false, viewport, cores } = {}) {
-  const context = await browser.newContext({ acceptDownloads: true, viewport });
+async function openPage({ keepPicker = false, viewport, cores, own = browser } = {}) {
+  const context = await own.newContext({ acceptDownloads: true, viewport });
   const page = await context.newPage();
   const problems = [];
   page.on('pageerror', (error) => problems.push(`page error: ${error.message}`));
@@ -61,6 +61,9 @@ async function afterRun(page, action) {
 }
 
 async function downloadReport(page) {
+  if (await page.isDisabled('#download')) {
+    throw new Error(`no report to download: ${await page.textContent('#message')}`);
+  }
   const [download] = await Promise.all([page.waitForEvent('download'), page.click('#download')]);
   return fs.readFileSync(await download.path());
 }
@@ -196,7 +199,7 @@ test('a 64 MiB scan shows progress, stays responsive, cancels, and then matches 
   await setForm(page, { whole: true });
   const before = await runsEnded(page);
   await page.setInputFiles('#file', file);
-  await page.waitForSelector('#report[aria-busy="true"]');
+  await page.waitForSelector('#report[aria-busy="true"]', { state: 'attached' });
   // The page answers during the scan: the keyboard moves the focus, and a
   // round trip to the page takes a moment.
   const progress = [];
@@ -329,7 +332,10 @@ test('a first scan with a report of 633 MB ends usable, with the report or sayin
   const file = workFile(name, seededBytes(size, 633));
   const args = ['-int', '-double', '-swap', '-align', '0', '-length', String(size), '-smallfloat', '0'];
   const expected = runTool([...args, name]).output;
-  const { page, problems, close } = await openPage();
+  // A browser of its own: the Blobs of a report this large fill the store of
+  // the browser that holds them, for whatever page comes next.
+  const own = await launchBrowser();
+  const { page, problems, close } = await openPage({ own });
   await setForm(page, { int: true, double: true, swap: true, align: '0', length: String(size), smallfloat: '0' });
   const started = Date.now();
   await afterRun(page, () => page.setInputFiles('#file', file));
@@ -360,6 +366,7 @@ test('a first scan with a report of 633 MB ends usable, with the report or sayin
   assert.equal(sha256(runShownCommand(await page.textContent('#command'), WORK)), sha256(small));
   assert.deepEqual(problems, []);
   await close();
+  await own.close();
 });
 
 test('the command line names any file as a shell user types it, and gives the page\'s report', async () => {
