@@ -353,10 +353,12 @@ test('a first scan with a report of 633 MB ends usable, with the report or sayin
     assert.equal(await page.locator('.line').count(), 0);
     console.log(`# 633 MB report: said too large ${settled} ms after the file was chosen`);
   } else {
+    const clicked = Date.now();
     const report = await downloadReport(page);
+    const saved = Date.now() - clicked;
     assert.equal(report.length, expected.length);
     assert.equal(sha256(report), sha256(expected));
-    console.log(`# 633 MB report: ready ${settled} ms after the file was chosen`);
+    console.log(`# 633 MB report: ready ${settled} ms after the file was chosen, downloaded in ${saved} ms`);
   }
   // The page goes on: a smaller length gives the tool's report.
   await afterRun(page, () => setForm(page, { length: String(1 << 20) }));
@@ -456,6 +458,20 @@ test('with the File System Access API the report is streamed into the chosen fil
   const saved = Buffer.from((await page.evaluate(() => window.savedParts)).flat());
   assert.ok(saved.equals(runTool(['sample.bin'], path.dirname(SAMPLE)).output));
   assert.equal(await page.evaluate(() => window.suggestedName), 'sample.bin.txt');
+
+  // A file that fails as it is written: the page says so, and goes on.
+  await page.evaluate(() => {
+    window.showSaveFilePicker = async () => ({
+      createWritable: async () => new WritableStream({
+        write() { throw new Error('no space left on the disk'); },
+      }),
+    });
+  });
+  await page.click('#download');
+  await page.waitForFunction(() => document.getElementById('message').textContent !== '');
+  assert.equal(await page.textContent('#message'), 'The report could not be saved (no space left on the disk).');
+  await assertUsable(page);
+  assert.equal(await page.isDisabled('#download'), false);
   assert.deepEqual(problems, []);
   await close();
 });
