@@ -337,30 +337,42 @@ test('a first scan with a report of 633 MB ends usable, with the report or sayin
   const own = await launchBrowser();
   const { page, problems, close } = await openPage({ own });
   await setForm(page, { int: true, double: true, swap: true, align: '0', length: String(size), smallfloat: '0' });
-  const started = Date.now();
-  await afterRun(page, () => page.setInputFiles('#file', file));
-  const settled = Date.now() - started;
-  await assertUsable(page);
-  const command = await page.textContent('#command');
-  assert.equal(command, ['tovrakel', ...args, name].join(' '));
-  if (await page.isDisabled('#download')) {
-    const message = await page.textContent('#message');
-    const match = /^The report of (.+) is too large for this browser: it ran out of room to keep it for the download at ([\d,]+) bytes\. Choose a smaller length, fewer sections or a narrower range of values\.$/.exec(message);
-    assert.ok(match, message);
-    assert.equal(match[1], name);
-    const made = Number(match[2].replaceAll(',', ''));
-    assert.ok(made > 0 && made <= expected.length, `${made} bytes of ${expected.length}`);
-    assert.equal(await page.locator('.line').count(), 0);
-    console.log(`# 633 MB report: said too large ${settled} ms after the file was chosen`);
-  } else {
-    const clicked = Date.now();
-    const report = await downloadReport(page);
-    const saved = Date.now() - clicked;
-    assert.equal(report.length, expected.length);
-    assert.equal(sha256(report), sha256(expected));
-    console.log(`# 633 MB report: ready ${settled} ms after the file was chosen, downloaded in ${saved} ms`);
+  // The first scan, then the same again (the browser may have made room on
+  // disk by then): each gives the report or says that it is too large.
+  const scans = [() => page.setInputFiles('#file', file), () => setForm(page, { smallfloat: '0.0' })];
+  for (const [k, scan] of scans.entries()) {
+    const started = Date.now();
+    await afterRun(page, scan);
+    const settled = Date.now() - started;
+    await assertUsable(page);
+    assert.equal(await page.textContent('#command'), ['tovrakel', ...args, name].join(' '));
+    if (await page.isDisabled('#download')) {
+      const message = await page.textContent('#message');
+      const match = /^The report of (.+) is too large for this browser: it ran out of room to keep it for the download at ([\d,]+) bytes\. Choose a smaller length, fewer sections or a narrower range of values\.$/.exec(message);
+      assert.ok(match, message);
+      assert.equal(match[1], name);
+      const made = Number(match[2].replaceAll(',', ''));
+      assert.ok(made > 0 && made <= expected.length, `${made} bytes of ${expected.length}`);
+      assert.equal(await page.locator('.line').count(), 0);
+      console.log(`# 633 MB report, scan ${k + 1}: said too large ${settled} ms after it started`);
+    } else {
+      const clicked = Date.now();
+      const report = await downloadReport(page);
+      const saved = Date.now() - clicked;
+      assert.equal(report.length, expected.length);
+      assert.equal(sha256(report), sha256(expected));
+      console.log(`# 633 MB report, scan ${k + 1}: ready ${settled} ms after it started, downloaded in ${saved} ms`);
+    }
   }
-  // The page goes on: a smaller length gives the tool's report.
+  // The page goes on, and lets go of each report for the next: reports of
+  // 395 and 237 MB, which the store holds in memory one at a time but not
+  // both, are each kept.
+  for (const length of [40 << 20, 24 << 20]) {
+    await afterRun(page, () => setForm(page, { length: String(length) }));
+    assert.equal(await page.textContent('#message'), '', `-length ${length}`);
+    assert.equal(await page.isDisabled('#download'), false);
+  }
+  // A smaller length gives the tool's report.
   await afterRun(page, () => setForm(page, { length: String(1 << 20) }));
   assert.equal(await page.textContent('#message'), '');
   const small = runTool([...args.slice(0, 5), '-length', String(1 << 20), '-smallfloat', '0', name]).output;

@@ -21,7 +21,7 @@ const state = {
   pool: workerPool(),
   file: null,
   run: null,      // the scan under way: {cancel()}
-  result: null,   // {blob, lines, pages: [{line, byte}], starts, counts, name}
+  result: null,   // {keeper, size, lines, pages: [{line, byte}], starts, counts, name}
   page: 0,
   selected: -1,   // line number of the selected line
   rescan: 0,
@@ -97,7 +97,46 @@ function showCounts(counts, starts) {
   });
 }
 
+// A worker that keeps a report (keeper.js): ask(message, transfer) gives its
+// answer, close() ends it and lets go of the report.
+function startKeeper() {
+  const worker = new Worker('keeper.js');
+  const waiting = new Map();
+  let next = 0;
+  const failAll = (text) => {
+    waiting.forEach(({ reject }) => reject(new Error(text)));
+    waiting.clear();
+  };
+  worker.onmessage = ({ data }) => {
+    const question = waiting.get(data.id);
+    waiting.delete(data.id);
+    if (data.error !== undefined) {
+      question.reject(new Error(data.error));
+    } else {
+      question.resolve(data);
+    }
+  };
+  worker.onerror = (event) => {
+    event.preventDefault();
+    failAll(event.message || 'the worker that keeps the report failed');
+  };
+  return {
+    ask: (message, transfer = []) => new Promise((resolve, reject) => {
+      const id = next++;
+      waiting.set(id, { resolve, reject });
+      worker.postMessage({ ...message, id }, transfer);
+    }),
+    close: () => {
+      worker.terminate();
+      failAll('the report was let go');
+    },
+  };
+}
+
 function clearReport() {
+  if (state.result) {
+    state.result.keeper.close();
+  }
   state.result = null;
   state.selected = -1;
   linesBox.replaceChildren();
@@ -127,9 +166,13 @@ function earlyOutput(settings) {
 }
 
 function showOutputText(text) {
-  const blob = new Blob([text], { type: 'text/plain' });
+  const keeper = startKeeper();
+  const bytes = new TextEncoder().encode(text);
+  keeper.ask({ type: 'keep', bytes });
   const lines = text.split('\n').length - 1;
-  state.result = { blob, lines, pages: [{ line: 0, byte: 0 }], starts: null, counts: [], name: state.file.name };
+  state.result = {
+    keeper, size: bytes.length, lines, pages: [{ line: 0, byte: 0 }], starts: null, counts: [], name: state.file.name,
+  };
   showMessage(text.trim());
   $('download').disabled = false;
   showPage(0);
@@ -169,18 +212,25 @@ function startScan() {
   setBusy(true);
   $('progress').value = 0;
   $('status').textContent = `Scanning ${file.name}…`;
-  run.promise.then(async (parts) => {
+  run.promise.then(async ({ parts, ports }) => {
     if (state.run !== run) {
+      ports.forEach((port) => port.close());
       return;
     }
-    const result = assemble(file, parts);
-    const kept = await readable(result.blob);
+    const { header, order, ...result } = assemble(file, parts);
+    result.keeper = startKeeper();
+    const { kept } = await result.keeper.ask({ type: 'collect', header, order }, ports);
     if (state.run !== run) {
+      result.keeper.close();
       return;
     }
     state.run = null;
+    // Fresh workers: the ones that made the report still hold their own
+    // references to its Blobs, until their garbage collector runs.
+    state.pool.restart();
     if (!kept) {
-      finishWithError(tooLarge(file.name, result.blob.size));
+      result.keeper.close();
+      finishWithError(tooLarge(file.name, result.size));
       return;
     }
     state.result = result;
@@ -221,28 +271,15 @@ function tooLarge(name, bytes) {
     'or a narrower range of values.';
 }
 
-// Whether the browser can read back a report that the workers made. It keeps
-// a Blob's bytes in a store of its own, which has a limit (in Chromium 500 MiB
-// in memory, and what it manages to move to disk in time); a Blob made beyond
-// it is lost as a whole, and so is one made of it.
-async function readable(blob) {
-  try {
-    await blob.slice(0, 1).arrayBuffer();
-    await blob.slice(blob.size - 1).arrayBuffer();
-    return true;
-  } catch {
-    return false;
-  }
-}
-
-// The whole output from the parts: the "Processing" line, then the parts in
-// the report's order; with where each page starts. A page starts at every
+// The whole output from the parts: the "Processing" line (header), then the
+// parts in the report's order ([task, part] pairs); with its size and where
+// each page starts. A page starts at every
 // 256th line of a part, and at a part's start unless the page before it is
 // still short.
 function assemble(file, parts) {
   // The name as the command line shown gives it to the tool.
   const header = new TextEncoder().encode(`\nProcessing ${fileArgument(file.name)}:\n`);
-  const blobs = [header];
+  const order = [];
   const pages = [{ line: 0, byte: 0 }];
   const starts = [null, null, null, null];
   const counts = [null, null, null, null];
@@ -263,11 +300,11 @@ function assemble(file, parts) {
         pages.push({ line: line + LINES_PER_PAGE * (k + 1), byte: byte + mark });
       }
     });
-    blobs.push(part.blob);
+    order.push([part.task, part.part]);
     line += part.lines;
     byte += part.size;
   }
-  return { blob: new Blob(blobs, { type: 'text/plain' }), lines: line, pages, starts, counts, name: file.name };
+  return { header, order, size: byte, lines: line, pages, starts, counts, name: file.name };
 }
 
 function finishWithError(text) {
@@ -321,8 +358,8 @@ function updatePager() {
 
 // The byte range of page p of the report.
 function pageRange(page) {
-  const { pages, blob } = state.result;
-  return [pages[page].byte, page + 1 < pages.length ? pages[page + 1].byte : blob.size];
+  const { pages, size } = state.result;
+  return [pages[page].byte, page + 1 < pages.length ? pages[page + 1].byte : size];
 }
 
 // The section of report line `line`, or -1 for the lines before the first.
@@ -358,11 +395,15 @@ async function showPage(page, focusLine) {
   state.page = Math.max(0, Math.min(page, pages - 1));
   updatePager();
   const [start, end] = pageRange(state.page);
+  const result = state.result;
   let text;
   try {
-    text = await state.result.blob.slice(start, end).text();
+    ({ text } = await result.keeper.ask({ type: 'text', start, end }));
   } catch (error) {
-    const { name } = state.result;
+    if (state.result !== result) {
+      return;  // let go of for another
+    }
+    const { name } = result;
     clearReport();
     showMessage(`The report of ${name} could not be read back from the browser's storage ` +
       `(${error.message}). Scan again, or choose a smaller length.`);
@@ -493,7 +534,8 @@ async function download() {
     if (handle) {
       try {
         const writable = await handle.createWritable();
-        await result.blob.stream().pipeTo(writable);
+        const { blob } = await result.keeper.ask({ type: 'blob' });
+        await blob.stream().pipeTo(writable);
         $('status').textContent = `Saved ${name}.`;
       } catch (error) {
         showMessage(`The report could not be saved (${error.message}).`);
@@ -502,21 +544,25 @@ async function download() {
     }
   }
   // The browser may have let go of a report that it could not keep.
-  if (!(await readable(result.blob))) {
+  const { kept } = await result.keeper.ask({ type: 'check' }).catch(() => ({ kept: false }));
+  if (state.result !== result) {
+    return;
+  }
+  if (!kept) {
     clearReport();
     showMessage(`The report of ${result.name} could no longer be read from the browser's storage. ` +
       'Scan again, or choose a smaller length.');
     return;
   }
-  // Streams from the Blob: the report is never one string.
-  const url = URL.createObjectURL(result.blob);
+  // Streams from the Blob: the report is never one string. The URL goes
+  // with the worker that keeps the report.
+  const { url } = await result.keeper.ask({ type: 'url' });
   const link = document.createElement('a');
   link.href = url;
   link.download = name;
   document.body.append(link);
   link.click();
   link.remove();
-  setTimeout(() => URL.revokeObjectURL(url), 60000);
 }
 
 function chooseFile(file) {

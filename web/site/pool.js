@@ -60,8 +60,10 @@ export function workerPool() {
 }
 
 // Runs the tasks on `count` of the pool's workers: onProgress(fraction) as
-// they go; the promise gives the parts of the output, {section, from, blob,
-// size, lines, marks}, in the report's order, once every task is done. A
+// they go. Once every task is done and its Blobs kept, the promise gives the
+// parts of the output, {section, from, size, lines, marks, task, part}, in
+// the report's order, and a port for each worker, on which it sends its
+// Blobs, [[task, [blob of each part]]], when the other end is taken. A
 // failure, or cancel(), stops the workers (and with them what they hold),
 // and the pool starts fresh ones.
 export function runTasks({ pool, file, settings, tasks, count, onProgress }) {
@@ -91,7 +93,6 @@ export function runTasks({ pool, file, settings, tasks, count, onProgress }) {
     const results = new Array(tasks.length);
     let next = 0;
     let finished = 0;
-    let sent = 0;
     const report = () => onProgress(tasks.reduce((sum, task, i) => sum + task.weight * done[i], 0) / total);
     const give = (worker) => {
       if (next < order.length) {
@@ -118,18 +119,18 @@ export function runTasks({ pool, file, settings, tasks, count, onProgress }) {
           report();
           finished += 1;
           if (finished === tasks.length) {
-            workers.forEach((each) => each.postMessage({ type: 'send' }));
+            // Each worker sends its Blobs on a port of its own, to the
+            // worker that will keep the report.
+            const ports = workers.map((each) => {
+              const channel = new MessageChannel();
+              each.postMessage({ type: 'send' }, [channel.port2]);
+              return channel.port1;
+            });
+            finish();
+            const parts = results.flatMap((list, task) => list.map((part, k) => ({ ...part, task, part: k })));
+            resolve({ parts: parts.sort((a, b) => a.section - b.section || a.from - b.from), ports });
           } else {
             give(worker);
-          }
-        } else if (data.type === 'blobs') {
-          for (const [id, blobs] of data.blobs) {
-            results[id].forEach((part, k) => { part.blob = blobs[k]; });
-          }
-          sent += 1;
-          if (sent === workers.length) {
-            finish();
-            resolve(results.flat().sort((a, b) => a.section - b.section || a.from - b.from));
           }
         } else if (data.type === 'failed') {
           // The parts made so far, for the message.

@@ -41,9 +41,10 @@ const WIDTHS = [4, 4, 8, 0];
 
 // The bytes that the last task loaded, kept for the next one on the same range.
 let loaded = null;
-// The Blobs of the tasks done, by task, until the page asks for them: held
-// here, they go when the page ends the worker, at once, which matters when
-// the browser's store for Blobs is full.
+// The Blobs of the tasks done, by task, until the page asks for them to be
+// sent to the worker that keeps the report: held here, they go when the page
+// ends the worker, at once, which matters when the browser's store for Blobs
+// is full.
 const kept = new Map();
 
 // Whether the browser could keep the Blob: one that it could not is lost as a
@@ -215,7 +216,7 @@ onmessage = (event) => {
     return;
   }
   if (task.type === 'send') {
-    postMessage({ type: 'blobs', blobs: [...kept] });
+    event.ports[0].postMessage({ blobs: [...kept] });
     kept.clear();
     return;
   }
