@@ -168,7 +168,8 @@ function earlyOutput(settings) {
 function showOutputText(text) {
   const keeper = startKeeper();
   const bytes = new TextEncoder().encode(text);
-  keeper.ask({ type: 'keep', bytes });
+  // Its answer is in order before any question that follows.
+  keeper.ask({ type: 'keep', bytes }).catch(() => {});
   const lines = text.split('\n').length - 1;
   state.result = {
     keeper, size: bytes.length, lines, pages: [{ line: 0, byte: 0 }], starts: null, counts: [], name: state.file.name,

@@ -1,8 +1,9 @@
 // Scans, away from the page, sections of the report over a range of a file's
 // first bytes: reads them into the WebAssembly module's memory (or takes them
 // from the workers that read them), runs the report of each section and hands
-// the page its progress and, at the end, each section's part of the output as
-// a Blob with the starts of every 256th line.
+// the page its progress and, at the end, each section's size, lines and the
+// starts of every 256th line; its part of the output, a Blob, goes to the
+// worker that keeps the report.
 'use strict';
 importScripts('tovrakel.js', 'scan.js');
 
@@ -205,7 +206,7 @@ async function runTask(task) {
     }
   }
   kept.set(task.id, parts.map((part) => part.blob));
-  // The page gets the Blobs once every task is done and kept.
+  // The Blobs go to the worker that keeps the report once every task is done.
   return { parts: parts.map(({ blob, ...rest }) => rest) };
 }
 
