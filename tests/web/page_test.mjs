@@ -324,8 +324,9 @@ test('a file that can no longer be read gives a message, and the page goes on', 
 
 // 64 MiB of random bytes read at every offset as byte-swapped INT and DOUBLE
 // with no lower bound for reals: a report of 633 MB, more than Chromium keeps
-// of Blobs without a profile on disk (500 MiB). The page gives the report or
-// says that it is too large, and goes on either way.
+// of Blobs in memory (500 MiB). The page gives the report (scanning once more
+// when the browser had no room on disk yet) or says that it is too large, and
+// goes on either way.
 test('a first scan with a report of 633 MB ends usable, with the report or saying it is too large', async () => {
   const size = 64 << 20;
   const name = 'large-report.bin';

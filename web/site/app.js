@@ -9,6 +9,8 @@ const FIND_LENGTHS = [4, 4, 8];
 const LINES_PER_PAGE = 256;  // the workers mark the start of every 256th line of their parts
 const HEX_CONTEXT = 48;      // bytes shown before and after a find
 const RESCAN_DELAY_MS = 250;
+const RETRY_DELAY_MS = 1000;
+const RETRIES = 2;
 const LONGEST_SHOWN = 4096;  // characters of a line
 
 const $ = (id) => document.getElementById(id);
@@ -25,6 +27,7 @@ const state = {
   page: 0,
   selected: -1,   // line number of the selected line
   rescan: 0,
+  retry: 0,       // the timer of a scan tried again
   scanning: false,
 };
 
@@ -148,6 +151,7 @@ function clearReport() {
 }
 
 function stopScan() {
+  clearTimeout(state.retry);
   if (state.run) {
     state.run.cancel();
     state.run = null;
@@ -179,7 +183,9 @@ function showOutputText(text) {
   showPage(0);
 }
 
-function startScan() {
+// `retried`: the count of scans before this one that ran out of room for
+// their report.
+function startScan(retried = 0) {
   clearTimeout(state.rescan);
   stopScan();
   clearReport();
@@ -212,7 +218,17 @@ function startScan() {
   state.run = run;
   setBusy(true);
   $('progress').value = 0;
-  $('status').textContent = `Scanning ${file.name}…`;
+  $('status').textContent = retried
+    ? `Scanning ${file.name} again: the browser ran out of room for its report the first time…`
+    : `Scanning ${file.name}…`;
+  // Chromium moves Blobs to disk only once its store in memory has run out,
+  // and a report made at once does not wait for that: a second scan a moment
+  // later usually finds room (a second later in our tests, never at once).
+  // The page stays busy in between.
+  const tryAgain = () => {
+    state.run = null;
+    state.retry = setTimeout(() => startScan(retried + 1), RETRY_DELAY_MS);
+  };
   run.promise.then(async ({ parts, ports }) => {
     if (state.run !== run) {
       ports.forEach((port) => port.close());
@@ -231,6 +247,10 @@ function startScan() {
     state.pool.restart();
     if (!kept) {
       result.keeper.close();
+      if (retried < RETRIES) {
+        tryAgain();
+        return;
+      }
       finishWithError(tooLarge(file.name, result.size));
       return;
     }
@@ -249,6 +269,8 @@ function startScan() {
     if (error.reason === 'memory') {
       finishWithError(`${file.name} is too large for this browser's memory: its first ` +
         `${n.toLocaleString('en')} bytes and the report do not fit. Choose a smaller length.`);
+    } else if (error.reason === 'storage' && retried < RETRIES) {
+      tryAgain();
     } else if (error.reason === 'storage') {
       finishWithError(tooLarge(file.name, error.size));
     } else if (error.reason === 'read') {
