@@ -26,8 +26,8 @@ after(async () => {
 
 // A fresh page; `problems` collects what it logs as errors. Without the File
 // System Access API unless `keepPicker`, so that a download is an ordinary one.
-async function openPage({ keepPicker = false, viewport, cores } = {}) {
-  const context = await browser.newContext({ acceptDownloads: true, viewport });
+async function openPage({ keepPicker = false, viewport, cores, own = browser } = {}) {
+  const context = await own.newContext({ acceptDownloads: true, viewport });
   const page = await context.newPage();
   const problems = [];
   page.on('pageerror', (error) => problems.push(`page error: ${error.message}`));
@@ -61,6 +61,9 @@ async function afterRun(page, action) {
 }
 
 async function downloadReport(page) {
+  if (await page.isDisabled('#download')) {
+    throw new Error(`no report to download: ${await page.textContent('#message')}`);
+  }
   const [download] = await Promise.all([page.waitForEvent('download'), page.click('#download')]);
   return fs.readFileSync(await download.path());
 }
@@ -196,7 +199,7 @@ test('a 64 MiB scan shows progress, stays responsive, cancels, and then matches 
   await setForm(page, { whole: true });
   const before = await runsEnded(page);
   await page.setInputFiles('#file', file);
-  await page.waitForSelector('#report[aria-busy="true"]');
+  await page.waitForSelector('#report[aria-busy="true"]', { state: 'attached' });
   // The page answers during the scan: the keyboard moves the focus, and a
   // round trip to the page takes a moment.
   const progress = [];
@@ -279,16 +282,172 @@ test('an empty file, a zero and a negative length give the tool\'s messages', as
   await close();
 });
 
+// The page is usable again: nothing busy, Cancel off, every setting and the
+// file's choice on.
+async function assertUsable(page) {
+  assert.equal(await page.getAttribute('#report', 'aria-busy'), 'false');
+  assert.equal(await page.isDisabled('#cancel'), true);
+  const off = await page.$$eval('#settings input', (inputs) => inputs
+    .filter((input) => input.disabled && input.name !== 'length').map((input) => input.name));
+  assert.deepEqual(off, []);
+}
+
 test('a file that can no longer be read gives a message, and the page goes on', async () => {
-  const file = workFile('vanishing.bin', seededBytes(4096, 7));
+  const cases = [
+    { name: 'vanishing.bin', spoil: (file) => fs.unlinkSync(file) },
+    // The browser reads a chosen file only as it was when chosen.
+    {
+      name: 'changing.bin',
+      spoil: (file) => {
+        fs.writeFileSync(file, seededBytes(4096, 8));
+        fs.utimesSync(file, new Date(), new Date(Date.now() + 5000));
+      },
+    },
+  ];
   const { page, problems, close } = await openPage();
-  await afterRun(page, () => page.setInputFiles('#file', file));
-  fs.unlinkSync(file);
-  await afterRun(page, () => setForm(page, { int: true }));
-  assert.match(await page.textContent('#message'), /^vanishing\.bin could not be read \(.+\)\. Choose it again\.$/);
-  assert.equal(await page.isDisabled('#download'), true);
+  for (const { name, spoil } of cases) {
+    const file = workFile(name, seededBytes(4096, 7));
+    await afterRun(page, () => page.setInputFiles('#file', file));
+    spoil(file);
+    await afterRun(page, () => setForm(page, { int: true }));
+    assert.match(await page.textContent('#message'),
+      new RegExp(`^${name.replace('.', '\\.')} could not be read \\(.+\\)\\. Choose it again\\.$`));
+    assert.equal(await page.isDisabled('#download'), true);
+    await assertUsable(page);
+    await afterRun(page, () => page.setInputFiles('#file', SAMPLE));
+    assert.ok((await downloadReport(page)).equals(runTool(['-int', 'sample.bin'], path.dirname(SAMPLE)).output));
+    await setForm(page, { int: false });
+  }
+  assert.deepEqual(problems, []);
+  await close();
+});
+
+// 64 MiB of random bytes read at every offset as byte-swapped INT and DOUBLE
+// with no lower bound for reals: a report of 633 MB, more than Chromium keeps
+// of Blobs in memory (500 MiB). The page gives the report (scanning once more
+// when the browser had no room on disk yet) or says that it is too large, and
+// goes on either way.
+test('a first scan with a report of 633 MB ends usable, with the report or saying it is too large', async () => {
+  const size = 64 << 20;
+  const name = 'large-report.bin';
+  const file = workFile(name, seededBytes(size, 633));
+  const args = ['-int', '-double', '-swap', '-align', '0', '-length', String(size), '-smallfloat', '0'];
+  const expected = runTool([...args, name]).output;
+  // A browser of its own: the Blobs of a report this large fill the store of
+  // the browser that holds them, for whatever page comes next.
+  const own = await launchBrowser();
+  const { page, problems, close } = await openPage({ own });
+  await setForm(page, { int: true, double: true, swap: true, align: '0', length: String(size), smallfloat: '0' });
+  // The first scan, then the same again (the browser may have made room on
+  // disk by then): each gives the report or says that it is too large.
+  const scans = [() => page.setInputFiles('#file', file), () => setForm(page, { smallfloat: '0.0' })];
+  for (const [k, scan] of scans.entries()) {
+    const started = Date.now();
+    await afterRun(page, scan);
+    const settled = Date.now() - started;
+    await assertUsable(page);
+    assert.equal(await page.textContent('#command'), ['tovrakel', ...args, name].join(' '));
+    if (await page.isDisabled('#download')) {
+      const message = await page.textContent('#message');
+      const match = /^The report of (.+) is too large for this browser: it ran out of room to keep it for the download at ([\d,]+) bytes\. Choose a smaller length, fewer sections or a narrower range of values\.$/.exec(message);
+      assert.ok(match, message);
+      assert.equal(match[1], name);
+      const made = Number(match[2].replaceAll(',', ''));
+      assert.ok(made > 0 && made <= expected.length, `${made} bytes of ${expected.length}`);
+      assert.equal(await page.locator('.line').count(), 0);
+      console.log(`# 633 MB report, scan ${k + 1}: said too large ${settled} ms after it started`);
+    } else {
+      const clicked = Date.now();
+      const report = await downloadReport(page);
+      const saved = Date.now() - clicked;
+      assert.equal(report.length, expected.length);
+      assert.equal(sha256(report), sha256(expected));
+      console.log(`# 633 MB report, scan ${k + 1}: ready ${settled} ms after it started, downloaded in ${saved} ms`);
+    }
+  }
+  // The page goes on, and lets go of each report for the next: reports of
+  // 395 and 237 MB, which the store holds in memory one at a time but not
+  // both, are each kept.
+  for (const length of [40 << 20, 24 << 20]) {
+    await afterRun(page, () => setForm(page, { length: String(length) }));
+    assert.equal(await page.textContent('#message'), '', `-length ${length}`);
+    assert.equal(await page.isDisabled('#download'), false);
+  }
+  // A smaller length gives the tool's report.
+  await afterRun(page, () => setForm(page, { length: String(1 << 20) }));
+  assert.equal(await page.textContent('#message'), '');
+  const small = runTool([...args.slice(0, 5), '-length', String(1 << 20), '-smallfloat', '0', name]).output;
+  assert.equal(sha256(await downloadReport(page)), sha256(small));
+  assert.equal(sha256(runShownCommand(await page.textContent('#command'), WORK)), sha256(small));
+  assert.deepEqual(problems, []);
+  await close();
+  await own.close();
+});
+
+test('the command line names any file as a shell user types it, and gives the page\'s report', async () => {
+  const dir = path.join(WORK, 'names');
+  fs.rmSync(dir, { recursive: true, force: true });
+  fs.mkdirSync(dir);
+  const cases = [
+    ['plain.bin', 'plain.bin'],
+    ['-int', './-int'],
+    ['-', './-'],
+    ['-x y', "'./-x y'"],
+    ['a b', "'a b'"],
+    ["it's", "'it'\\''s'"],
+    ['$HOME', "'$HOME'"],
+    ['~root', "'~root'"],
+    ['*.bin', "'*.bin'"],
+    ['a;b&c|d>e', "'a;b&c|d>e'"],
+    ['back\\slash "q" `x`', "'back\\slash \"q\" `x`'"],
+    ['été.bin', "'été.bin'"],
+  ];
+  const sample = fs.readFileSync(SAMPLE);
+  const { page, problems, close } = await openPage();
+  await setForm(page, { int: true });
+  for (const [name, word] of cases) {
+    const file = path.join(dir, name);
+    fs.writeFileSync(file, sample);
+    await afterRun(page, () => page.setInputFiles('#file', file));
+    const command = await page.textContent('#command');
+    assert.equal(command, `tovrakel -int ${word}`, name);
+    const shown = execFileSync('/bin/sh', ['-c', command], {
+      cwd: dir, env: { ...process.env, PATH: `${path.dirname(TOOL)}:${process.env.PATH}`, HOME: '/nonexistent' },
+    });
+    assert.ok((await downloadReport(page)).equals(shown), `the report of ${name}`);
+    assert.ok(shown.includes(`Processing ${name.startsWith('-') ? './' : ''}${name}:`));
+  }
+  assert.deepEqual(problems, []);
+  await close();
+});
+
+test('no pager without pages to turn, and disabled controls look disabled', async () => {
+  const { page, problems, close } = await openPage({ viewport: { width: 900, height: 700 } });
+  assert.equal(await page.isVisible('.pager'), false, 'before any file');
+  const empty = workFile('empty.bin', new Uint8Array(0));
+  await afterRun(page, () => page.setInputFiles('#file', empty));
+  assert.equal(await page.isVisible('.pager'), false, 'for a report of no finds');
+  assert.equal(await page.isVisible('text=/of 0/'), false);
   await afterRun(page, () => page.setInputFiles('#file', SAMPLE));
-  assert.ok((await downloadReport(page)).equals(runTool(['-int', 'sample.bin'], path.dirname(SAMPLE)).output));
+  assert.equal(await page.isVisible('.pager'), false, 'for a report of one page');
+  const file = workFile('pages.bin', seededBytes(1 << 20, 5));
+  await afterRun(page, () => page.setInputFiles('#file', file));
+  assert.equal(await page.isVisible('.pager'), true);
+  assert.match(await page.textContent('#pages'), /^of [\d,]+$/);
+  // First and Previous are off on the first page, Next and Last on: they differ.
+  const look = (selector) => page.$eval(selector, (element) => {
+    const style = getComputedStyle(element);
+    return { color: style.color, background: style.backgroundColor, border: style.borderStyle, opacity: style.opacity };
+  });
+  assert.equal(await page.isDisabled('#first'), true);
+  assert.equal(await page.isDisabled('#next'), false);
+  const off = await look('#first');
+  const on = await look('#next');
+  for (const property of ['color', 'background', 'border', 'opacity']) {
+    assert.notEqual(off[property], on[property], property);
+  }
+  assert.deepEqual(await look('#cancel'), off);
+  fs.writeFileSync(path.join(WORK, 'disabled-controls.png'), await page.screenshot({ fullPage: true }));
   assert.deepEqual(problems, []);
   await close();
 });
@@ -312,6 +471,20 @@ test('with the File System Access API the report is streamed into the chosen fil
   const saved = Buffer.from((await page.evaluate(() => window.savedParts)).flat());
   assert.ok(saved.equals(runTool(['sample.bin'], path.dirname(SAMPLE)).output));
   assert.equal(await page.evaluate(() => window.suggestedName), 'sample.bin.txt');
+
+  // A file that fails as it is written: the page says so, and goes on.
+  await page.evaluate(() => {
+    window.showSaveFilePicker = async () => ({
+      createWritable: async () => new WritableStream({
+        write() { throw new Error('no space left on the disk'); },
+      }),
+    });
+  });
+  await page.click('#download');
+  await page.waitForFunction(() => document.getElementById('message').textContent !== '');
+  assert.equal(await page.textContent('#message'), 'The report could not be saved (no space left on the disk).');
+  await assertUsable(page);
+  assert.equal(await page.isDisabled('#download'), false);
   assert.deepEqual(problems, []);
   await close();
 });

@@ -1,6 +1,6 @@
 // The page: the settings form, the scan in workers, the report a page at a
 // time, its download, and the bytes of a find.
-import { commandLine, realText, settingsOf, SECTION_OPTIONS } from './options.js';
+import { commandLine, fileArgument, realText, settingsOf, SECTION_OPTIONS } from './options.js';
 import { hexRows, valueRows } from './bytes.js';
 import { planTasks, runTasks, workerCount, workerPool } from './pool.js';
 
@@ -9,6 +9,8 @@ const FIND_LENGTHS = [4, 4, 8];
 const LINES_PER_PAGE = 256;  // the workers mark the start of every 256th line of their parts
 const HEX_CONTEXT = 48;      // bytes shown before and after a find
 const RESCAN_DELAY_MS = 250;
+const RETRY_DELAY_MS = 1000;
+const RETRIES = 2;
 const LONGEST_SHOWN = 4096;  // characters of a line
 
 const $ = (id) => document.getElementById(id);
@@ -21,10 +23,11 @@ const state = {
   pool: workerPool(),
   file: null,
   run: null,      // the scan under way: {cancel()}
-  result: null,   // {blob, lines, pages: [{line, byte}], starts, counts, name}
+  result: null,   // {keeper, size, lines, pages: [{line, byte}], starts, counts, name}
   page: 0,
   selected: -1,   // line number of the selected line
   rescan: 0,
+  retry: 0,       // the timer of a scan tried again
   scanning: false,
 };
 
@@ -97,7 +100,46 @@ function showCounts(counts, starts) {
   });
 }
 
+// A worker that keeps a report (keeper.js): ask(message, transfer) gives its
+// answer, close() ends it and lets go of the report.
+function startKeeper() {
+  const worker = new Worker('keeper.js');
+  const waiting = new Map();
+  let next = 0;
+  const failAll = (text) => {
+    waiting.forEach(({ reject }) => reject(new Error(text)));
+    waiting.clear();
+  };
+  worker.onmessage = ({ data }) => {
+    const question = waiting.get(data.id);
+    waiting.delete(data.id);
+    if (data.error !== undefined) {
+      question.reject(new Error(data.error));
+    } else {
+      question.resolve(data);
+    }
+  };
+  worker.onerror = (event) => {
+    event.preventDefault();
+    failAll(event.message || 'the worker that keeps the report failed');
+  };
+  return {
+    ask: (message, transfer = []) => new Promise((resolve, reject) => {
+      const id = next++;
+      waiting.set(id, { resolve, reject });
+      worker.postMessage({ ...message, id }, transfer);
+    }),
+    close: () => {
+      worker.terminate();
+      failAll('the report was let go');
+    },
+  };
+}
+
 function clearReport() {
+  if (state.result) {
+    state.result.keeper.close();
+  }
   state.result = null;
   state.selected = -1;
   linesBox.replaceChildren();
@@ -109,6 +151,7 @@ function clearReport() {
 }
 
 function stopScan() {
+  clearTimeout(state.retry);
   if (state.run) {
     state.run.cancel();
     state.run = null;
@@ -127,15 +170,22 @@ function earlyOutput(settings) {
 }
 
 function showOutputText(text) {
-  const blob = new Blob([text], { type: 'text/plain' });
+  const keeper = startKeeper();
+  const bytes = new TextEncoder().encode(text);
+  // Its answer is in order before any question that follows.
+  keeper.ask({ type: 'keep', bytes }).catch(() => {});
   const lines = text.split('\n').length - 1;
-  state.result = { blob, lines, pages: [{ line: 0, byte: 0 }], starts: null, counts: [], name: state.file.name };
+  state.result = {
+    keeper, size: bytes.length, lines, pages: [{ line: 0, byte: 0 }], starts: null, counts: [], name: state.file.name,
+  };
   showMessage(text.trim());
   $('download').disabled = false;
   showPage(0);
 }
 
-function startScan() {
+// `retried`: the count of scans before this one that ran out of room for
+// their report.
+function startScan(retried = 0) {
   clearTimeout(state.rescan);
   stopScan();
   clearReport();
@@ -168,19 +218,50 @@ function startScan() {
   state.run = run;
   setBusy(true);
   $('progress').value = 0;
-  $('status').textContent = `Scanning ${file.name}…`;
-  run.promise.then((parts) => {
+  $('status').textContent = retried
+    ? `Scanning ${file.name} again: the browser ran out of room for its report the first time…`
+    : `Scanning ${file.name}…`;
+  // Chromium moves Blobs to disk only once its store in memory has run out,
+  // and a report made at once does not wait for that: a second scan a moment
+  // later usually finds room (a second later in our tests, never at once).
+  // The page stays busy in between.
+  const tryAgain = () => {
+    state.run = null;
+    state.retry = setTimeout(() => startScan(retried + 1), RETRY_DELAY_MS);
+  };
+  run.promise.then(async ({ parts, ports }) => {
     if (state.run !== run) {
+      ports.forEach((port) => port.close());
+      return;
+    }
+    const { header, order, ...result } = assemble(file, parts);
+    result.keeper = startKeeper();
+    const { kept } = await result.keeper.ask({ type: 'collect', header, order }, ports);
+    if (state.run !== run) {
+      result.keeper.close();
       return;
     }
     state.run = null;
-    state.result = assemble(file, parts);
+    // Fresh workers: the ones that made the report still hold their own
+    // references to its Blobs, until their garbage collector runs.
+    state.pool.restart();
+    if (!kept) {
+      result.keeper.close();
+      if (retried < RETRIES) {
+        tryAgain();
+        return;
+      }
+      finishWithError(tooLarge(file.name, result.size));
+      return;
+    }
+    state.result = result;
     $('progress').value = 1;
-    showCounts(state.result.counts, state.result.starts);
+    showCounts(result.counts, result.starts);
     $('download').disabled = false;
     $('status').textContent = `Scanned ${n.toLocaleString('en')} bytes of ${file.name} in ` +
       `${((performance.now() - started) / 1000).toFixed(2)} s.`;
-    return showPage(0).then(() => setBusy(false));
+    await showPage(0);
+    setBusy(false);
   }, (error) => {
     if (state.run !== run) {
       return;
@@ -188,21 +269,40 @@ function startScan() {
     if (error.reason === 'memory') {
       finishWithError(`${file.name} is too large for this browser's memory: its first ` +
         `${n.toLocaleString('en')} bytes and the report do not fit. Choose a smaller length.`);
+    } else if (error.reason === 'storage' && retried < RETRIES) {
+      tryAgain();
+    } else if (error.reason === 'storage') {
+      finishWithError(tooLarge(file.name, error.size));
     } else if (error.reason === 'read') {
       finishWithError(`${file.name} could not be read (${error.message}). Choose it again.`);
     } else {
       finishWithError(`The scan stopped: ${error.message}.`);
     }
+  }).catch((error) => {
+    // A fault of the page itself: the scan ends all the same.
+    if (state.run === run || state.run === null) {
+      finishWithError(`The scan stopped: ${error.message}.`);
+    }
   });
 }
 
-// The whole output from the parts: the "Processing" line, then the parts in
-// the report's order; with where each page starts. A page starts at every
+// The browser's own words for a Blob it could not keep blame permissions:
+// they would mislead.
+function tooLarge(name, bytes) {
+  return `The report of ${name} is too large for this browser: it ran out of room to keep it for ` +
+    `the download at ${bytes.toLocaleString('en')} bytes. Choose a smaller length, fewer sections ` +
+    'or a narrower range of values.';
+}
+
+// The whole output from the parts: the "Processing" line (header), then the
+// parts in the report's order ([task, part] pairs); with its size and where
+// each page starts. A page starts at every
 // 256th line of a part, and at a part's start unless the page before it is
 // still short.
 function assemble(file, parts) {
-  const header = new TextEncoder().encode(`\nProcessing ${file.name}:\n`);
-  const blobs = [header];
+  // The name as the command line shown gives it to the tool.
+  const header = new TextEncoder().encode(`\nProcessing ${fileArgument(file.name)}:\n`);
+  const order = [];
   const pages = [{ line: 0, byte: 0 }];
   const starts = [null, null, null, null];
   const counts = [null, null, null, null];
@@ -223,11 +323,11 @@ function assemble(file, parts) {
         pages.push({ line: line + LINES_PER_PAGE * (k + 1), byte: byte + mark });
       }
     });
-    blobs.push(part.blob);
+    order.push([part.task, part.part]);
     line += part.lines;
     byte += part.size;
   }
-  return { blob: new Blob(blobs, { type: 'text/plain' }), lines: line, pages, starts, counts, name: file.name };
+  return { header, order, size: byte, lines: line, pages, starts, counts, name: file.name };
 }
 
 function finishWithError(text) {
@@ -266,9 +366,11 @@ function pageOfLine(line) {
   return low;
 }
 
+// No pager for a report of one page, or none.
 function updatePager() {
   const pages = pageCount();
   const page = state.page;
+  document.querySelector('.pager').hidden = pages <= 1;
   $('pages').textContent = `of ${pages.toLocaleString('en')}`;
   $('page').max = String(Math.max(pages, 1));
   $('page').value = String(page + 1);
@@ -279,8 +381,8 @@ function updatePager() {
 
 // The byte range of page p of the report.
 function pageRange(page) {
-  const { pages, blob } = state.result;
-  return [pages[page].byte, page + 1 < pages.length ? pages[page + 1].byte : blob.size];
+  const { pages, size } = state.result;
+  return [pages[page].byte, page + 1 < pages.length ? pages[page + 1].byte : size];
 }
 
 // The section of report line `line`, or -1 for the lines before the first.
@@ -316,7 +418,20 @@ async function showPage(page, focusLine) {
   state.page = Math.max(0, Math.min(page, pages - 1));
   updatePager();
   const [start, end] = pageRange(state.page);
-  const text = await state.result.blob.slice(start, end).text();
+  const result = state.result;
+  let text;
+  try {
+    ({ text } = await result.keeper.ask({ type: 'text', start, end }));
+  } catch (error) {
+    if (state.result !== result) {
+      return;  // let go of for another
+    }
+    const { name } = result;
+    clearReport();
+    showMessage(`The report of ${name} could not be read back from the browser's storage ` +
+      `(${error.message}). Scan again, or choose a smaller length.`);
+    return;
+  }
   const rows = text.split('\n');
   if (rows.length > 0 && rows[rows.length - 1] === '') {
     rows.pop();
@@ -442,7 +557,8 @@ async function download() {
     if (handle) {
       try {
         const writable = await handle.createWritable();
-        await result.blob.stream().pipeTo(writable);
+        const { blob } = await result.keeper.ask({ type: 'blob' });
+        await blob.stream().pipeTo(writable);
         $('status').textContent = `Saved ${name}.`;
       } catch (error) {
         showMessage(`The report could not be saved (${error.message}).`);
@@ -450,15 +566,26 @@ async function download() {
       return;
     }
   }
-  // Streams from the Blob: the report is never one string.
-  const url = URL.createObjectURL(result.blob);
+  // The browser may have let go of a report that it could not keep.
+  const { kept } = await result.keeper.ask({ type: 'check' }).catch(() => ({ kept: false }));
+  if (state.result !== result) {
+    return;
+  }
+  if (!kept) {
+    clearReport();
+    showMessage(`The report of ${result.name} could no longer be read from the browser's storage. ` +
+      'Scan again, or choose a smaller length.');
+    return;
+  }
+  // Streams from the Blob: the report is never one string. The URL goes
+  // with the worker that keeps the report.
+  const { url } = await result.keeper.ask({ type: 'url' });
   const link = document.createElement('a');
   link.href = url;
   link.download = name;
   document.body.append(link);
   link.click();
   link.remove();
-  setTimeout(() => URL.revokeObjectURL(url), 60000);
 }
 
 function chooseFile(file) {

@@ -126,12 +126,19 @@ export function realText(value) {
   return Object.is(value, -0) ? '-0' : String(value);
 }
 
-// A word for a POSIX shell: quoted unless it is plain.
+// A word for a POSIX shell: as it is when every character is one that no
+// shell treats specially, else in single quotes, each ' in it written '\''.
 export function shellWord(word) {
-  if (/^[A-Za-z0-9_.,+:@%/=-]+$/.test(word)) {
+  if (/^[A-Za-z0-9_.,+:@%/-]+$/.test(word)) {
     return word;
   }
   return `'${word.replaceAll("'", "'\\''")}'`;
+}
+
+// The name of the file as the tool is to be given it: a name that starts
+// with '-' as ./NAME, which the tool can't take for one of its options.
+export function fileArgument(name) {
+  return name.startsWith('-') ? `./${name}` : name;
 }
 
 // The options that make the tool print the same report for these settings:
@@ -158,6 +165,8 @@ export function commandOptions(settings) {
   return options;
 }
 
+// The command a shell user types for this report, the file being `name` in
+// the current directory.
 export function commandLine(settings, name) {
-  return ['tovrakel', ...commandOptions(settings), shellWord(name)].join(' ');
+  return ['tovrakel', ...commandOptions(settings), fileArgument(name)].map(shellWord).join(' ');
 }

@@ -60,8 +60,11 @@ export function workerPool() {
 }
 
 // Runs the tasks on `count` of the pool's workers: onProgress(fraction) as
-// they go; the promise gives the parts of the output, {section, from, blob,
-// size, lines, marks}, in the report's order. cancel() stops the workers,
+// they go. Once every task is done and its Blobs kept, the promise gives the
+// parts of the output, {section, from, size, lines, marks, task, part}, in
+// the report's order, and a port for each worker, on which it sends its
+// Blobs, [[task, [blob of each part]]], when the other end is taken. A
+// failure, or cancel(), stops the workers (and with them what they hold),
 // and the pool starts fresh ones.
 export function runTasks({ pool, file, settings, tasks, count, onProgress }) {
   const workers = pool.workers.slice(0, count);
@@ -116,13 +119,23 @@ export function runTasks({ pool, file, settings, tasks, count, onProgress }) {
           report();
           finished += 1;
           if (finished === tasks.length) {
+            // Each worker sends its Blobs on a port of its own, to the
+            // worker that will keep the report.
+            const ports = workers.map((each) => {
+              const channel = new MessageChannel();
+              each.postMessage({ type: 'send' }, [channel.port2]);
+              return channel.port1;
+            });
             finish();
-            resolve(results.flat().sort((a, b) => a.section - b.section || a.from - b.from));
+            const parts = results.flatMap((list, task) => list.map((part, k) => ({ ...part, task, part: k })));
+            resolve({ parts: parts.sort((a, b) => a.section - b.section || a.from - b.from), ports });
           } else {
             give(worker);
           }
         } else if (data.type === 'failed') {
-          fail(Object.assign(new Error(data.message), { reason: data.reason }));
+          // The parts made so far, for the message.
+          const size = results.flat().reduce((sum, part) => sum + part.size, data.size);
+          fail(Object.assign(new Error(data.message), { reason: data.reason, size }));
         }
       };
       worker.onerror = (event) => {

@@ -1,8 +1,9 @@
 // Scans, away from the page, sections of the report over a range of a file's
 // first bytes: reads them into the WebAssembly module's memory (or takes them
 // from the workers that read them), runs the report of each section and hands
-// the page its progress and, at the end, each section's part of the output as
-// a Blob with the starts of every 256th line.
+// the page its progress and, at the end, each section's size, lines and the
+// starts of every 256th line; its part of the output, a Blob, goes to the
+// worker that keeps the report.
 'use strict';
 importScripts('tovrakel.js', 'scan.js');
 
@@ -41,6 +42,25 @@ const WIDTHS = [4, 4, 8, 0];
 
 // The bytes that the last task loaded, kept for the next one on the same range.
 let loaded = null;
+// The Blobs of the tasks done, by task, until the page asks for them to be
+// sent to the worker that keeps the report: held here, they go when the page
+// ends the worker, at once, which matters when the browser's store for Blobs
+// is full.
+const kept = new Map();
+
+// Whether the browser could keep the Blob: one that it could not is lost as a
+// whole, and reading any byte of it fails.
+async function isKept(blob) {
+  if (blob.size === 0) {
+    return true;
+  }
+  try {
+    await blob.slice(blob.size - 1).arrayBuffer();
+    return true;
+  } catch {
+    return false;
+  }
+}
 
 // Reads the file's bytes from `from` up to `end` to pointer, a large piece at
 // a time (quicker than the file's stream, which gives 64 KiB pieces); the
@@ -178,13 +198,27 @@ async function runTask(task) {
       progress(READ_SHARE + (1 - READ_SHARE) * ((i + fraction) / task.sections.length));
     }));
   });
-  return { parts };
+  for (const part of parts) {
+    if (!(await isKept(part.blob))) {
+      throw Object.assign(new Error('the browser could not keep the report'), {
+        reason: 'storage', size: parts.reduce((sum, each) => sum + each.size, 0),
+      });
+    }
+  }
+  kept.set(task.id, parts.map((part) => part.blob));
+  // The Blobs go to the worker that keeps the report once every task is done.
+  return { parts: parts.map(({ blob, ...rest }) => rest) };
 }
 
 onmessage = (event) => {
   const task = event.data;
   if (task.type === 'bytes') {
     modulePromise.then((module) => receive(module, task));
+    return;
+  }
+  if (task.type === 'send') {
+    event.ports[0].postMessage({ blobs: [...kept] });
+    kept.clear();
     return;
   }
   if (task.type === 'release') {
@@ -200,5 +234,6 @@ onmessage = (event) => {
     (result) => postMessage({ type: 'done', id: task.id, ...result }),
     (error) => postMessage({
       type: 'failed', id: task.id, reason: error.reason || 'internal', message: String(error.message),
+      size: error.size || 0,
     }));
 };

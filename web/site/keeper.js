@@ -1,0 +1,67 @@
+// Holds the report of one scan for the page: the Blobs that the scan's workers
+// made, joined in the report's order, read back a page at a time and offered
+// for download. The page never holds them itself: ending this worker lets go
+// of them at once, where the page's own would wait for its garbage collector,
+// and the browser's store for Blobs is limited.
+'use strict';
+
+let report = null;
+
+// Whether the browser could keep the report: a Blob that it could not is lost
+// as a whole, and reading any byte of it fails.
+async function isKept(blob) {
+  try {
+    await blob.slice(0, 1).arrayBuffer();
+    await blob.slice(blob.size - 1).arrayBuffer();
+    return true;
+  } catch {
+    return false;
+  }
+}
+
+// The Blobs of each task, one message on each port, joined after the header
+// in `order`: [task, part] pairs in the report's order.
+function collect({ header, order }, ports) {
+  return new Promise((resolve) => {
+    const byTask = new Map();
+    let left = ports.length;
+    for (const port of ports) {
+      port.onmessage = ({ data }) => {
+        for (const [task, blobs] of data.blobs) {
+          byTask.set(task, blobs);
+        }
+        port.close();
+        left -= 1;
+        if (left === 0) {
+          resolve(new Blob([header, ...order.map(([task, part]) => byTask.get(task)[part])],
+            { type: 'text/plain' }));
+        }
+      };
+    }
+  });
+}
+
+onmessage = async (event) => {
+  const { data } = event;
+  const reply = (answer) => postMessage({ id: data.id, ...answer });
+  try {
+    if (data.type === 'collect') {
+      report = await collect(data, event.ports);
+      reply({ kept: await isKept(report), size: report.size });
+    } else if (data.type === 'keep') {
+      report = new Blob([data.bytes], { type: 'text/plain' });
+      reply({ kept: true, size: report.size });
+    } else if (data.type === 'check') {
+      reply({ kept: await isKept(report) });
+    } else if (data.type === 'text') {
+      reply({ text: await report.slice(data.start, data.end).text() });
+    } else if (data.type === 'url') {
+      // Valid while this worker lives.
+      reply({ url: URL.createObjectURL(report) });
+    } else if (data.type === 'blob') {
+      reply({ blob: report });
+    }
+  } catch (error) {
+    reply({ error: String((error && error.message) || error) });
+  }
+};
