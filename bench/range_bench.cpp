@@ -53,7 +53,8 @@ std::map<std::string, double> interleaved(
     for (int round = 0; round < runs; round++) {
         for (std::size_t i = 0; i < workloads.size(); i++) {
             // A new order each round: none always follows the same one.
-            const auto& [name, run] = workloads[(i + static_cast<std::size_t>(round)) % workloads.size()];
+            const auto& [name, run] =
+                workloads[(i + static_cast<std::size_t>(round)) % workloads.size()];
             times[name].push_back(seconds(run));
         }
     }
@@ -177,8 +178,9 @@ int main(int argc, char** argv) {
         }
         std::fclose(f);
     }
-    std::printf("%u cores; load average at the start %.2f %.2f %.2f; medians of %d interleaved runs\n",
-                cores, load[0], load[1], load[2], runs);
+    std::printf(
+        "%u cores; load average at the start %.2f %.2f %.2f; medians of %d interleaved runs\n",
+        cores, load[0], load[1], load[2], runs);
 
     // The copy limit.
     const std::size_t copyBytes = std::size_t{256} << 20;
@@ -190,8 +192,7 @@ int main(int argc, char** argv) {
     preadAll(file4, 4 * gib, cores);  // into the page cache
     std::uint64_t sink = 0;
     const auto limits = interleaved(
-        runs, {{"memcpy, 1 thread",
-                [&] { std::memcpy(into.data(), from.data(), copyBytes); }},
+        runs, {{"memcpy, 1 thread", [&] { std::memcpy(into.data(), from.data(), copyBytes); }},
                {"memcpy, every core",
                 [&] {
                     onThreads(cores, [&](unsigned t) {
@@ -206,10 +207,11 @@ int main(int argc, char** argv) {
     const double readLimit = 4 * gib / limits.at("pread 1 MiB, every core") / 1e9;
     std::printf("copy limit: memcpy of 256 MiB %.1f GB/s on 1 thread, %.1f GB/s on every core\n",
                 copyBytes / limits.at("memcpy, 1 thread") / 1e9, copyLimit);
-    std::printf("cached file: pread into 1 MiB buffers %.1f GB/s on 1 thread, %.1f GB/s on every "
-                "core; mapped 8 MiB chunks with every page touched %.1f GB/s on every core\n",
-                gib / limits.at("pread 1 MiB, 1 thread") / 1e9, readLimit,
-                4 * gib / limits.at("mmap 8 MiB chunks, every core") / 1e9);
+    std::printf(
+        "cached file: pread into 1 MiB buffers %.1f GB/s on 1 thread, %.1f GB/s on every "
+        "core; mapped 8 MiB chunks with every page touched %.1f GB/s on every core\n",
+        gib / limits.at("pread 1 MiB, 1 thread") / 1e9, readLimit,
+        4 * gib / limits.at("mmap 8 MiB chunks, every core") / 1e9);
 
     // The scanner in 1 MiB pieces against one buffer.
     const std::vector<unsigned char> data = bench_input::makeInput("random", copyBytes);
@@ -220,27 +222,27 @@ int main(int argc, char** argv) {
          {std::pair{"default", all}, std::pair{"-int -min 1233 -max 1235", narrow}}) {
         std::uint64_t count = 0;
         const auto times = interleaved(
-            runs,
-            {{"one buffer",
-              [&] {
-                  tovrakel_scan_memory(data.data(), data.size(), &settings, sizeof settings, 1,
-                                       countMatch, &count);
-              }},
-             {"1 MiB pieces", [&] {
-                  tovrakel_scanner* scanner =
-                      tovrakel_scanner_new(&settings, sizeof settings, 0, countMatch, &count);
-                  for (std::size_t at = 0; at < data.size(); at += 1 << 20) {
-                      tovrakel_scanner_feed(scanner, data.data() + at,
-                                            std::min<std::size_t>(1 << 20, data.size() - at));
-                  }
-                  tovrakel_scanner_finish(scanner);
-                  tovrakel_scanner_free(scanner);
-              }}});
+            runs, {{"one buffer",
+                    [&] {
+                        tovrakel_scan_memory(data.data(), data.size(), &settings, sizeof settings,
+                                             1, countMatch, &count);
+                    }},
+                   {"1 MiB pieces", [&] {
+                        tovrakel_scanner* scanner =
+                            tovrakel_scanner_new(&settings, sizeof settings, 0, countMatch, &count);
+                        for (std::size_t at = 0; at < data.size(); at += 1 << 20) {
+                            tovrakel_scanner_feed(scanner, data.data() + at,
+                                                  std::min<std::size_t>(1 << 20, data.size() - at));
+                        }
+                        tovrakel_scanner_finish(scanner);
+                        tovrakel_scanner_free(scanner);
+                    }}});
         const double ratio = times.at("1 MiB pieces") / times.at("one buffer");
-        std::printf("scanner, 256 MiB %s: one buffer %.3f s, 1 MiB pieces %.3f s, %.3fx "
-                    "(goal <= 1.05x: %s)\n",
-                    label, times.at("one buffer"), times.at("1 MiB pieces"), ratio,
-                    ratio <= 1.05 ? "met" : "not met");
+        std::printf(
+            "scanner, 256 MiB %s: one buffer %.3f s, 1 MiB pieces %.3f s, %.3fx "
+            "(goal <= 1.05x: %s)\n",
+            label, times.at("one buffer"), times.at("1 MiB pieces"), ratio,
+            ratio <= 1.05 ? "met" : "not met");
     }
 
     // Every core against one thread.
@@ -253,23 +255,24 @@ int main(int argc, char** argv) {
     for (const Scan& scan : {Scan{"4 GiB -int -min 1233 -max 1235", file4, 4 * gib, narrow},
                              Scan{"1 GiB default", file1, gib, all}}) {
         std::uint64_t count = 0;
-        const auto times = interleaved(
-            runs, {{"1 thread",
-                    [&] {
-                        tovrakel_scan_file(scan.path.c_str(), &scan.settings, sizeof scan.settings,
-                                           1, countMatch, &count);
-                    }},
-                   {"every core", [&] {
-                        tovrakel_scan_file(scan.path.c_str(), &scan.settings, sizeof scan.settings,
-                                           0, countMatch, &count);
-                    }}});
+        const auto times =
+            interleaved(runs, {{"1 thread",
+                                [&] {
+                                    tovrakel_scan_file(scan.path.c_str(), &scan.settings,
+                                                       sizeof scan.settings, 1, countMatch, &count);
+                                }},
+                               {"every core", [&] {
+                                    tovrakel_scan_file(scan.path.c_str(), &scan.settings,
+                                                       sizeof scan.settings, 0, countMatch, &count);
+                                }}});
         const double speedup = times.at("1 thread") / times.at("every core");
         const double bandwidth = scan.size / times.at("every core") / 1e9;
-        std::printf("scan_file, %s: 1 thread %.3f s, every core %.3f s, %.1fx (goal >= %.1fx: %s); "
-                    "%.1f GB/s, %.2f of the memcpy limit, %.2f of the pread limit\n",
-                    scan.name, times.at("1 thread"), times.at("every core"), speedup, 0.4 * cores,
-                    speedup >= 0.4 * cores ? "met" : "not met", bandwidth, bandwidth / copyLimit,
-                    bandwidth / readLimit);
+        std::printf(
+            "scan_file, %s: 1 thread %.3f s, every core %.3f s, %.1fx (goal >= %.1fx: %s); "
+            "%.1f GB/s, %.2f of the memcpy limit, %.2f of the pread limit\n",
+            scan.name, times.at("1 thread"), times.at("every core"), speedup, 0.4 * cores,
+            speedup >= 0.4 * cores ? "met" : "not met", bandwidth, bandwidth / copyLimit,
+            bandwidth / readLimit);
     }
     if (std::FILE* f = std::fopen("/proc/loadavg", "r")) {
         if (std::fscanf(f, "%lf %lf %lf", &load[0], &load[1], &load[2]) == 3) {

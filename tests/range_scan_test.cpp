@@ -51,9 +51,9 @@ std::vector<Found> oneBufferFinds(const std::vector<unsigned char>& data,
     const int status = tovrakel_find_all(
         data.data(), data.size(), &settings,
         [](void* context, const tovrakel_find* f) {
-            static_cast<std::vector<Found>*>(context)->push_back(
-                {f->section, f->offset, f->length, f->int_value, f->real_value,
-                 std::string(f->text, f->length)});
+            static_cast<std::vector<Found>*>(context)->push_back({f->section, f->offset, f->length,
+                                                                  f->int_value, f->real_value,
+                                                                  std::string(f->text, f->length)});
             return 0;
         },
         &finds);
@@ -231,9 +231,9 @@ TEST(RangeScan, MemoryOnThreadsAndChunksMatchesOneBuffer) {
         Collected c;
         c.data = data.data();
         const std::string what = describe(round, data.size(), settings, plan);
-        ASSERT_EQ(scanMemoryPlanned(data.data(), data.size(), settingsOf(settings), plan, collect,
-                                    &c),
-                  TOVRAKEL_OK)
+        ASSERT_EQ(
+            scanMemoryPlanned(data.data(), data.size(), settingsOf(settings), plan, collect, &c),
+            TOVRAKEL_OK)
             << what;
         expectWellDelivered(c, what);
         ASSERT_NO_FATAL_FAILURE(expectSameFinds(c.finds, expected, what));
@@ -263,16 +263,16 @@ TEST(RangeScan, FileRangesScannedApartJoinIntoOneBuffersFinds) {
             Collected c;
             const std::string what = describe(round, data.size(), settings, plan) + " range " +
                                      std::to_string(cuts[i]) + ".." + std::to_string(cuts[i + 1]);
-            ASSERT_EQ(scanFilePlanned(file.path.c_str(), cuts[i], cuts[i + 1],
-                                      settingsOf(settings), plan, collect, &c),
+            ASSERT_EQ(scanFilePlanned(file.path.c_str(), cuts[i], cuts[i + 1], settingsOf(settings),
+                                      plan, collect, &c),
                       TOVRAKEL_OK)
                 << what;
             expectWellDelivered(c, what);
             for (const Found& f : c.finds) {
                 ASSERT_TRUE(f.offset >= cuts[i] && f.offset < cuts[i + 1]) << what << " " << f;
                 if (!f.bytes.empty()) {
-                    ASSERT_EQ(f.bytes, std::string(reinterpret_cast<const char*>(&data[f.offset]),
-                                                   f.length))
+                    ASSERT_EQ(f.bytes,
+                              std::string(reinterpret_cast<const char*>(&data[f.offset]), f.length))
                         << what;
                 }
             }
@@ -434,8 +434,8 @@ TEST(RangeScan, BadArgumentsGetTheirStatus) {
     } cases[] = {
         {"memory, null data", tovrakel_scan_memory(nullptr, 1, &s, sizeof s, 1, collect, &c),
          TOVRAKEL_ERROR_NULL},
-        {"memory, null settings",
-         tovrakel_scan_memory(data, 8, nullptr, sizeof s, 1, collect, &c), TOVRAKEL_ERROR_NULL},
+        {"memory, null settings", tovrakel_scan_memory(data, 8, nullptr, sizeof s, 1, collect, &c),
+         TOVRAKEL_ERROR_NULL},
         {"memory, null callback", tovrakel_scan_memory(data, 8, &s, sizeof s, 1, nullptr, &c),
          TOVRAKEL_ERROR_NULL},
         {"memory, settings size", tovrakel_scan_memory(data, 8, &s, sizeof s - 8, 1, collect, &c),
@@ -487,9 +487,9 @@ TEST(RangeScan, FilesThatCannotBeReadGetTheirStatusAndErrno) {
             EXPECT_EQ(errno, k.error) << k.path;
             Text t;
             errno = 0;
-            EXPECT_EQ(tovrakel_text_file_range(k.path, 0, 100, &s, sizeof s, threads, collectText,
-                                               &t),
-                      k.status)
+            EXPECT_EQ(
+                tovrakel_text_file_range(k.path, 0, 100, &s, sizeof s, threads, collectText, &t),
+                k.status)
                 << k.path;
             EXPECT_EQ(errno, k.error) << k.path;
             EXPECT_TRUE(t.all.empty()) << k.path;
@@ -565,8 +565,9 @@ TEST(RangeScan, ACallbacksValueStopsTheScan) {
             Collected onFile;
             onFile.stopAt = 5;
             onFile.stopValue = value;
-            EXPECT_EQ(tovrakel_scan_file(file.path.c_str(), &s, sizeof s, threads, collect, &onFile),
-                      value);
+            EXPECT_EQ(
+                tovrakel_scan_file(file.path.c_str(), &s, sizeof s, threads, collect, &onFile),
+                value);
             EXPECT_EQ(onFile.finds.size(), 5u);
         }
         Text t;
