@@ -1,0 +1,41 @@
+// The walks that the stream scanner runs on each piece, compiled in each
+// copy (stream_copy.cpp), and the table of them that a scanner picks from.
+#pragma once
+
+#include <cstdint>
+#include <tovrakel/tovrakel.hpp>
+
+#include "scan/number_lines.hpp"
+#include "scan/scan.hpp"
+
+// Receives a batch of a numeric section's matches, offsets counted from the
+// piece's first byte; false stops the walk.
+using Batch32Fn = bool (*)(void* context, const Matches<std::uint32_t>& matches);
+using Batch64Fn = bool (*)(void* context, const Matches<std::uint64_t>& matches);
+// Receives a run closed in the piece, counted from its first byte; false stops.
+using RunFn = bool (*)(void* context, std::int64_t start, std::int64_t length);
+
+struct StreamWalks {
+    // The numbers at 0, align, 2 align, ... of the piece, as the report reads
+    // them (align >= 1 in these settings).
+    void (*ints)(const InputData& piece, const tovrakel::Settings& settings, Batch32Fn batch,
+                 void* context);
+    void (*floats)(const InputData& piece, const tovrakel::Settings& settings, Batch32Fn batch,
+                   void* context);
+    void (*doubles)(const InputData& piece, const tovrakel::Settings& settings, Batch64Fn batch,
+                    void* context);
+    // The runs of at least minstrlen bytes that a byte of the piece closes,
+    // the piece's last byte unexamined, with nothing printable before it.
+    void (*runs)(const InputData& piece, std::int32_t minstrlen, RunFn run, void* context);
+    // How many printable bytes lie right before bytes + end, back to bytes.
+    std::uint32_t (*printableBefore)(const unsigned char* bytes, std::uint32_t end);
+    // The first byte of the n at bytes that is not printable; n when none is.
+    std::int64_t (*firstNotPrintable)(const unsigned char* bytes, std::int64_t n);
+};
+
+namespace baseline_copy {
+extern const StreamWalks kStreamWalks;
+}
+namespace avx2_copy {
+extern const StreamWalks kStreamWalks;
+}
