@@ -2,6 +2,7 @@
 // and run search, on a piece of the stream.
 #include "scan/stream_copy.hpp"
 
+#include <bit>
 #include <cstdint>
 
 #include "scan/bit_ranges.hpp"
@@ -28,6 +29,48 @@ template <typename Bits, BitRanges<Bits> (*Ranges)(const tovrakel::Settings&), t
     });
 }
 
+// The finds handed over as the walk makes them, as tovrakel_find_all's are:
+// a call through a pointer for each batch would cost a tenth more on dense data.
+template <typename Bits, BitRanges<Bits> (*Ranges)(const tovrakel::Settings&), int Section>
+[[gnu::flatten]] void pieceMatches(const InputData& piece, const tovrakel::Settings& settings,
+                                   MatchTarget& target) {
+    forEachBatch<Bits>(piece, settings, Ranges(settings), [&](const Matches<Bits>& matches) {
+        for (unsigned k = 0; k < matches.count; ++k) {
+            const std::uint32_t at = matches.offsets[k];
+            tovrakel_match match{Section, target.offset + at, sizeof(Bits), 0,
+                                 0.0,     piece.bytes + at};
+            if constexpr (Section == TOVRAKEL_INT) {
+                match.int_value = static_cast<std::int32_t>(matches.bits[k]);
+                match.real_value = match.int_value;
+            } else if constexpr (Section == TOVRAKEL_FLOAT) {
+                match.real_value = std::bit_cast<float>(matches.bits[k]);
+            } else {
+                match.real_value = std::bit_cast<double>(matches.bits[k]);
+            }
+            target.status = target.onMatch(target.context, &match);
+            if (target.status != 0) {
+                return false;
+            }
+        }
+        return true;
+    });
+}
+
+[[gnu::flatten]] void pieceRunMatches(const InputData& piece, std::int32_t minstrlen,
+                                      MatchTarget& target) {
+    forEachRun(piece, minstrlen, [&](std::int64_t start, std::int64_t length) {
+        const std::uint64_t offset = target.offset + static_cast<std::uint64_t>(start);
+        if (offset < target.lo || offset >= target.hi) {
+            return true;
+        }
+        const tovrakel_match match{
+            TOVRAKEL_STRING,    offset, static_cast<std::uint64_t>(length), 0, 0.0,
+            piece.bytes + start};
+        target.status = target.onMatch(target.context, &match);
+        return target.status == 0;
+    });
+}
+
 std::uint32_t printableRunBefore(const unsigned char* bytes, std::uint32_t end) {
     return end - runStart(bytes, end);
 }
@@ -48,11 +91,16 @@ std::int64_t firstNotPrintable(const unsigned char* bytes, std::int64_t n) {
 
 }  // namespace
 
-extern const StreamWalks kStreamWalks = {&pieceNumbers<std::uint32_t, intRanges, Batch32Fn>,
-                                         &pieceNumbers<std::uint32_t, floatRanges, Batch32Fn>,
-                                         &pieceNumbers<std::uint64_t, doubleRanges, Batch64Fn>,
-                                         &pieceRuns,
-                                         &printableRunBefore,
-                                         &firstNotPrintable};
+extern const StreamWalks kStreamWalks = {
+    &pieceNumbers<std::uint32_t, intRanges, Batch32Fn>,
+    &pieceNumbers<std::uint32_t, floatRanges, Batch32Fn>,
+    &pieceNumbers<std::uint64_t, doubleRanges, Batch64Fn>,
+    &pieceRuns,
+    &pieceMatches<std::uint32_t, intRanges, TOVRAKEL_INT>,
+    &pieceMatches<std::uint32_t, floatRanges, TOVRAKEL_FLOAT>,
+    &pieceMatches<std::uint64_t, doubleRanges, TOVRAKEL_DOUBLE>,
+    &pieceRunMatches,
+    &printableRunBefore,
+    &firstNotPrintable};
 
 }  // namespace TOVRAKEL_COPY

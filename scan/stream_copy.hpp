@@ -2,6 +2,8 @@
 // copy (stream_copy.cpp), and the table of them that a scanner picks from.
 #pragma once
 
+#include <tovrakel/tovrakel.h>
+
 #include <cstdint>
 #include <tovrakel/tovrakel.hpp>
 
@@ -15,6 +17,19 @@ using Batch64Fn = bool (*)(void* context, const Matches<std::uint64_t>& matches)
 // Receives a run closed in the piece, counted from its first byte; false stops.
 using RunFn = bool (*)(void* context, std::int64_t start, std::int64_t length);
 
+// Where a match scanner's walk hands its finds: to onMatch, at the true
+// offset `offset` of the piece's first byte on; runs whose first byte lies
+// outside [lo, hi) are left out (the numbers' pieces are cut to it). status
+// keeps onMatch's stop.
+struct MatchTarget {
+    tovrakel_match_fn onMatch;
+    void* context;
+    std::uint64_t offset;
+    std::uint64_t lo;
+    std::uint64_t hi;
+    int status;
+};
+
 struct StreamWalks {
     // The numbers at 0, align, 2 align, ... of the piece, as the report reads
     // them (align >= 1 in these settings).
@@ -27,6 +42,14 @@ struct StreamWalks {
     // The runs of at least minstrlen bytes that a byte of the piece closes,
     // the piece's last byte unexamined, with nothing printable before it.
     void (*runs)(const InputData& piece, std::int32_t minstrlen, RunFn run, void* context);
+    // The same, each find handed to a match scanner's callback.
+    void (*intMatches)(const InputData& piece, const tovrakel::Settings& settings,
+                       MatchTarget& target);
+    void (*floatMatches)(const InputData& piece, const tovrakel::Settings& settings,
+                         MatchTarget& target);
+    void (*doubleMatches)(const InputData& piece, const tovrakel::Settings& settings,
+                          MatchTarget& target);
+    void (*runMatches)(const InputData& piece, std::int32_t minstrlen, MatchTarget& target);
     // How many printable bytes lie right before bytes + end, back to bytes.
     std::uint32_t (*printableBefore)(const unsigned char* bytes, std::uint32_t end);
     // The first byte of the n at bytes that is not printable; n when none is.

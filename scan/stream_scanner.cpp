@@ -30,7 +30,6 @@ namespace {
 constexpr std::uint64_t kLongestPiece = std::uint64_t{1} << 30;
 
 constexpr int kSections = 4;
-constexpr unsigned kWidths[3] = {4, 4, 8};
 
 enum class State { kOpen, kFinished, kStopped };
 
@@ -296,22 +295,11 @@ struct PieceWalk {
     std::uint64_t offset;        // its true offset
 };
 
+// A text scanner's batch of a piece's walk.
 template <typename Bits>
 bool pieceBatch(void* context, const Matches<Bits>& matches) {
     const auto& walk = *static_cast<const PieceWalk*>(context);
-    tovrakel_scanner& s = *walk.scanner;
-    if (s.texts != nullptr) {
-        return putNumbers(s, walk.section, matches, walk.offset);
-    }
-    for (unsigned k = 0; k < matches.count; ++k) {
-        const std::uint32_t at = matches.offsets[k];
-        const tovrakel_match match =
-            numberMatch(walk.section, walk.offset + at, matches.bits[k], walk.bytes + at);
-        if (!keep(s, s.onMatch(s.context, &match))) {
-            return false;
-        }
-    }
-    return true;
+    return putNumbers(*walk.scanner, walk.section, matches, walk.offset);
 }
 
 bool pieceRun(void* context, std::int64_t start, std::int64_t length) {
@@ -396,6 +384,17 @@ bool pieceNumbers(tovrakel_scanner& s, int section, const unsigned char* bytes, 
     // byte alone, which is true offset 0.
     settings.align = align == 0 ? 1 : align;
     const InputData input{bytes + skip, static_cast<std::int32_t>(last - first + width)};
+    if (s.texts == nullptr) {
+        MatchTarget target{s.onMatch, s.context, first, s.window.lo, s.window.hi, 0};
+        if constexpr (sizeof(Bits) == 8) {
+            s.walks->doubleMatches(input, settings, target);
+        } else if (section == TOVRAKEL_INT) {
+            s.walks->intMatches(input, settings, target);
+        } else {
+            s.walks->floatMatches(input, settings, target);
+        }
+        return keep(s, target.status);
+    }
     PieceWalk walk{&s, section, input.bytes, first};
     if constexpr (sizeof(Bits) == 8) {
         s.walks->doubles(input, settings, &pieceBatch<std::uint64_t>, &walk);
@@ -502,9 +501,17 @@ bool pieceRuns(tovrakel_scanner& s, const unsigned char* bytes, std::uint64_t m,
         return true;
     }
     PieceWalk walk{&s, TOVRAKEL_STRING, input.bytes, s.base + start + from};
-    s.walks->runs(input, s.settings.minstrlen, &pieceRun, &walk);
-    if (s.state != State::kOpen) {
-        return false;
+    if (s.texts == nullptr) {
+        MatchTarget target{s.onMatch, s.context, walk.offset, s.window.lo, s.window.hi, 0};
+        s.walks->runMatches(input, s.settings.minstrlen, target);
+        if (!keep(s, target.status)) {
+            return false;
+        }
+    } else {
+        s.walks->runs(input, s.settings.minstrlen, &pieceRun, &walk);
+        if (s.state != State::kOpen) {
+            return false;
+        }
     }
     const std::uint32_t examined = static_cast<std::uint32_t>(input.n - 1);
     s.runLength = s.walks->printableBefore(input.bytes, examined);
