@@ -4,12 +4,14 @@
 
 #include <bit>
 #include <cstdint>
+#include <string_view>
 
 #include "scan/bit_ranges.hpp"
 #include "scan/copy_namespace.hpp"
 #include "scan/numeric_walk.hpp"
 #include "scan/printable_mask.hpp"
 #include "scan/string_runs.hpp"
+#include "scan/text_line.hpp"
 
 namespace TOVRAKEL_COPY {
 
@@ -71,6 +73,32 @@ template <typename Bits, BitRanges<Bits> (*Ranges)(const tovrakel::Settings&), i
     });
 }
 
+// Each line is written whole into the sink's buffer, so that every piece
+// handed over ends at a line's end, unless it is longer than the buffer.
+[[gnu::flatten]] void pieceRunLines(const InputData& piece, std::int32_t minstrlen,
+                                    LineTarget& target) {
+    Sink& out = *target.out;
+    LineCursor cursor = beginLines(out);
+    hex_offset::HexBlock hex;
+    forEachRun(piece, minstrlen, [&](std::int64_t start, std::int64_t length) {
+        const std::uint64_t offset = target.offset + static_cast<std::uint64_t>(start);
+        if (offset < target.lo || offset >= target.hi) {
+            return true;
+        }
+        const auto size = static_cast<std::size_t>(length);
+        if (size + 16 > static_cast<std::size_t>(cursor.end - cursor.at) &&
+            size + 16 <= out.capacity) {
+            endLines(out, cursor);
+            makeRoom(out);
+            cursor = beginLines(out);
+        }
+        const std::string_view text(reinterpret_cast<const char*>(piece.bytes + start), size);
+        return putTextLine(out, cursor, hex, static_cast<std::uint32_t>(offset), text,
+                           static_cast<std::size_t>(piece.n - start));
+    });
+    endLines(out, cursor);
+}
+
 std::uint32_t printableRunBefore(const unsigned char* bytes, std::uint32_t end) {
     return end - runStart(bytes, end);
 }
@@ -100,6 +128,7 @@ extern const StreamWalks kStreamWalks = {
     &pieceMatches<std::uint32_t, floatRanges, TOVRAKEL_FLOAT>,
     &pieceMatches<std::uint64_t, doubleRanges, TOVRAKEL_DOUBLE>,
     &pieceRunMatches,
+    &pieceRunLines,
     &printableRunBefore,
     &firstNotPrintable};
 

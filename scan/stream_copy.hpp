@@ -9,6 +9,7 @@
 
 #include "scan/number_lines.hpp"
 #include "scan/scan.hpp"
+#include "scan/sink.hpp"
 
 // Receives a batch of a numeric section's matches, offsets counted from the
 // piece's first byte; false stops the walk.
@@ -28,6 +29,16 @@ struct MatchTarget {
     std::uint64_t lo;
     std::uint64_t hi;
     int status;
+};
+
+// Where a text scanner's walk writes its runs' lines, for offsets below
+// 2^32: the true offset of the piece's first byte and, as in MatchTarget,
+// the window of the runs' first bytes.
+struct LineTarget {
+    Sink* out;
+    std::uint64_t offset;
+    std::uint64_t lo;
+    std::uint64_t hi;
 };
 
 struct StreamWalks {
@@ -50,6 +61,8 @@ struct StreamWalks {
     void (*doubleMatches)(const InputData& piece, const tovrakel::Settings& settings,
                           MatchTarget& target);
     void (*runMatches)(const InputData& piece, std::int32_t minstrlen, MatchTarget& target);
+    // The lines of the runs, all of whose offsets lie below 2^32.
+    void (*runLines)(const InputData& piece, std::int32_t minstrlen, LineTarget& target);
     // How many printable bytes lie right before bytes + end, back to bytes.
     std::uint32_t (*printableBefore)(const unsigned char* bytes, std::uint32_t end);
     // The first byte of the n at bytes that is not printable; n when none is.

@@ -507,6 +507,12 @@ bool pieceRuns(tovrakel_scanner& s, const unsigned char* bytes, std::uint64_t m,
         if (!keep(s, target.status)) {
             return false;
         }
+    } else if ((walk.offset + static_cast<std::uint64_t>(input.n)) >> 32 == 0) {
+        LineTarget target{&s.texts[TOVRAKEL_STRING].out, walk.offset, s.window.lo, s.window.hi};
+        s.walks->runLines(input, s.settings.minstrlen, target);
+        if (!sinkKept(s, *target.out)) {
+            return false;
+        }
     } else {
         s.walks->runs(input, s.settings.minstrlen, &pieceRun, &walk);
         if (s.state != State::kOpen) {
