@@ -2,8 +2,10 @@
 // and run search, on a piece of the stream.
 #include "scan/stream_copy.hpp"
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #include "scan/bit_ranges.hpp"
@@ -22,13 +24,6 @@ template <typename Bits, BitRanges<Bits> (*Ranges)(const tovrakel::Settings&), t
                                    BatchFn batch, void* context) {
     forEachBatch<Bits>(piece, settings, Ranges(settings),
                        [&](const Matches<Bits>& matches) { return batch(context, matches); });
-}
-
-[[gnu::flatten]] void pieceRuns(const InputData& piece, std::int32_t minstrlen, RunFn run,
-                                void* context) {
-    forEachRun(piece, minstrlen, [&](std::int64_t start, std::int64_t length) {
-        return run(context, start, length);
-    });
 }
 
 // The finds handed over as the walk makes them, as tovrakel_find_all's are:
@@ -73,28 +68,79 @@ template <typename Bits, BitRanges<Bits> (*Ranges)(const tovrakel::Settings&), i
     });
 }
 
+// The eight hex digits of `low`, as hex_offset::hexBlock works them out.
+std::uint64_t eightHexDigits(std::uint32_t low) {
+    std::uint64_t x = low;
+    x = ((x & 0xffff0000) << 16) | (x & 0xffff);
+    x = ((x & 0x0000ff000000ff00) << 8) | (x & 0x000000ff000000ff);
+    x = ((x & 0x00f000f000f000f0) << 4) | (x & 0x000f000f000f000f);
+    const std::uint64_t aboveNine = ((x + 0x0606060606060606) >> 4) & 0x0101010101010101;
+    x += 0x3030303030303030 + aboveNine * ('a' - '0' - 10);
+    return __builtin_bswap64(x);
+}
+
 // Each line is written whole into the sink's buffer, so that every piece
 // handed over ends at a line's end, unless it is longer than the buffer.
+// Offsets past 2^32 print the digits of their top half, then eight of the
+// low half's.
 [[gnu::flatten]] void pieceRunLines(const InputData& piece, std::int32_t minstrlen,
                                     LineTarget& target) {
     Sink& out = *target.out;
     LineCursor cursor = beginLines(out);
     hex_offset::HexBlock hex;
+    const auto high = static_cast<std::uint32_t>(target.offset >> 32);
+    char prefix[8];
+    const unsigned highCount = (static_cast<unsigned>(std::bit_width(high)) + 3) / 4;
+    for (unsigned i = 0; i < highCount; ++i) {
+        prefix[i] = "0123456789abcdef"[(high >> (4 * (highCount - 1 - i))) & 15];
+    }
     forEachRun(piece, minstrlen, [&](std::int64_t start, std::int64_t length) {
         const std::uint64_t offset = target.offset + static_cast<std::uint64_t>(start);
         if (offset < target.lo || offset >= target.hi) {
             return true;
         }
         const auto size = static_cast<std::size_t>(length);
-        if (size + 16 > static_cast<std::size_t>(cursor.end - cursor.at) &&
-            size + 16 <= out.capacity) {
+        const std::size_t line = highCount + 11 + size;
+        // The line, or the fixed-size copies of a short one (up to 50 bytes).
+        const std::size_t room = std::max<std::size_t>(line, 64);
+        if (room > static_cast<std::size_t>(cursor.end - cursor.at) && room <= out.capacity) {
             endLines(out, cursor);
             makeRoom(out);
             cursor = beginLines(out);
         }
         const std::string_view text(reinterpret_cast<const char*>(piece.bytes + start), size);
-        return putTextLine(out, cursor, hex, static_cast<std::uint32_t>(offset), text,
-                           static_cast<std::size_t>(piece.n - start));
+        const auto low = static_cast<std::uint32_t>(offset);
+        if (high == 0) {
+            return putTextLine(out, cursor, hex, low, text,
+                               static_cast<std::size_t>(piece.n - start));
+        }
+        if (!sinkOpen(out)) {
+            return false;
+        }
+        char head[24];
+        std::memcpy(head, prefix, 8);
+        const std::uint64_t digits = eightHexDigits(low);
+        std::memcpy(head + highCount, &digits, 8);
+        std::memcpy(head + highCount + 8, ": ", 2);
+        if (room > static_cast<std::size_t>(cursor.end - cursor.at)) {
+            // Longer than the buffer: passed on in pieces.
+            endLines(out, cursor);
+            writeText(out, {head, highCount + 10});
+            writeText(out, text);
+            writeText(out, "\n");
+            cursor = beginLines(out);
+            return sinkOpen(out);
+        }
+        std::memcpy(cursor.at, head, 24);
+        if (size < kShortText && piece.n - start >= std::int64_t{kShortText}) {
+            // In one fixed-size piece, as putTextLine copies short text.
+            std::memcpy(cursor.at + highCount + 10, text.data(), kShortText);
+        } else {
+            std::memcpy(cursor.at + highCount + 10, text.data(), size);
+        }
+        cursor.at[line - 1] = '\n';
+        cursor.at += line;
+        return true;
     });
     endLines(out, cursor);
 }
@@ -123,7 +169,6 @@ extern const StreamWalks kStreamWalks = {
     &pieceNumbers<std::uint32_t, intRanges, Batch32Fn>,
     &pieceNumbers<std::uint32_t, floatRanges, Batch32Fn>,
     &pieceNumbers<std::uint64_t, doubleRanges, Batch64Fn>,
-    &pieceRuns,
     &pieceMatches<std::uint32_t, intRanges, TOVRAKEL_INT>,
     &pieceMatches<std::uint32_t, floatRanges, TOVRAKEL_FLOAT>,
     &pieceMatches<std::uint64_t, doubleRanges, TOVRAKEL_DOUBLE>,

@@ -15,8 +15,6 @@
 // piece's first byte; false stops the walk.
 using Batch32Fn = bool (*)(void* context, const Matches<std::uint32_t>& matches);
 using Batch64Fn = bool (*)(void* context, const Matches<std::uint64_t>& matches);
-// Receives a run closed in the piece, counted from its first byte; false stops.
-using RunFn = bool (*)(void* context, std::int64_t start, std::int64_t length);
 
 // Where a match scanner's walk hands its finds: to onMatch, at the true
 // offset `offset` of the piece's first byte on; runs whose first byte lies
@@ -31,9 +29,9 @@ struct MatchTarget {
     int status;
 };
 
-// Where a text scanner's walk writes its runs' lines, for offsets below
-// 2^32: the true offset of the piece's first byte and, as in MatchTarget,
-// the window of the runs' first bytes.
+// Where a text scanner's walk writes its runs' lines: the true offset of
+// the piece's first byte (all of whose offsets share their top half) and, as
+// in MatchTarget, the window of the runs' first bytes.
 struct LineTarget {
     Sink* out;
     std::uint64_t offset;
@@ -50,9 +48,6 @@ struct StreamWalks {
                    void* context);
     void (*doubles)(const InputData& piece, const tovrakel::Settings& settings, Batch64Fn batch,
                     void* context);
-    // The runs of at least minstrlen bytes that a byte of the piece closes,
-    // the piece's last byte unexamined, with nothing printable before it.
-    void (*runs)(const InputData& piece, std::int32_t minstrlen, RunFn run, void* context);
     // The same, each find handed to a match scanner's callback.
     void (*intMatches)(const InputData& piece, const tovrakel::Settings& settings,
                        MatchTarget& target);
@@ -61,7 +56,7 @@ struct StreamWalks {
     void (*doubleMatches)(const InputData& piece, const tovrakel::Settings& settings,
                           MatchTarget& target);
     void (*runMatches)(const InputData& piece, std::int32_t minstrlen, MatchTarget& target);
-    // The lines of the runs, all of whose offsets lie below 2^32.
+    // The lines of the runs.
     void (*runLines)(const InputData& piece, std::int32_t minstrlen, LineTarget& target);
     // How many printable bytes lie right before bytes + end, back to bytes.
     std::uint32_t (*printableBefore)(const unsigned char* bytes, std::uint32_t end);

@@ -151,33 +151,52 @@ bool roomFor(Sink& out, std::size_t size) {
     return sinkOpen(out);
 }
 
-// The lines that a numeric writer wrote for offsets whose top half is
-// `high` (not 0), each "%04x" offset of their low half widened to the high
-// half's digits and eight of the low half's.
-void widenLines(Sink& out, const char* lines, std::size_t size, std::uint32_t high) {
-    char prefix[16];
-    const std::size_t highCount = highDigits(prefix, high);
-    const char* at = lines;
-    const char* const end = lines + size;
-    while (at < end && sinkOpen(out)) {
-        const char* const lineEnd =
-            static_cast<const char*>(std::memchr(at, '\n', static_cast<std::size_t>(end - at))) + 1;
-        const auto digits = static_cast<std::size_t>(
-            static_cast<const char*>(std::memchr(at, ':', static_cast<std::size_t>(lineEnd - at))) -
-            at);
-        const auto lineSize = static_cast<std::size_t>(lineEnd - at);
-        if (!roomFor(out, highCount + 8 + lineSize)) {
-            return;
+// Where the first line feed lies at or after `at`, which one lies within
+// 48 bytes of: eight bytes at a time, the lowest of the bytes that equal it
+// (a byte below a borrow is never marked).
+const char* lineFeedFrom(const char* at) {
+    constexpr std::uint64_t ones = 0x0101010101010101;
+    for (;; at += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, at, sizeof word);
+        const std::uint64_t x = word ^ (ones * '\n');
+        const std::uint64_t marks = (x - ones) & ~x & (ones << 7);
+        if (marks != 0) {
+            if constexpr (std::endian::native == std::endian::little) {
+                return at + std::countr_zero(marks) / 8;
+            } else {
+                return at + std::countl_zero(marks) / 8;
+            }
         }
-        char* to = pendingBytes(out) + out.used;
-        std::memcpy(to, prefix, highCount);
-        to += highCount;
-        std::memset(to, '0', 8 - digits);
-        to += 8 - digits;
-        std::memcpy(to, at, lineSize);
-        out.used += highCount + 8 - digits + lineSize;
+    }
+}
+
+// The `count` lines that a numeric writer wrote at `lines` (which has room
+// for 48 bytes past them) for offsets whose top half is `high` (not 0) and
+// whose low halves are `lows`, each "%04x" offset of the low half widened to
+// the high half's digits and eight of the low half's.
+void widenLines(Sink& out, const char* lines, const std::uint32_t* lows, unsigned count,
+                std::uint32_t high) {
+    // The high half's digits, then the zeros that pad the low half to eight.
+    char prefix[24];
+    const std::size_t highCount = highDigits(prefix, high);
+    std::memset(prefix + highCount, '0', 8);
+    // Each line grows by at most 16 bytes, and its copies run 48 past it.
+    if (!roomFor(out, std::size_t{count} * (kLongestNumericLine + 16) + 64)) {
+        return;
+    }
+    char* to = pendingBytes(out) + out.used;
+    const char* at = lines;
+    for (unsigned k = 0; k < count; ++k) {
+        const unsigned digits = baseline_copy::hex_offset::digitCount(lows[k]);
+        const char* const lineEnd = lineFeedFrom(at + digits + 3) + 1;
+        std::memcpy(to, prefix, 16);
+        to += highCount + 8 - digits;
+        std::memcpy(to, at, kLongestNumericLine);
+        to += lineEnd - at;
         at = lineEnd;
     }
+    out.used = static_cast<std::size_t>(to - pendingBytes(out));
 }
 
 // A batch of numeric lines at the true offsets pieceOffset + matches.offsets[k],
@@ -208,7 +227,7 @@ bool putNumbers(tovrakel_scanner& s, int section, const Matches<Bits>& matches,
     }
     s.lines->used = 0;
     put(*s.lines, lines);
-    widenLines(out, pendingBytes(*s.lines), s.lines->used, high);
+    widenLines(out, pendingBytes(*s.lines), lines.offsets, lines.count, high);
     s.lines->used = 0;
     return sinkKept(s, out);
 }
@@ -300,12 +319,6 @@ template <typename Bits>
 bool pieceBatch(void* context, const Matches<Bits>& matches) {
     const auto& walk = *static_cast<const PieceWalk*>(context);
     return putNumbers(*walk.scanner, walk.section, matches, walk.offset);
-}
-
-bool pieceRun(void* context, std::int64_t start, std::int64_t length) {
-    const auto& walk = *static_cast<const PieceWalk*>(context);
-    return handRun(*walk.scanner, walk.offset + static_cast<std::uint64_t>(start),
-                   static_cast<std::uint64_t>(length), walk.bytes + start);
 }
 
 template <typename Bits, bool Swap>
@@ -507,15 +520,10 @@ bool pieceRuns(tovrakel_scanner& s, const unsigned char* bytes, std::uint64_t m,
         if (!keep(s, target.status)) {
             return false;
         }
-    } else if ((walk.offset + static_cast<std::uint64_t>(input.n)) >> 32 == 0) {
+    } else {
         LineTarget target{&s.texts[TOVRAKEL_STRING].out, walk.offset, s.window.lo, s.window.hi};
         s.walks->runLines(input, s.settings.minstrlen, target);
         if (!sinkKept(s, *target.out)) {
-            return false;
-        }
-    } else {
-        s.walks->runs(input, s.settings.minstrlen, &pieceRun, &walk);
-        if (s.state != State::kOpen) {
             return false;
         }
     }
