@@ -24,6 +24,11 @@
 #include "tests/stream_model.hpp"
 #include "tests/test_support.hpp"
 
+#if defined(__x86_64__) && defined(__linux__) && !defined(TOVRAKEL_EMULATED_WITHOUT_AVX2)
+#define TOVRAKEL_LARGE_PIECES 1
+#include <sys/mman.h>
+#endif
+
 namespace {
 
 template <typename T, std::size_t N>
@@ -419,5 +424,96 @@ TEST(StreamScanner, CallbackStops) {
     EXPECT_EQ(tovrakel_scanner_finish(text), TOVRAKEL_ERROR_MISUSE);
     tovrakel_scanner_free(text);
 }
+
+#if TOVRAKEL_LARGE_PIECES
+// One piece beyond 2^31 bytes, which the scanner splits for the walks (at
+// 2^30 bytes and at a multiple of 2^32 of the true offsets): zeros, which
+// hold no find, but for a few places, whose finds are those of a buffer of
+// each place with zeros around it. The zeros are an unwritten mapping, read
+// as the same page throughout.
+TEST(StreamScanner, OnePieceBeyond31Bits) {
+    const std::size_t n = (std::size_t{1} << 31) + (std::size_t{1} << 20);
+    void* const mapping = mmap(nullptr, n, PROT_READ | PROT_WRITE,
+                               MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    ASSERT_NE(mapping, MAP_FAILED);
+    auto* const bytes = static_cast<unsigned char*>(mapping);
+    const std::uint64_t base = (std::uint64_t{1} << 32) - (std::uint64_t{1} << 31) - 100;
+    const std::uint64_t crossing = (std::uint64_t{1} << 32) - base;  // the position of 2^32
+    const std::size_t places[] = {0, (std::size_t{1} << 30) - 5, (std::size_t{1} << 31) - 3,
+                                  static_cast<std::size_t>(crossing) - 6, n - 40};
+    const double value = 1234.5;
+    const std::int32_t integer = -77;
+    const char text[] = "a run across";
+    for (const std::size_t at : places) {
+        std::memcpy(bytes + at + 16, &value, 8);
+        std::memcpy(bytes + at + 8, &integer, 4);
+        std::memcpy(bytes + at + 24 - (at == 0 ? 0 : 4), text, sizeof text - 1);
+    }
+    tovrakel_settings settings;
+    tovrakel_settings_init(&settings);
+    settings.align = 2;
+    std::vector<StreamFind> expected;
+    for (const std::size_t at : places) {
+        const std::size_t from = at == 0 ? 0 : at - 16;
+        const std::size_t to = std::min(n, at + 60);
+        const std::vector<unsigned char> place(bytes + from, bytes + to);
+        for (const StreamFind& f : modelFinds(place, settings, base + from)) {
+            expected.push_back(f);
+        }
+    }
+    ASSERT_GT(expected.size(), 12u);
+    std::sort(expected.begin(), expected.end(),
+              [](const StreamFind& a, const StreamFind& b) { return a.offset < b.offset; });
+    struct Into {
+        const unsigned char* bytes;
+        std::uint64_t base;
+        std::vector<StreamFind> finds;
+        bool bytesRight = true;
+    };
+    for (const ScanCopy* copy : runnableScans()) {
+        Into into{bytes, base, {}};
+        tovrakel_scanner* const scanner = newMatchScanner(
+            settingsOf(settings), base, {}, copy,
+            [](void* context, const tovrakel_match* match) {
+                auto& to = *static_cast<Into*>(context);
+                const unsigned char* const truth = to.bytes + (match->offset - to.base);
+                to.bytesRight = to.bytesRight && match->bytes == truth;
+                StreamFind f;
+                f.section = match->section;
+                f.offset = match->offset;
+                f.length = match->length;
+                f.intValue = match->int_value;
+                f.realBits = std::bit_cast<std::uint64_t>(match->real_value);
+                f.bytes.assign(reinterpret_cast<const char*>(truth), match->length);
+                to.finds.push_back(f);
+                return 0;
+            },
+            &into);
+        EXPECT_EQ(tovrakel_scanner_feed(scanner, bytes, n), TOVRAKEL_OK);
+        EXPECT_EQ(tovrakel_scanner_finish(scanner), TOVRAKEL_OK);
+        tovrakel_scanner_free(scanner);
+        EXPECT_TRUE(into.bytesRight) << "every find's bytes lie in the piece";
+        for (int section = 0; section < 4; ++section) {
+            EXPECT_EQ(ofSection(into.finds, section), ofSection(expected, section))
+                << copy->name << " section " << section;
+        }
+    }
+    FedText lines{};
+    tovrakel_scanner* const scanner = newTextScanner(
+        settingsOf(settings), base, {}, nullptr,
+        [](void* context, int section, const char* piece, std::size_t count) {
+            static_cast<FedText*>(context)->sections[section].append(piece, count);
+            return 0;
+        },
+        &lines);
+    EXPECT_EQ(tovrakel_scanner_feed(scanner, bytes, n), TOVRAKEL_OK);
+    EXPECT_EQ(tovrakel_scanner_finish(scanner), TOVRAKEL_OK);
+    tovrakel_scanner_free(scanner);
+    for (int section = 0; section < 4; ++section) {
+        EXPECT_EQ(lines.sections[section], modelLines(expected, section)) << "section " << section;
+    }
+    munmap(mapping, n);
+}
+#endif
 
 }  // namespace
