@@ -12,6 +12,7 @@
 #include "scan/copy_namespace.hpp"
 #include "scan/numeric_walk.hpp"
 #include "scan/printable_mask.hpp"
+#include "scan/string_lines.hpp"
 #include "scan/string_runs.hpp"
 #include "scan/text_line.hpp"
 
@@ -83,8 +84,8 @@ std::uint64_t eightHexDigits(std::uint32_t low) {
 // handed over ends at a line's end, unless it is longer than the buffer.
 // Offsets past 2^32 print the digits of their top half, then eight of the
 // low half's.
-[[gnu::flatten]] void pieceRunLines(const InputData& piece, std::int32_t minstrlen,
-                                    LineTarget& target) {
+[[gnu::flatten]] void runLinesEach(const InputData& piece, std::int32_t minstrlen,
+                                   LineTarget& target) {
     Sink& out = *target.out;
     LineCursor cursor = beginLines(out);
     hex_offset::HexBlock hex;
@@ -143,6 +144,75 @@ std::uint64_t eightHexDigits(std::uint32_t low) {
         return true;
     });
     endLines(out, cursor);
+}
+
+// The printable bytes among the 64 that end at bytes + at, those before
+// bytes counted as not printable (the byte before a piece's search is not).
+std::uint64_t printableBefore64(const unsigned char* bytes, std::int64_t at) {
+    if (at >= 64) {
+        return printableMask(bytes + at - 64);
+    }
+    unsigned char block[64] = {};
+    if (at > 0) {
+        std::memcpy(block + 64 - at, bytes, static_cast<std::size_t>(at));
+    }
+    return printableMask(block);
+}
+
+// The lines of the runs of a piece below 2^32 and wholly in the window, by
+// the report's printer of a chunk of runs, which takes chunks at multiples
+// of their size in the offsets: the runs closed before the first such
+// multiple are printed one by one, and the search goes on from there, as
+// the 64 bytes before it have left it.
+[[gnu::flatten]] void runLinesByChunk(const InputData& piece, std::int32_t minstrlen,
+                                      LineTarget& target) {
+    const auto origin = static_cast<std::uint32_t>(target.offset);
+    const std::int64_t n = piece.n;
+    const std::int64_t head = (ChunkRuns::kBytes - origin % ChunkRuns::kBytes) % ChunkRuns::kBytes;
+    if (head + 1 >= n) {
+        runLinesEach(piece, minstrlen, target);
+        return;
+    }
+    if (head > 0) {
+        const InputData first{piece.bytes, static_cast<std::int32_t>(head + 1)};
+        runLinesEach(first, minstrlen, target);
+    }
+    Sink& out = *target.out;
+    if (!sinkOpen(out)) {
+        return;
+    }
+    const unsigned char* const bytes = piece.bytes;
+    const std::int64_t minimum = minstrlen;
+    const int window = runWindow(minimum);
+    RunSearch search;
+    search.base = head;
+    search.previousPrintable = printableBefore64(bytes, head);
+    search.previousWindows = string_runs_detail::printableWindows(
+        printableBefore64(bytes, head - 64), search.previousPrintable, window);
+    LineCursor cursor = beginLines(out);
+    hex_offset::HexBlock hex;
+    ChunkRuns runs;
+    while (nextChunkRuns(piece, window, search, runs)) {
+        // As in the report's section: every end of the chunk lies before search.base.
+        const bool fast = minimum <= window && runs.base >= ChunkRuns::kBytes &&
+                          search.base + std::int64_t{kShortText} <= n;
+        const bool printed =
+            fast ? printChunk<true>(bytes, n, minimum, runs, origin, out, cursor, hex)
+                 : printChunk<false>(bytes, n, minimum, runs, origin, out, cursor, hex);
+        if (!printed) {
+            break;
+        }
+    }
+    endLines(out, cursor);
+}
+
+void pieceRunLines(const InputData& piece, std::int32_t minstrlen, LineTarget& target) {
+    const std::uint64_t last = target.offset + static_cast<std::uint64_t>(piece.n);
+    if (last >> 32 == 0 && target.offset >= target.lo && last - 1 <= target.hi) {
+        runLinesByChunk(piece, minstrlen, target);
+    } else {
+        runLinesEach(piece, minstrlen, target);
+    }
 }
 
 std::uint32_t printableRunBefore(const unsigned char* bytes, std::uint32_t end) {

@@ -219,7 +219,8 @@ TEST(StreamScanner, EverySeamOfSmallPieces) {
 }
 
 // A window of true offsets hands over the finds that lie in it, as a range
-// scan needs, and the lowest pending offset never passes a find not yet handed.
+// scan needs, as matches and as text, and the lowest pending offset never
+// passes a find not yet handed.
 TEST(StreamScanner, WindowHandsItsFindsAlone) {
     std::mt19937_64 random(251);
     for (int round = 0; round < 200; ++round) {
@@ -240,11 +241,17 @@ TEST(StreamScanner, WindowHandsItsFindsAlone) {
         for (const ScanCopy* copy : runnableScans()) {
             const FedStream fed =
                 feedInPieces(data, pieces, settings, base, copy, window, 0, &expected);
-            expectSameFinds(expected, fed,
-                            describe(settings, base, data.size(), copy) + " window " +
-                                std::to_string(window.lo) + " to " + std::to_string(window.hi));
+            const std::string what = describe(settings, base, data.size(), copy) + " window " +
+                                     std::to_string(window.lo) + " to " + std::to_string(window.hi);
+            expectSameFinds(expected, fed, what);
             if (HasFatalFailure()) {
                 return;
+            }
+            const FedText text = feedTextInPieces(data, pieces, settings, base, copy, window);
+            EXPECT_EQ(text.problems, "");
+            for (int section = 0; section < 4; ++section) {
+                ASSERT_EQ(text.sections[section], modelLines(expected, section))
+                    << "section " << section << ", " << what;
             }
         }
     }
