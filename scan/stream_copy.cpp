@@ -56,17 +56,20 @@ template <typename Bits, BitRanges<Bits> (*Ranges)(const tovrakel::Settings&), i
 
 [[gnu::flatten]] void pieceRunMatches(const InputData& piece, std::int32_t minstrlen,
                                       MatchTarget& target) {
+    const MatchTarget to = target;  // as in pieceMatches
+    int status = 0;
     forEachRun(piece, minstrlen, [&](std::int64_t start, std::int64_t length) {
-        const std::uint64_t offset = target.offset + static_cast<std::uint64_t>(start);
-        if (offset < target.lo || offset >= target.hi) {
+        const std::uint64_t offset = to.offset + static_cast<std::uint64_t>(start);
+        if (offset - to.lo >= to.hi - to.lo) {
             return true;
         }
         const tovrakel_match match{
             TOVRAKEL_STRING,    offset, static_cast<std::uint64_t>(length), 0, 0.0,
             piece.bytes + start};
-        target.status = target.onMatch(target.context, &match);
-        return target.status == 0;
+        status = to.onMatch(to.context, &match);
+        return status == 0;
     });
+    target.status = status;
 }
 
 // The eight hex digits of `low`, as hex_offset::hexBlock works them out.
