@@ -103,7 +103,11 @@ bool printChunk(const unsigned char* bytes, std::int64_t n, std::int64_t minimum
     if (!roomForLines(out, cursor, static_cast<std::size_t>(count))) {
         return false;
     }
-    const auto more = [&](int i) { return static_cast<std::size_t>(count - i - 1); };
+    // Always inlined: out of line, a lambda of a function of a header is defined
+    // outside the copy's namespace for the linker.
+    const auto more = [&](int i) __attribute__((always_inline)) {
+        return static_cast<std::size_t>(count - i - 1);
+    };
     if (!Fast) {
         for (int i = 0; i < count; ++i) {
             if (!printRunAt(bytes, n, minimum, runs.ends[i], origin, more(i), out, cursor, hex)) {
