@@ -72,17 +72,6 @@ template <typename Bits, BitRanges<Bits> (*Ranges)(const tovrakel::Settings&), i
     target.status = status;
 }
 
-// The eight hex digits of `low`, as hex_offset::hexBlock works them out.
-std::uint64_t eightHexDigits(std::uint32_t low) {
-    std::uint64_t x = low;
-    x = ((x & 0xffff0000) << 16) | (x & 0xffff);
-    x = ((x & 0x0000ff000000ff00) << 8) | (x & 0x000000ff000000ff);
-    x = ((x & 0x00f000f000f000f0) << 4) | (x & 0x000f000f000f000f);
-    const std::uint64_t aboveNine = ((x + 0x0606060606060606) >> 4) & 0x0101010101010101;
-    x += 0x3030303030303030 + aboveNine * ('a' - '0' - 10);
-    return __builtin_bswap64(x);
-}
-
 // Each line is written whole into the sink's buffer, so that every piece
 // handed over ends at a line's end, unless it is longer than the buffer.
 // Offsets past 2^32 print the digits of their top half, then eight of the
@@ -93,11 +82,8 @@ std::uint64_t eightHexDigits(std::uint32_t low) {
     LineCursor cursor = beginLines(out);
     hex_offset::HexBlock hex;
     const auto high = static_cast<std::uint32_t>(target.offset >> 32);
-    char prefix[8];
-    const unsigned highCount = (static_cast<unsigned>(std::bit_width(high)) + 3) / 4;
-    for (unsigned i = 0; i < highCount; ++i) {
-        prefix[i] = "0123456789abcdef"[(high >> (4 * (highCount - 1 - i))) & 15];
-    }
+    // The count of the top half's digits.
+    const std::size_t highCount = (static_cast<unsigned>(std::bit_width(high)) + 3) / 4;
     forEachRun(piece, minstrlen, [&](std::int64_t start, std::int64_t length) {
         const std::uint64_t offset = target.offset + static_cast<std::uint64_t>(start);
         if (offset < target.lo || offset >= target.hi) {
@@ -122,10 +108,7 @@ std::uint64_t eightHexDigits(std::uint32_t low) {
             return false;
         }
         char head[24];
-        std::memcpy(head, prefix, 8);
-        const std::uint64_t digits = eightHexDigits(low);
-        std::memcpy(head + highCount, &digits, 8);
-        std::memcpy(head + highCount + 8, ": ", 2);
+        hex_offset::putWideOffset(head, high, low);
         if (room > static_cast<std::size_t>(cursor.end - cursor.at)) {
             // Longer than the buffer: passed on in pieces.
             endLines(out, cursor);

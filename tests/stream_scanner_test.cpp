@@ -485,12 +485,7 @@ TEST(StreamScanner, OnePieceBeyond31Bits) {
                 auto& to = *static_cast<Into*>(context);
                 const unsigned char* const truth = to.bytes + (match->offset - to.base);
                 to.bytesRight = to.bytesRight && match->bytes == truth;
-                StreamFind f;
-                f.section = match->section;
-                f.offset = match->offset;
-                f.length = match->length;
-                f.intValue = match->int_value;
-                f.realBits = std::bit_cast<std::uint64_t>(match->real_value);
+                StreamFind f = findOf(*match);
                 f.bytes.assign(reinterpret_cast<const char*>(truth), match->length);
                 to.finds.push_back(f);
                 return 0;
