@@ -450,8 +450,8 @@ void startRun(tovrakel_scanner& s, std::uint64_t offset) {
     s.keepingRun = s.texts != nullptr && inWindow(s, offset);
 }
 
-// Where the bytes of a run that started `runLength` bytes before the
-// stream's position `position` lie, when the caller's piece holds them.
+// Where the bytes of a run that starts at the stream's position `runStart`
+// lie, when the caller's piece holds them (it holds the run's end).
 const unsigned char* inCallerPiece(const tovrakel_scanner& s, std::uint64_t runStart) {
     return runStart >= s.pieceStart ? s.piece + (runStart - s.pieceStart) : nullptr;
 }
