@@ -257,6 +257,58 @@ TEST(StreamScanner, WindowHandsItsFindsAlone) {
     }
 }
 
+// Ranges scanned apart join into the whole stream's finds: each range
+// [start, end) fed from start - 1, with that base and the window [start, end),
+// in pieces, until the lowest pending offset reaches end (or the data ends,
+// and the scanner finishes), as the internal interface tells a range's caller.
+TEST(StreamScanner, RangesJoinIntoTheWhole) {
+    std::mt19937_64 random(2552);
+    for (int round = 0; round < 150; ++round) {
+        const tovrakel_settings settings = randomSettings(random);
+        const std::vector<unsigned char> data = randomData(random);
+        const std::vector<StreamFind> whole = modelFinds(data, settings, 0);
+        std::vector<std::size_t> cuts = {0, data.size()};
+        for (auto k = random() % 6; k > 0; --k) {
+            cuts.push_back(random() % (data.size() + 1));
+        }
+        std::sort(cuts.begin(), cuts.end());
+        std::vector<StreamFind> joined;
+        for (std::size_t r = 0; r + 1 < cuts.size(); ++r) {
+            const std::size_t start = cuts[r];
+            const std::size_t end = cuts[r + 1];
+            const std::size_t from = start > 0 ? start - 1 : 0;
+            FedStream fed;
+            FeedState state{&data, from, 0, 0, 0, &fed};
+            // The state's data is the whole: positions count from `from`.
+            const std::vector<unsigned char> rest(data.begin() + static_cast<std::ptrdiff_t>(from),
+                                                  data.end());
+            state.data = &rest;
+            tovrakel_scanner* const scanner =
+                newMatchScanner(settingsOf(settings), from, {start, end}, runnableScans().back(),
+                                collectMatch, &state);
+            std::size_t at = 0;
+            while (at < rest.size() && scannerLowestPending(scanner) < end) {
+                const std::size_t n = std::min<std::size_t>(1 + random() % 40, rest.size() - at);
+                state.pieceStart = at;
+                state.pieceEnd = at + n;
+                ASSERT_EQ(tovrakel_scanner_feed(scanner, rest.data() + at, n), TOVRAKEL_OK);
+                at += n;
+            }
+            if (at == rest.size()) {
+                ASSERT_EQ(tovrakel_scanner_finish(scanner), TOVRAKEL_OK);
+            }
+            tovrakel_scanner_free(scanner);
+            EXPECT_EQ(fed.problems, "");
+            joined.insert(joined.end(), fed.finds.begin(), fed.finds.end());
+        }
+        for (int section = 0; section < 4; ++section) {
+            ASSERT_EQ(ofSection(joined, section), ofSection(whole, section))
+                << "section " << section << ", "
+                << describe(settings, 0, data.size(), runnableScans().back());
+        }
+    }
+}
+
 tovrakel::Settings oneSection(const tovrakel_settings& c, int section) {
     tovrakel::Settings s = settingsOf(c);
     s.searchint = section == TOVRAKEL_INT;
