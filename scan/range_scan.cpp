@@ -67,6 +67,16 @@ constexpr std::uint64_t kFirstChunk = std::uint64_t{256} << 10;
 constexpr std::uint64_t kChunkOutput = std::uint64_t{512} << 10;
 // The batches for each chunk in flight: a chunk's output of kChunkOutput fits.
 constexpr std::size_t kBatchesPerSlot = 4;
+// Finds so many that handing them over costs more than finding them: once
+// the chunks done hold more than kDenseOutput bytes of records for each byte
+// scanned (measured over kDenseAfter bytes at least), the calling thread
+// scans the rest itself and hands each find over as it is found. Workers
+// gain nothing there, as the calling thread hands over every find, one at a
+// time: on this machine, finds of a default scan of random bytes (12.5 bytes
+// of records a byte) went through 15 workers 1.5 to 3 times slower than on
+// one thread, those of a narrow scan 6 to 8 times faster.
+constexpr std::uint64_t kDenseOutput = 4;
+constexpr std::uint64_t kDenseAfter = std::uint64_t{1} << 20;
 // Threads are made for at most this many chunks of a range, however many cores.
 constexpr unsigned kMostThreads = 256;
 // The batches that only the chunk being handed over may take.
@@ -139,6 +149,7 @@ struct Job {
     std::uint64_t scanned = 0;          // bytes of the chunks done, and their output
     std::uint64_t output = 0;
     std::uint64_t head = 0;             // the chunk being handed over
+    bool alone = false;                 // the calling thread scans the rest itself
     std::uint64_t failed = UINT64_MAX;  // the first chunk that failed: none after it begins
     Batch* freeBatches = nullptr;
     std::size_t freeCount = 0;
@@ -417,7 +428,7 @@ void work(void* argument) {
     acquire(job.lock);
     for (;;) {
         if (job.stop.load(std::memory_order_relaxed) != 0 || job.nextStart >= job.end ||
-            job.begun > job.failed) {
+            job.begun > job.failed || job.alone) {
             break;
         }
         if (job.begun >= job.head + job.slotCount) {
@@ -462,6 +473,9 @@ void work(void* argument) {
         }
         job.scanned += slot.hi - slot.lo;
         job.output += worker.output;
+        if (!job.text && job.scanned >= kDenseAfter && job.output > job.scanned * kDenseOutput) {
+            job.alone = true;
+        }
         if (isHead(job, worker)) {
             wakeAll(job.forCaller);
         }
@@ -493,11 +507,24 @@ int handOver(const Job& job, Batch& batch) {
 }
 
 // The calling thread's part: each chunk's batches in order, as they come.
-int handOverChunks(Job& job) {
+int handOverChunks(Job& job, unsigned char* buffer) {
     int error = 0;
     int status = TOVRAKEL_OK;
     acquire(job.lock);
     while (job.head < job.chunks && status == TOVRAKEL_OK) {
+        if (job.alone && job.head == job.begun && job.nextStart < job.end) {
+            // The rest on this thread, each find handed over as it is found.
+            const ChunkScan rest{job.nextStart, job.end, job.onMatch, nullptr, job.context, buffer};
+            job.begun++;
+            job.chunks = job.begun;
+            job.nextStart = job.end;
+            release(job.lock);
+            status = scanChunk(job, rest);
+            error = status == TOVRAKEL_ERROR_READ ? errno : 0;
+            acquire(job.lock);
+            job.head++;
+            continue;
+        }
         Slot& slot = job.slots[job.head % job.slotCount];
         if (slot.chunk != job.head || (slot.first == nullptr && !slot.done)) {
             waitFor(job.forCaller, job.lock);
@@ -566,6 +593,7 @@ int scanOnWorkers(Job& job, unsigned threads) {
     job.head = 0;
     job.headWaits = false;
     job.othersWait = 0;
+    job.alone = false;
     job.failed = UINT64_MAX;
     job.freeBatches = nullptr;
     job.freeCount = 0;
@@ -575,7 +603,13 @@ int scanOnWorkers(Job& job, unsigned threads) {
     job.mostBatches = job.slotCount * kBatchesPerSlot + kReservedBatches + 2;
     job.slots = static_cast<Slot*>(std::calloc(job.slotCount, sizeof(Slot)));
     auto* workers = static_cast<Worker*>(std::calloc(threads, sizeof(Worker)));
-    bool ready = job.slots != nullptr && workers != nullptr;
+    // The calling thread's, for the reads of a file that it may scan itself.
+    unsigned char* callerBuffer = nullptr;
+    if (job.source.file != nullptr) {
+        callerBuffer = static_cast<unsigned char*>(std::malloc(job.pieceBytes));
+    }
+    bool ready = job.slots != nullptr && workers != nullptr &&
+                 (job.source.file == nullptr || callerBuffer != nullptr);
     for (unsigned i = 0; ready && i < threads; i++) {
         new (&workers[i]) Worker{};
         workers[i].job = &job;
@@ -602,7 +636,7 @@ int scanOnWorkers(Job& job, unsigned threads) {
         if (started == 0) {
             status = scanAlone(job);
         } else {
-            status = handOverChunks(job);
+            status = handOverChunks(job, callerBuffer);
         }
         const int error = errno;
         for (unsigned i = 0; i < started; i++) {
@@ -627,6 +661,7 @@ int scanOnWorkers(Job& job, unsigned threads) {
     }
     std::free(workers);
     std::free(job.slots);
+    std::free(callerBuffer);
     errno = error;
     return status;
 }
