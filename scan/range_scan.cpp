@@ -209,9 +209,10 @@ int scanChunk(const Job& job, const ChunkScan& chunk) {
         if (n > source.size - at) {
             n = source.size - at;
         }
-        const unsigned char* bytes = source.data + at;
-        if (source.file != nullptr) {
-            bytes = chunk.buffer;
+        const unsigned char* bytes = chunk.buffer;
+        if (source.file == nullptr) {
+            bytes = source.data + at;
+        } else {
             status = readAt(*source.file, at, chunk.buffer, static_cast<std::size_t>(n));
             if (status != TOVRAKEL_OK) {
                 break;
