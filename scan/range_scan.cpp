@@ -12,15 +12,18 @@
 // A bounded number of chunks is in flight, and of batches, so memory stays
 // bounded whatever the range's size: a worker whose chunk is not the next to
 // be handed over waits for a batch once few are left, which keeps the last
-// ones for the chunk that the calling thread waits on.
+// ones for the chunk that the calling thread waits on. The text calls scan
+// the range once for each selected section, so that the sections' lines
+// come in the report's order without the whole report held.
 //
 // Files are read with pread (ReadFile at an offset on Windows) into each
-// worker's reused buffer, not mapped. Measured on this 15-core machine with
-// a 4 GiB cached file, 15 threads each reading 8 MiB chunks: pread in 1 MiB
-// reads passes the bytes at about the speed of mapping them and touching
-// every page (mapping costs a page fault per 4 KiB and TLB shootdowns at each
-// unmap), and the resident memory is the buffers alone, where every mapped
-// page that a chunk touched counts as resident until it is unmapped.
+// worker's reused buffer of 1 MiB, not mapped. Measured by bench/range_bench
+// on this 15-core machine with a cached 4 GiB file, every core reading 8 MiB
+// chunks: pread passed 43 to 84 GB/s, mapping each chunk and touching every
+// page 15 to 35 GB/s (a page fault for each 4 KiB, and a TLB shootdown at
+// each unmap); and the resident memory of pread is the buffers alone, where
+// every mapped page that a chunk touched counts as resident until it is
+// unmapped.
 #include "scan/range_scan.hpp"
 
 #include <atomic>
