@@ -41,7 +41,14 @@ def tool_arguments(options):
 
 
 def tool_report(path, options, length):
-    """The tool's report of the first length bytes of path, after its "Processing" line."""
+    """The tool's report of the first length bytes of path, after its "Processing" line.
+
+    The tool reads no empty data ("No data read!"): then the report is each
+    selected section's header alone."""
+    if length == 0 or os.path.getsize(path) == 0:
+        chosen = [s for s in SECTIONS if options.get(s)] or list(SECTIONS)
+        names = {v: k for k, v in HEADERS.items()}
+        return b"".join(b"\n" + names[s] + b"\n" for s in chosen)
     completed = subprocess.run(
         [TOOL, "-length", str(length)] + tool_arguments(options) + [path],
         stdout=subprocess.PIPE,

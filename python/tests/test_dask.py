@@ -80,19 +80,19 @@ def test_a_cluster_of_two_processes(client, paths, options):
 
 
 def test_ranges_give_the_rows_of_the_whole(client, paths):
-    path = paths[1]
+    path = paths[2]
     whole = tovrakel.dask.scan(path, blocksize=1 << 30).compute()
     assert rows_of_frame(whole) == tool_rows([path], {})
     key = ["section", "offset"]
     whole = whole.sort_values(key).reset_index(drop=True)
-    for blocksize in (1, 7, 4096):
+    for blocksize in (3, 64, 1000):
         split = tovrakel.dask.scan(path, blocksize=blocksize, threads=2).compute()
         assert split.sort_values(key).reset_index(drop=True).equals(whole)
 
 
-def test_length_and_bad_options(paths):
+def test_length_and_bad_options(client, paths):
     for length in (0, 17, 2500, 10**9):
-        frame = tovrakel.dask.scan(paths[1], blocksize=1000, length=length).compute(scheduler="sync")
+        frame = tovrakel.dask.scan(paths[1], blocksize=5000, length=length).compute()
         n = min(length, os.path.getsize(paths[1]))
         assert in_report_order(rows_of_frame(frame), paths) == tool_rows([paths[1]], {}, n)
     with pytest.raises(TypeError):

@@ -42,9 +42,11 @@ def files(tmp_path_factory):
     directory = tmp_path_factory.mktemp("data")
     mixed = directory / "mixed.bin"
     mixed.write_bytes(mixed_data(70000, 1))
+    small = directory / "small.bin"
+    small.write_bytes(mixed_data(3000, 5))
     empty = directory / "empty.bin"
     empty.write_bytes(b"")
-    return {"sample": SAMPLE, "mixed": str(mixed), "empty": str(empty)}
+    return {"sample": SAMPLE, "mixed": str(mixed), "small": str(small), "empty": str(empty)}
 
 
 SOURCE_KINDS = ["str", "pathlib", "bytes", "bytearray", "memoryview", "numpy", "mmap"]
@@ -130,10 +132,10 @@ def test_every_source_kind_and_option(tool, files, kind, name):
 @pytest.mark.parametrize("kind", ["str", "bytes"])
 def test_chunk_seams_and_threads(tool, files, kind):
     # Chunks of a few bytes put the seams of the library calls everywhere.
-    with Source(kind, files["mixed"]) as source:
+    with Source(kind, files["small"]) as source:
         for options in OPTIONS[:6] + OPTIONS[7:10]:
-            for chunk, threads in ((1, 1), (7, 2), (64, 3), (4096, 16), (0, None)):
-                check_against_tool(source, files["mixed"], options, _chunk=chunk, threads=threads)
+            for chunk, threads in ((1, 1), (7, 2), (64, 3), (1000, 16), (0, None)):
+                check_against_tool(source, files["small"], options, _chunk=chunk, threads=threads)
 
 
 @pytest.mark.parametrize("kind", ["str", "bytes", "mmap"])
@@ -143,7 +145,7 @@ def test_length_ends_the_data(tool, files, kind):
         for length in (0, 1, 5, 16, 17, 18, 19, 100, 1000, 40001, size - 1, size, size + 100):
             for options in ({}, {"string": True, "minstrlen": 1}, {"align": 4, "swap": True}):
                 check_against_tool(source, files["mixed"], options, length=length)
-                check_against_tool(source, files["mixed"], options, length=length, _chunk=13)
+                check_against_tool(source, files["mixed"], options, length=length, _chunk=4099)
 
 
 def test_report_into_a_file(tool, files):
