@@ -19,7 +19,7 @@
 #include <stdint.h>
 
 #define TOVRAKEL_VERSION_MAJOR 1
-#define TOVRAKEL_VERSION_MINOR 0
+#define TOVRAKEL_VERSION_MINOR 1
 #define TOVRAKEL_VERSION_PATCH 0
 
 /* Exported from the shared library; nothing when linked statically. */
