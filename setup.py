@@ -64,5 +64,7 @@ setup(
     package_data={"tovrakel": ["*.pyi", "py.typed"]},
     ext_modules=[Extension("tovrakel._tovrakel", sources=[])],
     cmdclass={"build_ext": CMakeBuild},
+    # Not build/, where the CMake build of the README's set-up goes.
+    options={"build": {"build_base": "build-python"}},
     zip_safe=False,
 )
