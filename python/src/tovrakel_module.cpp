@@ -9,6 +9,7 @@
 #include <pybind11/pybind11.h>
 #include <sched.h>
 #include <sys/stat.h>
+#include <tovrakel/tovrakel.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,7 +19,6 @@
 #include <cstring>
 #include <string>
 #include <thread>
-#include <tovrakel/tovrakel.h>
 #include <vector>
 
 namespace py = pybind11;
@@ -211,8 +211,8 @@ int onMatch(void* context, const tovrakel_match* match) {
         throw py::error_already_set();
     }
     if (status == TOVRAKEL_ERROR_FILE_CHANGED) {
-        py::object error = py::module_::import("builtins").attr("OSError")(
-            EIO, tovrakel_status_text(status), path);
+        py::object error = py::module_::import("builtins")
+                               .attr("OSError")(EIO, tovrakel_status_text(status), path);
         PyErr_SetObject(PyExc_OSError, error.ptr());
         throw py::error_already_set();
     }
@@ -245,7 +245,8 @@ std::uint64_t chunkLength(std::uint64_t chunk, unsigned threads, std::int32_t al
 int feedFile(tovrakel_scanner* scanner, int fd, std::uint64_t from, std::uint64_t limit,
              std::vector<unsigned char>& buffer, int& savedErrno) {
     while (from < limit) {
-        std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), limit - from));
+        std::size_t want =
+            static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), limit - from));
         ssize_t got = pread(fd, buffer.data(), want, static_cast<off_t>(from));
         if (got < 0) {
             if (errno == EINTR) {
@@ -281,8 +282,8 @@ int feedFile(tovrakel_scanner* scanner, int fd, std::uint64_t from, std::uint64_
 // go through a scanner of the stream that ends there, started one byte
 // early so that it knows whether a run begins at its first kept offset.
 int scanPath(const char* path, std::uint64_t start, std::uint64_t end, std::uint64_t limit,
-             const tovrakel_settings& settings, unsigned threads, std::uint64_t chunk,
-             Collector& c, int& savedErrno) {
+             const tovrakel_settings& settings, unsigned threads, std::uint64_t chunk, Collector& c,
+             int& savedErrno) {
     std::int64_t size = fileSize(path);
     if (size < 0) {
         savedErrno = errno;
@@ -669,11 +670,11 @@ bool flush(ReportSink& sink) {
     Py_ssize_t done = 0;
     bool ok = true;
     while (ok && done < size) {
-        PyObject* rest = done == 0 ? (Py_INCREF(piece), piece)
-                                   : PyBytes_FromStringAndSize(PyBytes_AS_STRING(piece) + done,
-                                                               size - done);
-        PyObject* written = rest != nullptr ? PyObject_CallMethod(sink.file, "write", "O", rest)
-                                            : nullptr;
+        PyObject* rest =
+            done == 0 ? (Py_INCREF(piece), piece)
+                      : PyBytes_FromStringAndSize(PyBytes_AS_STRING(piece) + done, size - done);
+        PyObject* written =
+            rest != nullptr ? PyObject_CallMethod(sink.file, "write", "O", rest) : nullptr;
         Py_XDECREF(rest);
         if (written == nullptr) {
             ok = false;
@@ -724,17 +725,18 @@ int textByScanner(const tovrakel_settings& settings, int section, const unsigned
                   std::uint64_t n, int fd, ReportSink& sink, int& savedErrno) {
     tovrakel_settings one = onlySection(settings, section);
     sink.pending.append(kHeaders[section]);
-    tovrakel_scanner* scanner =
-        tovrakel_scanner_new_text(&one, sizeof one, 0, [](void* context, int s, const char* b,
-                                                          std::size_t k) { return onText(context, s, b, k); },
-                                  &sink);
+    tovrakel_scanner* scanner = tovrakel_scanner_new_text(
+        &one, sizeof one, 0,
+        [](void* context, int s, const char* b, std::size_t k) { return onText(context, s, b, k); },
+        &sink);
     if (scanner == nullptr) {
         return TOVRAKEL_ERROR_NO_MEMORY;
     }
     int status = TOVRAKEL_OK;
     if (data != nullptr || fd < 0) {
         for (std::uint64_t at = 0; at < n && status == TOVRAKEL_OK;) {
-            std::size_t piece = static_cast<std::size_t>(std::min<std::uint64_t>(kStreamPiece, n - at));
+            std::size_t piece =
+                static_cast<std::size_t>(std::min<std::uint64_t>(kStreamPiece, n - at));
             status = tovrakel_scanner_feed(scanner, data + at, piece);
             at += piece;
             if (status == TOVRAKEL_OK && signalPending()) {
@@ -787,8 +789,8 @@ int reportPath(const char* path, std::uint64_t limit, const tovrakel_settings& s
         do {
             std::uint64_t e = fileEnd - s > step ? s + step : kNoLimit;
             sink.dropNextPiece = s > 0;
-            int status = tovrakel_text_file_range(path, s, e, &one, sizeof one, threads, onText,
-                                                  &sink);
+            int status =
+                tovrakel_text_file_range(path, s, e, &one, sizeof one, threads, onText, &sink);
             savedErrno = errno;
             if (status != TOVRAKEL_OK) {
                 return status;
@@ -882,11 +884,11 @@ PYBIND11_MODULE(_tovrakel, m) {
     m.doc() = "The tovrakel library's scans; the tovrakel package wraps them.";
     m.def("version", [] { return std::string(tovrakel_version()); });
     m.def("cores", [] { return threadCount(0); });
-    m.def("scan_path", &scanPathCall, py::arg("path"), py::arg("path_object"),
-          py::arg("settings"), py::arg("start"), py::arg("end"), py::arg("limit"),
-          py::arg("threads"), py::arg("chunk"), py::arg("with_text"));
-    m.def("scan_buffer", &scanBufferCall, py::arg("source"), py::arg("settings"),
-          py::arg("length"), py::arg("threads"), py::arg("chunk"));
+    m.def("scan_path", &scanPathCall, py::arg("path"), py::arg("path_object"), py::arg("settings"),
+          py::arg("start"), py::arg("end"), py::arg("limit"), py::arg("threads"), py::arg("chunk"),
+          py::arg("with_text"));
+    m.def("scan_buffer", &scanBufferCall, py::arg("source"), py::arg("settings"), py::arg("length"),
+          py::arg("threads"), py::arg("chunk"));
     m.def("report_path", &reportPathCall, py::arg("path"), py::arg("path_object"),
           py::arg("settings"), py::arg("limit"), py::arg("threads"), py::arg("chunk"),
           py::arg("file"));
