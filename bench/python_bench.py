@@ -84,15 +84,21 @@ NARROW = (
 # Peak resident memory of a scan beyond the interpreter's with tovrakel
 # imported, and the bytes of the result arrays, as JSON.
 MEMORY = """
-import json, resource, sys
+import json, sys
 import numpy, tovrakel
+def peak():
+    # The high-water mark of this process's own memory (getrusage's would
+    # start from the parent's, which it keeps across exec).
+    for line in open("/proc/self/status"):
+        if line.startswith("VmHWM:"):
+            return int(line.split()[1]) * 1024
 source = sys.argv[1]
 if sys.argv[2] == "bytes":
     with open(source, "rb") as f:
         source = f.read(int(sys.argv[3]))
-before = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss * 1024
+before = peak()
 finds = tovrakel.scan(source)
-after = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss * 1024
+after = peak()
 arrays = sum(getattr(finds, s).nbytes for s in ("int", "float", "double", "string"))
 print(json.dumps({"before": before, "after": after, "arrays": arrays,
                   "finds": sum(len(getattr(finds, s)) for s in ("int", "float", "double", "string"))}))

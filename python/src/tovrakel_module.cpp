@@ -36,7 +36,11 @@ constexpr int kStopWriteFailed = 3;
 // How often a long scan looks for Ctrl-C: after this many finds, between
 // chunks, and at every write of the report.
 constexpr std::uint64_t kFindsBetweenChecks = 1u << 16;
-constexpr std::size_t kChunkPerThread = std::size_t{64} << 20;
+// The library's threads ramp up and wind down at each call: on 15 threads a
+// call of 1 GiB from the page cache takes a fifth longer in two calls than
+// in one, on one thread no longer. Up to 128 MiB a thread keeps a call
+// within a tenth of a second at the page cache's speed.
+constexpr std::uint64_t kChunkPerThread = std::uint64_t{128} << 20;
 constexpr std::size_t kReportPiece = std::size_t{1} << 20;
 constexpr std::size_t kStreamPiece = std::size_t{16} << 20;
 constexpr std::uint64_t kNoLimit = UINT64_MAX;
@@ -228,10 +232,17 @@ std::int64_t fileSize(const char* path) {
     return st.st_size;
 }
 
-// A chunk's length: a multiple of align, so that each chunk's own offset 0
-// lies on the alignment too.
-std::uint64_t chunkLength(std::uint64_t chunk, unsigned threads, std::int32_t align) {
-    std::uint64_t length = chunk != 0 ? chunk : std::uint64_t{threads} * kChunkPerThread;
+// The length of the chunks that cover `total` bytes in equal parts: a
+// multiple of align, so that each chunk's own offset 0 lies on the alignment
+// too. chunk, when not 0, is the length asked for.
+std::uint64_t chunkLength(std::uint64_t chunk, unsigned threads, std::int32_t align,
+                          std::uint64_t total) {
+    std::uint64_t length = chunk;
+    if (length == 0) {
+        std::uint64_t most = std::uint64_t{threads} * kChunkPerThread;
+        std::uint64_t count = std::max<std::uint64_t>(1, (total + most - 1) / most);
+        length = std::max<std::uint64_t>(1, (total + count - 1) / count);
+    }
     if (align > 1) {
         std::uint64_t a = static_cast<std::uint64_t>(align);
         length = (length + a - 1) / a * a;
@@ -299,7 +310,9 @@ int scanPath(const char* path, std::uint64_t start, std::uint64_t end, std::uint
             c.lastClose = 0;
         }
     }
-    std::uint64_t step = chunkLength(chunk, threadCount(threads), settings.align);
+    std::uint64_t covered = std::min(rangesEnd, fileEnd);
+    std::uint64_t step = chunkLength(chunk, threadCount(threads), settings.align,
+                                     covered > start ? covered - start : 0);
     for (std::uint64_t s = start; s < rangesEnd && (s < fileEnd || s == start); s += step) {
         std::uint64_t e = rangesEnd - s > step ? s + step : rangesEnd;
         // The last range reaches past the file's end: the file's end bounds it.
@@ -351,7 +364,7 @@ int scanPath(const char* path, std::uint64_t start, std::uint64_t end, std::uint
 // at s is the tail of an earlier one when the byte before s is printable.
 int scanMemory(const unsigned char* data, std::uint64_t n, const tovrakel_settings& settings,
                unsigned threads, std::uint64_t chunk, Collector& c) {
-    std::uint64_t step = chunkLength(chunk, threadCount(threads), settings.align);
+    std::uint64_t step = chunkLength(chunk, threadCount(threads), settings.align, n);
     if (n <= step) {
         return tovrakel_scan_memory(data, n, &settings, sizeof settings, threads, onMatch, &c);
     }
@@ -779,7 +792,7 @@ int reportPath(const char* path, std::uint64_t limit, const tovrakel_settings& s
         close(fd);
         return status;
     }
-    std::uint64_t step = chunkLength(chunk, threadCount(threads), settings.align);
+    std::uint64_t step = chunkLength(chunk, threadCount(threads), settings.align, fileEnd);
     for (int section = 0; section < kSections; ++section) {
         if (!selected(settings, section)) {
             continue;
