@@ -87,12 +87,16 @@ def test_ctrl_c_stops_a_long_scan(huge_sparse, kind):
         stderr=subprocess.PIPE,
         env=dict(os.environ),
     )
-    assert child.stdout.readline() == b"scanning\n"
-    time.sleep(0.5)
-    sent = time.monotonic()
-    child.send_signal(signal.SIGINT)
-    out, err = child.communicate(timeout=30)
-    stopped = time.monotonic() - sent
+    try:
+        assert child.stdout.readline() == b"scanning\n"
+        time.sleep(0.5)
+        sent = time.monotonic()
+        child.send_signal(signal.SIGINT)
+        out, err = child.communicate(timeout=10)
+        stopped = time.monotonic() - sent
+    finally:
+        child.kill()
+        child.wait()
     assert out == b"interrupted\n"
     assert b"KeyboardInterrupt" in err
     assert child.returncode != 0
