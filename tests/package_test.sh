@@ -92,11 +92,12 @@ if compgen -G "$build/python/tovrakel/_tovrakel*.so" >/dev/null; then
     for file in tovrakel/__init__.py tovrakel/__init__.pyi tovrakel/py.typed tovrakel/dask.py; do
         [[ -f $site/$file ]] || { echo "FAIL: python3-tovrakel has no $file"; exit 1; }
     done
+    sample_path=$(realpath "$sample")
     expected=$("$build/tovrakel" -length 100000 "$sample" | tail -n +3; echo x)
     actual=$(cd "$work" && env -i PATH=/usr/bin:/bin PYTHONNOUSERSITE=1 PYTHONPATH="$site" \
              /usr/bin/python3 -c 'import sys, tovrakel
 assert tovrakel.__file__.startswith(sys.argv[1]), tovrakel.__file__
-sys.stdout.buffer.write(tovrakel.report(sys.argv[2]))' "$site" "$sample"; echo x)
+sys.stdout.buffer.write(tovrakel.report(sys.argv[2]))' "$site" "$sample_path"; echo x)
     [[ $actual == "$expected" ]] ||
         { echo "FAIL: the packaged Python module reports:"; echo "$actual"; exit 1; }
     lintian_clean "$python_package"
