@@ -8,6 +8,8 @@ import os
 import numpy as np
 import pytest
 from conftest import SAMPLE
+from hypothesis import given, settings
+from hypothesis import strategies as st
 
 import tovrakel
 
@@ -136,3 +138,28 @@ def test_a_buffer_in_use_cannot_change_under_the_scan():
 
     tovrakel.report(data, Resizer(), string=True)
     assert tried
+
+
+ANY_VALUE = st.one_of(
+    st.none(),
+    st.booleans(),
+    st.integers(-(2**70), 2**70),
+    st.floats(allow_nan=True, allow_infinity=True),
+    st.text(max_size=4),
+    st.binary(max_size=4),
+    st.lists(st.integers(), max_size=2),
+)
+OPTION_NAMES = ["int", "float", "double", "string", "swap", "align", "min", "max", "smallfloat",
+                "minstrlen", "length", "threads", "unknown"]
+
+
+@settings(max_examples=300, deadline=None)
+@given(values=st.dictionaries(st.sampled_from(OPTION_NAMES), ANY_VALUE, max_size=4), source=ANY_VALUE)
+def test_whatever_is_passed_raises_or_scans(values, source):
+    # Only the documented exceptions, or a result: never a crash or another error.
+    for call in CALLS:
+        for s in (SAMPLE, b"\x00\xd2\x04\x00\x00\x00abc\x00", source):
+            try:
+                call(s, **values)
+            except (TypeError, ValueError, OSError):
+                pass
