@@ -129,11 +129,27 @@ def main():
     print("tovrakel %s, %d cores, medians of %d interleaved whole-process runs" % (tovrakel.__version__, cores, args.runs))
 
     length = str(256 * MIB)
+    t = interleaved({"start": python("import tovrakel, numpy")}, args.runs, env)
+    print("start-up of the interpreter with tovrakel and NumPy imported: %.3f s (in every Python figure below "
+          "but the in-process ones)" % t["start"])
+
+    def in_process(call, *a, **kw):
+        times = []
+        for _ in range(args.runs):
+            started = time.perf_counter()
+            call(*a, **kw)
+            times.append(time.perf_counter() - started)
+        return statistics.median(times)
+
     t = interleaved(
         {"tool": [tool, "-length", length, small], "python": python(REPORT, small)}, args.runs, env
     )
     print("report of 256 MiB into /dev/null: tool %.3f s, tovrakel.report %.3f s: %.2fx the tool (goal <= 1.10x)"
           % (t["tool"], t["python"], t["python"] / t["tool"]))
+    with open(os.devnull, "wb") as null:
+        for threads in (1, None):
+            s = in_process(tovrakel.report, small, null, threads=threads)
+            print("  in-process, threads=%s: %.3f s, %.2fx the tool's whole run" % (threads, s, s / t["tool"]))
 
     t = interleaved(
         {
@@ -147,18 +163,18 @@ def main():
     print("narrow scan of 256 MiB: tool's report %.3f s, tovrakel.scan threads=1 %.3f s (%.2fx), "
           "every core %.3f s (%.2fx) (goal <= 1.20x)"
           % (t["tool"], t["one"], t["one"] / t["tool"], t["all"], t["all"] / t["tool"]))
+    for threads in (1, None):
+        s = in_process(tovrakel.scan, small, int=True, min=1233, max=1235, threads=threads)
+        print("  in-process, threads=%s: %.3f s, %.2fx the tool's whole run" % (threads, s, s / t["tool"]))
 
     t = interleaved({"one": python(NARROW, large, 1), "all": python(NARROW, large, "all")}, args.runs, env)
     print("narrow scan of 1 GiB: threads=1 %.3f s, every core %.3f s: %.1fx faster on %d cores (goal >= %.1fx)"
           % (t["one"], t["all"], t["one"] / t["all"], cores, 0.4 * cores))
     # The same in-process, without start-up.
-    for threads in (1, None):
-        times = []
-        for _ in range(args.runs):
-            started = time.perf_counter()
-            tovrakel.scan(large, int=True, min=1233, max=1235, threads=threads)
-            times.append(time.perf_counter() - started)
-        print("  in-process, threads=%s: %.3f s, %.2f GB/s" % (threads, statistics.median(times), 2**30 / statistics.median(times) / 1e9))
+    one = in_process(tovrakel.scan, large, int=True, min=1233, max=1235, threads=1)
+    every = in_process(tovrakel.scan, large, int=True, min=1233, max=1235)
+    print("  in-process: threads=1 %.3f s (%.2f GB/s), every core %.3f s (%.2f GB/s): %.1fx faster"
+          % (one, 2**30 / one / 1e9, every, 2**30 / every / 1e9, one / every))
 
     for kind, extra in (("path", []), ("bytes", [1 << 30])):
         out = subprocess.run(python(MEMORY, sparse, kind, *extra), env=env, check=True,

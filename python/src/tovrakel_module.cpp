@@ -628,89 +628,112 @@ py::tuple scanBufferCall(const py::object& source, const py::tuple& options, std
 }
 
 // Where the report goes: the file object's write, in pieces of about 1 MiB
-// (each written with the GIL taken for it), or a bytes object that grows.
+// (each written with the GIL taken for it), or the bytes object returned.
+// The bytes are put straight into a bytes object that no one else sees yet,
+// without the GIL: the piece to write, or the whole report, which grows.
 struct ReportSink {
-    PyObject* file = nullptr;  // borrowed; null: into `result`
-    PyObject* result = nullptr;
-    std::size_t resultSize = 0;
-    std::string pending;
+    PyObject* file = nullptr;   // borrowed; null: the report is returned
+    PyObject* block = nullptr;  // owned: the piece being filled, or the report
+    std::size_t used = 0;
+    std::size_t sinceCheck = 0;
     bool dropNextPiece = false;  // a range's header, after the first range
     int stop = 0;
 };
 
-// Hands the pending bytes on; the GIL not held. False when it failed (the
-// exception set) or Ctrl-C came.
-bool flush(ReportSink& sink) {
+// The GIL held: a fresh block of kReportPiece bytes. False with the
+// exception set when there is no memory.
+bool newBlock(ReportSink& sink) {
+    sink.block = PyBytes_FromStringAndSize(nullptr, static_cast<Py_ssize_t>(kReportPiece));
+    sink.used = 0;
+    return sink.block != nullptr;
+}
+
+// The GIL held: writes bytes [0, n) of the bytes object piece to the file.
+// A raw file may take part of it: the rest is written until all is taken.
+bool writeAll(PyObject* file, PyObject* piece, Py_ssize_t n) {
+    Py_ssize_t done = 0;
+    while (done < n) {
+        PyObject* rest = done == 0 && n == PyBytes_GET_SIZE(piece)
+                             ? (Py_INCREF(piece), piece)
+                             : PyBytes_FromStringAndSize(PyBytes_AS_STRING(piece) + done, n - done);
+        PyObject* written =
+            rest != nullptr ? PyObject_CallMethod(file, "write", "O", rest) : nullptr;
+        Py_XDECREF(rest);
+        if (written == nullptr) {
+            return false;
+        }
+        Py_ssize_t count = written == Py_None ? n - done : PyNumber_AsSsize_t(written, nullptr);
+        Py_DECREF(written);
+        if (count < 0 && PyErr_Occurred() != nullptr) {
+            return false;
+        }
+        if (count <= 0 || count > n - done) {
+            PyErr_SetString(PyExc_OSError, "the file took none of the report's bytes");
+            return false;
+        }
+        done += count;
+    }
+    return true;
+}
+
+// Hands the block's bytes to the file and starts another, or for a report
+// returned whole makes room for `more` bytes; the GIL not held, taken here,
+// where Ctrl-C is looked for too. False when it failed (the exception set) or
+// Ctrl-C came.
+bool flush(ReportSink& sink, std::size_t more) {
     py::gil_scoped_acquire gil;
+    sink.sinceCheck = 0;
     if (PyErr_CheckSignals() != 0) {
         sink.stop = kStopInterrupted;
         return false;
     }
-    if (sink.pending.empty()) {
-        return true;
-    }
     if (sink.file == nullptr) {
-        if (sink.result == nullptr) {
-            sink.result = PyBytes_FromStringAndSize(nullptr, static_cast<Py_ssize_t>(kReportPiece));
-            if (sink.result == nullptr) {
+        std::size_t capacity = static_cast<std::size_t>(PyBytes_GET_SIZE(sink.block));
+        if (capacity - sink.used < more) {
+            capacity = std::max(capacity * 2, sink.used + more);
+            if (_PyBytes_Resize(&sink.block, static_cast<Py_ssize_t>(capacity)) != 0) {
                 sink.stop = kStopWriteFailed;
                 return false;
             }
         }
-        std::size_t capacity = static_cast<std::size_t>(PyBytes_GET_SIZE(sink.result));
-        if (capacity - sink.resultSize < sink.pending.size()) {
-            capacity = std::max(capacity * 2, sink.resultSize + sink.pending.size());
-            if (_PyBytes_Resize(&sink.result, static_cast<Py_ssize_t>(capacity)) != 0) {
-                sink.stop = kStopWriteFailed;
-                return false;
-            }
-        }
-        std::memcpy(PyBytes_AS_STRING(sink.result) + sink.resultSize, sink.pending.data(),
-                    sink.pending.size());
-        sink.resultSize += sink.pending.size();
-        sink.pending.clear();
         return true;
     }
-    PyObject* piece = PyBytes_FromStringAndSize(sink.pending.data(),
-                                                static_cast<Py_ssize_t>(sink.pending.size()));
-    sink.pending.clear();
-    if (piece == nullptr) {
-        sink.stop = kStopWriteFailed;
-        return false;
-    }
-    // A raw file may take part of a piece: write the rest until all is taken.
-    Py_ssize_t size = PyBytes_GET_SIZE(piece);
-    Py_ssize_t done = 0;
-    bool ok = true;
-    while (ok && done < size) {
-        PyObject* rest =
-            done == 0 ? (Py_INCREF(piece), piece)
-                      : PyBytes_FromStringAndSize(PyBytes_AS_STRING(piece) + done, size - done);
-        PyObject* written =
-            rest != nullptr ? PyObject_CallMethod(sink.file, "write", "O", rest) : nullptr;
-        Py_XDECREF(rest);
-        if (written == nullptr) {
-            ok = false;
-            break;
+    if (sink.used > 0) {
+        bool ok = writeAll(sink.file, sink.block, static_cast<Py_ssize_t>(sink.used));
+        Py_CLEAR(sink.block);
+        if (!ok || !newBlock(sink)) {
+            sink.stop = kStopWriteFailed;
+            return false;
         }
-        Py_ssize_t count = written == Py_None ? size - done : PyNumber_AsSsize_t(written, nullptr);
-        Py_DECREF(written);
-        if (count < 0 && PyErr_Occurred() != nullptr) {
-            ok = false;
-            break;
-        }
-        if (count <= 0 || count > size - done) {
-            PyErr_SetString(PyExc_OSError, "the file took none of the report's bytes");
-            ok = false;
-            break;
-        }
-        done += count;
     }
-    Py_DECREF(piece);
-    if (!ok) {
-        sink.stop = kStopWriteFailed;
+    return true;
+}
+
+// Puts count bytes of the report; the GIL not held. 0, or the stop value.
+int put(ReportSink& sink, const char* bytes, std::size_t count) {
+    std::size_t capacity = static_cast<std::size_t>(PyBytes_GET_SIZE(sink.block));
+    if (capacity - sink.used < count || sink.sinceCheck >= kReportPiece) {
+        if (!flush(sink, count)) {
+            return sink.stop;
+        }
+        capacity = static_cast<std::size_t>(PyBytes_GET_SIZE(sink.block));
     }
-    return ok;
+    if (capacity - sink.used < count) {
+        // A piece larger than a block, into a file: written as it is.
+        py::gil_scoped_acquire gil;
+        PyObject* piece = PyBytes_FromStringAndSize(bytes, static_cast<Py_ssize_t>(count));
+        bool ok = piece != nullptr && writeAll(sink.file, piece, PyBytes_GET_SIZE(piece));
+        Py_XDECREF(piece);
+        if (!ok) {
+            sink.stop = kStopWriteFailed;
+            return sink.stop;
+        }
+        return 0;
+    }
+    std::memcpy(PyBytes_AS_STRING(sink.block) + sink.used, bytes, count);
+    sink.used += count;
+    sink.sinceCheck += count;
+    return 0;
 }
 
 int onText(void* context, int /*section*/, const char* bytes, std::size_t count) {
@@ -719,16 +742,7 @@ int onText(void* context, int /*section*/, const char* bytes, std::size_t count)
         sink.dropNextPiece = false;
         return 0;
     }
-    try {
-        sink.pending.append(bytes, count);
-    } catch (const std::bad_alloc&) {
-        sink.stop = kStopNoMemory;
-        return kStopNoMemory;
-    }
-    if (sink.pending.size() >= kReportPiece && !flush(sink)) {
-        return sink.stop;
-    }
-    return 0;
+    return put(sink, bytes, count);
 }
 
 // One section's lines through a text scanner fed from memory or the file,
@@ -737,7 +751,10 @@ int onText(void* context, int /*section*/, const char* bytes, std::size_t count)
 int textByScanner(const tovrakel_settings& settings, int section, const unsigned char* data,
                   std::uint64_t n, int fd, ReportSink& sink, int& savedErrno) {
     tovrakel_settings one = onlySection(settings, section);
-    sink.pending.append(kHeaders[section]);
+    int stopped = put(sink, kHeaders[section], std::strlen(kHeaders[section]));
+    if (stopped != 0) {
+        return stopped;
+    }
     tovrakel_scanner* scanner = tovrakel_scanner_new_text(
         &one, sizeof one, 0,
         [](void* context, int s, const char* b, std::size_t k) { return onText(context, s, b, k); },
@@ -808,7 +825,7 @@ int reportPath(const char* path, std::uint64_t limit, const tovrakel_settings& s
             if (status != TOVRAKEL_OK) {
                 return status;
             }
-            if (!flush(sink)) {
+            if (!flush(sink, 0)) {
                 return sink.stop;
             }
             s = e;
@@ -817,18 +834,16 @@ int reportPath(const char* path, std::uint64_t limit, const tovrakel_settings& s
     return TOVRAKEL_OK;
 }
 
+// The GIL held: the call's answer, once the report is complete or stopped.
 py::object finishReport(ReportSink& sink, int status, int savedErrno, const py::object& path) {
-    if (status == TOVRAKEL_OK) {
+    if (status == TOVRAKEL_OK && sink.file != nullptr) {
         py::gil_scoped_release release;
-        if (!flush(sink)) {
+        if (!flush(sink, 0)) {
             status = sink.stop;
         }
     }
-    py::object result;
-    if (sink.result != nullptr) {
-        result = py::reinterpret_steal<py::object>(sink.result);
-        sink.result = nullptr;
-    }
+    py::object block = py::reinterpret_steal<py::object>(sink.block);
+    sink.block = nullptr;
     if (status == kStopWriteFailed) {
         throw py::error_already_set();
     }
@@ -838,14 +853,19 @@ py::object finishReport(ReportSink& sink, int status, int savedErrno, const py::
     if (sink.file != nullptr) {
         return py::none();
     }
-    if (!result) {
-        return py::bytes("");
-    }
-    PyObject* bytes = result.release().ptr();
-    if (_PyBytes_Resize(&bytes, static_cast<Py_ssize_t>(sink.resultSize)) != 0) {
+    PyObject* bytes = block.release().ptr();
+    if (_PyBytes_Resize(&bytes, static_cast<Py_ssize_t>(sink.used)) != 0) {
         throw py::error_already_set();
     }
     return py::reinterpret_steal<py::object>(bytes);
+}
+
+// A sink whose first block is had with the GIL held.
+void startSink(ReportSink& sink, const py::object& file) {
+    sink.file = file.is_none() ? nullptr : file.ptr();
+    if (!newBlock(sink)) {
+        throw py::error_already_set();
+    }
 }
 
 py::object reportPathCall(const py::bytes& pathBytes, const py::object& pathObject,
@@ -857,8 +877,7 @@ py::object reportPathCall(const py::bytes& pathBytes, const py::object& pathObje
         throw py::value_error("embedded null byte in the path");
     }
     ReportSink sink;
-    sink.file = file.is_none() ? nullptr : file.ptr();
-    sink.pending.reserve(kReportPiece + 65536);
+    startSink(sink, file);
     int status;
     int savedErrno = 0;
     {
@@ -874,8 +893,7 @@ py::object reportBufferCall(const py::object& source, const py::tuple& options,
     BufferView buffer(source);
     std::uint64_t n = std::min(buffer.size(), length);
     ReportSink sink;
-    sink.file = file.is_none() ? nullptr : file.ptr();
-    sink.pending.reserve(kReportPiece + 65536);
+    startSink(sink, file);
     int status = TOVRAKEL_OK;
     int savedErrno = 0;
     {
