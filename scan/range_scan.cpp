@@ -171,7 +171,7 @@ int scanChunk(const Job& job, const ChunkScan& chunk) {
             }
         } else {
             n = step < job.pieceBytes ? step : job.pieceBytes;
-            step *= 2;
+            step = step < job.pieceBytes ? step * 2 : step;
         }
         if (n > source.size - at) {
             n = source.size - at;

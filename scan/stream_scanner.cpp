@@ -39,6 +39,14 @@ struct TextSection {
     Sink out;
 };
 
+// A text scanner's batch of numbers at their true offsets' low halves, as
+// the writers take them, and the sink for the lines of offsets past 2^32.
+struct TextBatches {
+    Matches<std::uint32_t> narrow;
+    Matches<std::uint64_t> wide;
+    Sink lines;
+};
+
 }  // namespace
 
 struct tovrakel_scanner {
@@ -73,7 +81,7 @@ struct tovrakel_scanner {
     // A text scanner's sections, and the bytes of its open run (from the run's
     // first byte on), kept when the run can be handed.
     TextSection* texts = nullptr;
-    Sink* lines = nullptr;  // where the numeric writers' lines go for offsets past 2^32
+    TextBatches* batches = nullptr;
     unsigned char* runBytes = nullptr;
     std::size_t runKept = 0;
     std::size_t runRoom = 0;
@@ -204,13 +212,20 @@ void widenLines(Sink& out, const char* lines, const std::uint32_t* lows, unsigne
 template <typename Bits>
 bool putNumbers(tovrakel_scanner& s, int section, const Matches<Bits>& matches,
                 std::uint64_t pieceOffset) {
-    Matches<Bits> lines;
+    Matches<Bits>& lines = [&]() -> Matches<Bits>& {
+        if constexpr (sizeof(Bits) == 8) {
+            return s.batches->wide;
+        } else {
+            return s.batches->narrow;
+        }
+    }();
     lines.count = matches.count;
     const auto low = static_cast<std::uint32_t>(pieceOffset);
     for (unsigned k = 0; k < matches.count; ++k) {
         lines.offsets[k] = low + matches.offsets[k];
         lines.bits[k] = matches.bits[k];
     }
+    baseline_copy::clearUnusedLanes(lines);
     BatchWriter<Bits> put;
     const unsigned digits =
         baseline_copy::eightDigitsAtMost(s.settings.min, s.settings.max) ? 1 : 0;
@@ -225,10 +240,11 @@ bool putNumbers(tovrakel_scanner& s, int section, const Matches<Bits>& matches,
         put(out, lines);
         return sinkKept(s, out);
     }
-    s.lines->used = 0;
-    put(*s.lines, lines);
-    widenLines(out, pendingBytes(*s.lines), lines.offsets, lines.count, high);
-    s.lines->used = 0;
+    Sink& wide = s.batches->lines;
+    wide.used = 0;
+    put(wide, lines);
+    widenLines(out, pendingBytes(wide), lines.offsets, lines.count, high);
+    wide.used = 0;
     return sinkKept(s, out);
 }
 
@@ -624,7 +640,7 @@ tovrakel_scanner* newTextScanner(const tovrakel::Settings& settings, std::uint64
     }
     s->onText = onText;
     s->context = context;
-    void* const texts = std::malloc(sizeof(TextSection) * kSections + sizeof(Sink));
+    void* const texts = std::malloc(sizeof(TextSection) * kSections + sizeof(TextBatches));
     if (texts == nullptr) {
         tovrakel_scanner_free(s);
         return nullptr;
@@ -637,7 +653,7 @@ tovrakel_scanner* newTextScanner(const tovrakel::Settings& settings, std::uint64
         text->out.drain = &drainSection;
         text->out.context = text;
     }
-    s->lines = ::new (s->texts + kSections) Sink;
+    s->batches = ::new (s->texts + kSections) TextBatches;
     return s;
 }
 

@@ -144,7 +144,7 @@ T pick(std::mt19937_64& random, const T (&choices)[N]) {
 tovrakel_settings randomSettings(std::mt19937_64& random) {
     tovrakel_settings s;
     tovrakel_settings_init(&s);
-    const unsigned sections = 1 + random() % 15;
+    const auto sections = static_cast<unsigned>(1 + random() % 15);
     s.searchint = sections & 1;
     s.searchfloat = (sections >> 1) & 1;
     s.searchdouble = (sections >> 2) & 1;
@@ -175,7 +175,8 @@ std::vector<unsigned char> randomData(std::mt19937_64& random, std::size_t n) {
                 break;
             case 2: data[i] = static_cast<unsigned char>(random() % 4 == 0 ? random() : 0); break;
             default:
-                data[i] = pick(random, {0x00, 0x3f, 0x80, 0x41, 0xd2, 0x04, 0xff, 0x7f, 0x20});
+                data[i] = static_cast<unsigned char>(
+                    pick(random, {0x00, 0x3f, 0x80, 0x41, 0xd2, 0x04, 0xff, 0x7f, 0x20}));
                 break;
         }
     }
@@ -250,7 +251,7 @@ TEST(RangeScan, FileRangesScannedApartJoinIntoOneBuffersFinds) {
         const std::vector<Found> expected = oneBufferFinds(data, settings);
         const TemporaryFile file(data);
         std::vector<std::uint64_t> cuts = {0};
-        const unsigned pieces = 1 + random() % 5;
+        const auto pieces = static_cast<unsigned>(1 + random() % 5);
         for (unsigned i = 1; i < pieces; i++) {
             cuts.push_back(random() % (data.size() + 1));
         }
