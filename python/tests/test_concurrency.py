@@ -53,19 +53,21 @@ def test_other_python_threads_run_during_a_scan(sparse_5g, call):
 # A child that scans a huge sparse file, says when it started, and is sent SIGINT.
 CHILD = textwrap.dedent(
     """
-    import mmap, sys, time
-    import tovrakel
+    import mmap, os, sys, time
+    import numpy, tovrakel
     kind, path = sys.argv[1], sys.argv[2]
     source = path
     if kind == "buffer":
         f = open(path, "rb")
         source = mmap.mmap(f.fileno(), 0, access=mmap.ACCESS_READ)
     call = tovrakel.report if kind == "report" else tovrakel.scan
+    threads = len(os.listdir("/proc/self/task"))
     print("scanning", flush=True)
     try:
         call(source, int=True, min=1233, max=1235, threads=2)
     except KeyboardInterrupt:
-        print("interrupted", flush=True)
+        # Nothing left behind: the scan's threads are gone.
+        print("interrupted", len(os.listdir("/proc/self/task")) - threads, flush=True)
         raise
     print("finished", flush=True)
     """
@@ -97,7 +99,7 @@ def test_ctrl_c_stops_a_long_scan(huge_sparse, kind):
     finally:
         child.kill()
         child.wait()
-    assert out == b"interrupted\n"
+    assert out == b"interrupted 0\n"
     assert b"KeyboardInterrupt" in err
     assert child.returncode != 0
     assert stopped < 0.5, "took %.2f s to stop" % stopped

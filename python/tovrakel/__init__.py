@@ -147,9 +147,11 @@ def scan(
 ):
     """Scan a file or a buffer; return its finds as NumPy arrays (a Finds).
 
-    source: a path (str or os.PathLike), which the library reads in pieces
-    (the file is never loaded whole), or any object with the buffer protocol
-    (bytes, bytearray, memoryview, a NumPy array, an mmap), scanned in place.
+    source: a path (str or os.PathLike) of a regular file, which the library
+    reads in pieces (the file is never loaded whole) up to its size when the
+    scan starts, or any object with the buffer protocol (bytes, bytearray,
+    memoryview, a NumPy array, an mmap), scanned in place. A pipe or a device
+    has no size: read it and pass the bytes.
 
     The options mean what the tool's options of the same names mean: int,
     float, double, string select sections (none selected: all four); swap
