@@ -9,6 +9,11 @@ import struct
 import subprocess
 
 import pytest
+from hypothesis import settings
+
+# No example database in the checkout: every run draws afresh.
+settings.register_profile("tovrakel", database=None)
+settings.load_profile("tovrakel")
 
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 TOOL = os.environ.get("TOVRAKEL_TOOL", os.path.join(ROOT, "build", "tovrakel"))
