@@ -5,15 +5,24 @@ package is imported from PYTHONPATH (the build's python/ directory).
 """
 
 import os
+import shutil
 import struct
 import subprocess
+import tempfile
 
 import pytest
-from hypothesis import settings
+from hypothesis import configuration, settings
 
-# No example database in the checkout: every run draws afresh.
+# Nothing of Hypothesis's in the checkout: no example database (every run
+# draws afresh), its caches in a temporary directory.
+_HYPOTHESIS_HOME = tempfile.mkdtemp(prefix="tovrakel-hypothesis-")
+configuration.set_hypothesis_home_dir(_HYPOTHESIS_HOME)
 settings.register_profile("tovrakel", database=None)
 settings.load_profile("tovrakel")
+
+
+def pytest_unconfigure(config):
+    shutil.rmtree(_HYPOTHESIS_HOME, ignore_errors=True)
 
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 TOOL = os.environ.get("TOVRAKEL_TOOL", os.path.join(ROOT, "build", "tovrakel"))
