@@ -810,6 +810,16 @@ int reportPath(const char* path, std::uint64_t limit, const tovrakel_settings& s
         return status;
     }
     std::uint64_t step = chunkLength(chunk, threadCount(threads), settings.align, fileEnd);
+    if (fileEnd <= step) {
+        // One range: the library hands the sections over in order itself,
+        // in one pass over the file.
+        int status = tovrakel_text_file_range(path, 0, kNoLimit, &settings, sizeof settings,
+                                              threads, onText, &sink);
+        savedErrno = errno;
+        return status;
+    }
+    // Ranges: each section's lines, range after range, so that they come in
+    // the report's order.
     for (int section = 0; section < kSections; ++section) {
         if (!selected(settings, section)) {
             continue;
