@@ -897,8 +897,12 @@ py::object reportPathCall(const py::bytes& pathBytes, const py::object& pathObje
     return finishReport(sink, status, savedErrno, pathObject);
 }
 
+// The report of a buffer: one call of the library when one chunk covers it,
+// else each section through a text scanner fed in pieces (memory has no
+// ranges whose texts could be joined at true offsets).
 py::object reportBufferCall(const py::object& source, const py::tuple& options,
-                            std::uint64_t length, const py::object& file) {
+                            std::uint64_t length, unsigned threads, std::uint64_t chunk,
+                            const py::object& file) {
     tovrakel_settings settings = settingsOf(options);
     BufferView buffer(source);
     std::uint64_t n = std::min(buffer.size(), length);
@@ -910,9 +914,14 @@ py::object reportBufferCall(const py::object& source, const py::tuple& options,
         py::gil_scoped_release release;
         static const unsigned char kNothing[1] = {0};
         const unsigned char* data = buffer.data() != nullptr ? buffer.data() : kNothing;
-        for (int section = 0; section < kSections && status == TOVRAKEL_OK; ++section) {
-            if (selected(settings, section)) {
-                status = textByScanner(settings, section, data, n, -1, sink, savedErrno);
+        if (n <= chunkLength(chunk, threadCount(threads), settings.align, n)) {
+            status =
+                tovrakel_text_memory(data, n, &settings, sizeof settings, threads, onText, &sink);
+        } else {
+            for (int section = 0; section < kSections && status == TOVRAKEL_OK; ++section) {
+                if (selected(settings, section)) {
+                    status = textByScanner(settings, section, data, n, -1, sink, savedErrno);
+                }
             }
         }
     }
@@ -934,5 +943,5 @@ PYBIND11_MODULE(_tovrakel, m) {
           py::arg("settings"), py::arg("limit"), py::arg("threads"), py::arg("chunk"),
           py::arg("file"));
     m.def("report_buffer", &reportBufferCall, py::arg("source"), py::arg("settings"),
-          py::arg("length"), py::arg("file"));
+          py::arg("length"), py::arg("threads"), py::arg("chunk"), py::arg("file"));
 }

@@ -235,7 +235,7 @@ def report(
     if path is not None:
         return _tovrakel.report_path(path, source, settings, limit, count, chunk, file)
     _check_buffer(source)
-    return _tovrakel.report_buffer(source, settings, limit, file)
+    return _tovrakel.report_buffer(source, settings, limit, count, chunk, file)
 
 
 def _scan_range(path, start, end, options, threads=None):
