@@ -10,6 +10,8 @@ import numbers
 import operator
 import os
 
+import numpy as _np
+
 from . import _tovrakel
 
 __all__ = ["Finds", "report", "scan", "__version__"]
@@ -47,7 +49,7 @@ class Finds:
 
 
 def _flag(name, value):
-    if isinstance(value, bool) or type(value).__name__ == "bool_":
+    if isinstance(value, (bool, _np.bool_)):
         return bool(value)
     raise TypeError("%s must be a bool, not %s" % (name, type(value).__name__))
 
@@ -110,6 +112,7 @@ def _threads(threads):
     threads = operator.index(threads)
     if threads <= 0:
         raise ValueError("threads must be a positive int or None, not %d" % threads)
+    # Far more threads than cores only cost their stacks.
     return min(threads, 4096)
 
 
