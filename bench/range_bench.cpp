@@ -111,7 +111,7 @@ std::uint64_t preadAll(const std::string& path, std::uint64_t size, unsigned thr
         for (std::uint64_t c; (c = next.fetch_add(chunk)) < size;) {
             for (std::uint64_t at = c; at < c + chunk && at < size; at += buffer.size()) {
                 const ssize_t got = pread(fd, buffer.data(), buffer.size(), static_cast<off_t>(at));
-                sum[t] += got > 0 ? buffer[0] : 0;
+                sum[t] += got > 0 ? buffer[0] : 0u;
             }
         }
     });
@@ -266,13 +266,41 @@ int main(int argc, char** argv) {
                                                        sizeof scan.settings, 0, countMatch, &count);
                                 }}});
         const double speedup = times.at("1 thread") / times.at("every core");
-        const double bandwidth = scan.size / times.at("every core") / 1e9;
+        const double bandwidth = static_cast<double>(scan.size) / times.at("every core") / 1e9;
         std::printf(
             "scan_file, %s: 1 thread %.3f s, every core %.3f s, %.1fx (goal >= %.1fx: %s); "
             "%.1f GB/s, %.2f of the memcpy limit, %.2f of the pread limit\n",
             scan.name, times.at("1 thread"), times.at("every core"), speedup, 0.4 * cores,
             speedup >= 0.4 * cores ? "met" : "not met", bandwidth, bandwidth / copyLimit,
             bandwidth / readLimit);
+    }
+    // The report's text of the 1 GiB default scan: handed over in pieces of
+    // lines, not find by find.
+    {
+        std::uint64_t bytes = 0;
+        const auto count = [](void* context, int, const char*, std::size_t n) {
+            *static_cast<std::uint64_t*>(context) += n;
+            return 0;
+        };
+        const auto times =
+            interleaved(runs, {{"1 thread",
+                                [&] {
+                                    tovrakel_text_file_range(file1.c_str(), 0, UINT64_MAX, &all,
+                                                             sizeof all, 1, count, &bytes);
+                                }},
+                               {"every core", [&] {
+                                    tovrakel_text_file_range(file1.c_str(), 0, UINT64_MAX, &all,
+                                                             sizeof all, 0, count, &bytes);
+                                }}});
+        const double speedup = times.at("1 thread") / times.at("every core");
+        std::printf(
+            "text_file_range, 1 GiB default (%.0f MB of report): 1 thread %.3f s, every "
+            "core %.3f s, %.1fx (goal >= %.1fx: %s); %.1f GB/s in, %.2f of the memcpy limit\n",
+            static_cast<double>(bytes) / (2.0 * runs) / 1e6, times.at("1 thread"),
+            times.at("every core"), speedup, 0.4 * cores,
+            speedup >= 0.4 * cores ? "met" : "not met",
+            static_cast<double>(gib) / times.at("every core") / 1e9,
+            static_cast<double>(gib) / times.at("every core") / 1e9 / copyLimit);
     }
     if (std::FILE* f = std::fopen("/proc/loadavg", "r")) {
         if (std::fscanf(f, "%lf %lf %lf", &load[0], &load[1], &load[2]) == 3) {

@@ -54,13 +54,20 @@ struct Batch {
     unsigned char bytes[kBatchBytes];
 };
 
-// Default sizes, measured on this 15-core machine (bench/range_bench): reads
-// of 1 MiB and chunks of 8 MiB scan a cached 4 GiB file on every core as
-// fast as larger ones, and chunks of at least 64 KiB keep the hand-over of
-// chunks to a small share of the time.
+// Default sizes, measured on this 15-core machine (bench/range_bench). Reads
+// and memory are fed in pieces of 1 MiB: the scanner's passes over a piece
+// then find it in the cache (one 256 MiB piece of random bytes scans 2.8x
+// slower than 1 MiB pieces). A chunk's size follows the finds met so far,
+// so that a chunk's finds fill about kChunkOutput: with many finds a worker
+// ahead of the calling thread would otherwise wait for batches, with few a
+// chunk may be large (8 MiB keeps the hand-over of chunks a small share).
 constexpr std::size_t kPieceBytes = std::size_t{1} << 20;
 constexpr std::uint64_t kLargestChunk = std::uint64_t{8} << 20;
 constexpr std::uint64_t kSmallestChunk = std::uint64_t{64} << 10;
+constexpr std::uint64_t kFirstChunk = std::uint64_t{256} << 10;
+constexpr std::uint64_t kChunkOutput = std::uint64_t{384} << 10;
+// The batches for each chunk in flight: a chunk's output of kChunkOutput fits.
+constexpr std::size_t kBatchesPerSlot = 3;
 // Threads are made for at most this many chunks of a range, however many cores.
 constexpr unsigned kMostThreads = 256;
 // The batches that only the chunk being handed over may take.
@@ -68,8 +75,6 @@ constexpr std::size_t kReservedBatches = 2;
 // After the chunk's end, a scanner is fed this much at first, then twice as
 // much each time, up to a read: most finds need a few bytes past the end.
 constexpr std::size_t kFirstStepPastEnd = 64;
-// Memory is fed in pieces of at most this many bytes (a size_t holds it).
-constexpr std::uint64_t kLargestFeed = SIZE_MAX / 2;
 
 // Where the bytes come from: memory, or a file (read into a buffer).
 struct Source {
@@ -81,6 +86,8 @@ struct Source {
 // A chunk in flight.
 struct Slot {
     std::uint64_t chunk = UINT64_MAX;
+    std::uint64_t lo = 0;
+    std::uint64_t hi = 0;
     Batch* first = nullptr;
     Batch* last = nullptr;
     bool done = false;
@@ -97,6 +104,7 @@ struct Worker {
     Slot* slot = nullptr;
     std::uint64_t chunk = 0;
     Batch* current = nullptr;
+    std::uint64_t output = 0;  // the bytes of the chunk's batches
     int status = TOVRAKEL_OK;  // a failure of its own, kept in the slot at the chunk's end
 };
 
@@ -107,8 +115,8 @@ struct Job {
     bool text = false;
     std::uint64_t start = 0;
     std::uint64_t end = 0;
-    std::uint64_t chunkBytes = 0;
-    std::uint64_t chunks = 0;
+    std::uint64_t chunkBytes = 0;  // 0: following the finds
+    unsigned threads = 1;
     std::size_t pieceBytes = kPieceBytes;
     // The calling thread's callbacks.
     tovrakel_match_fn onMatch = nullptr;
@@ -116,9 +124,15 @@ struct Job {
     void* context = nullptr;
     // What the lock guards.
     Lock lock;
+    Signal forCaller;   // the chunk being handed over has more, or is done
+    Signal forWorkers;  // a chunk or a batch may be had, or the job stops
     Slot* slots = nullptr;
     std::size_t slotCount = 0;
-    std::uint64_t nextChunk = 0;
+    std::uint64_t nextStart = 0;        // of the next chunk to begin
+    std::uint64_t begun = 0;            // chunks
+    std::uint64_t chunks = UINT64_MAX;  // once the last has begun
+    std::uint64_t scanned = 0;          // bytes of the chunks done, and their output
+    std::uint64_t output = 0;
     std::uint64_t head = 0;             // the chunk being handed over
     std::uint64_t failed = UINT64_MAX;  // the first chunk that failed: none after it begins
     Batch* freeBatches = nullptr;
@@ -166,9 +180,6 @@ int scanChunk(const Job& job, const ChunkScan& chunk) {
         std::uint64_t n = 0;
         if (at < chunk.hi) {
             n = chunk.hi - at;
-            if (source.file != nullptr && n > job.pieceBytes) {
-                n = job.pieceBytes;
-            }
         } else {
             n = step < job.pieceBytes ? step : job.pieceBytes;
             step = step < job.pieceBytes ? step * 2 : step;
@@ -176,8 +187,8 @@ int scanChunk(const Job& job, const ChunkScan& chunk) {
         if (n > source.size - at) {
             n = source.size - at;
         }
-        if (n > kLargestFeed) {
-            n = kLargestFeed;
+        if (n > job.pieceBytes) {
+            n = job.pieceBytes;
         }
         const unsigned char* bytes = source.data + at;
         if (source.file != nullptr) {
@@ -261,7 +272,9 @@ void publish(Job& job, Worker& worker) {
         slot.first = batch;
     }
     slot.last = batch;
-    wakeAll(job.lock);
+    if (isHead(job, worker)) {
+        wakeAll(job.forCaller);
+    }
 }
 
 // Hands the worker's full batch over and gives it an empty one; false when
@@ -278,7 +291,7 @@ bool nextBatch(Job& job, Worker& worker) {
         if (available > (isHead(job, worker) ? 0 : kReservedBatches)) {
             break;
         }
-        waitForChange(job.lock);
+        waitFor(job.forWorkers, job.lock);
     }
     Batch* batch = job.freeBatches;
     if (batch != nullptr) {
@@ -303,6 +316,7 @@ bool nextBatch(Job& job, Worker& worker) {
     batch->used = 0;
     batch->section = 0;
     worker.current = batch;
+    worker.output += sizeof(Batch);
     return true;
 }
 
@@ -363,29 +377,55 @@ int keepText(void* context, int section, const char* bytes, std::size_t count) {
     return 0;
 }
 
+// The size of the next chunk, the lock held: a chunk's finds about
+// kChunkOutput, as many as those met so far suggest; and the last chunks
+// shared among the threads.
+std::uint64_t nextChunkBytes(const Job& job) {
+    if (job.chunkBytes != 0) {
+        return job.chunkBytes;
+    }
+    std::uint64_t size = kFirstChunk;
+    if (job.scanned > 0) {
+        const double perByte = static_cast<double>(job.output) / static_cast<double>(job.scanned);
+        size = perByte * static_cast<double>(kLargestChunk) < static_cast<double>(kChunkOutput)
+                   ? kLargestChunk
+                   : static_cast<std::uint64_t>(static_cast<double>(kChunkOutput) / perByte);
+    }
+    const std::uint64_t share = (job.end - job.nextStart) / job.threads;
+    size = share < size ? share : size;
+    return size < kSmallestChunk ? kSmallestChunk : size;
+}
+
 void work(void* argument) {
     Worker& worker = *static_cast<Worker*>(argument);
     Job& job = *worker.job;
     acquire(job.lock);
     for (;;) {
-        if (job.stop.load(std::memory_order_relaxed) != 0 || job.nextChunk >= job.chunks ||
-            job.nextChunk > job.failed) {
+        if (job.stop.load(std::memory_order_relaxed) != 0 || job.nextStart >= job.end ||
+            job.begun > job.failed) {
             break;
         }
-        if (job.nextChunk >= job.head + job.slotCount) {
-            waitForChange(job.lock);
+        if (job.begun >= job.head + job.slotCount) {
+            waitFor(job.forWorkers, job.lock);
             continue;
         }
-        worker.chunk = job.nextChunk++;
+        worker.chunk = job.begun++;
         worker.slot = &job.slots[worker.chunk % job.slotCount];
         *worker.slot = Slot{};
-        worker.slot->chunk = worker.chunk;
+        Slot& slot = *worker.slot;
+        slot.chunk = worker.chunk;
+        slot.lo = job.nextStart;
+        const std::uint64_t size = nextChunkBytes(job);
+        slot.hi = job.end - slot.lo > size ? slot.lo + size : job.end;
+        job.nextStart = slot.hi;
+        if (job.nextStart >= job.end) {
+            job.chunks = job.begun;
+        }
         worker.status = TOVRAKEL_OK;
+        worker.output = 0;
         release(job.lock);
 
-        const std::uint64_t lo = job.start + worker.chunk * job.chunkBytes;
-        const std::uint64_t hi = job.end - lo > job.chunkBytes ? lo + job.chunkBytes : job.end;
-        ChunkScan chunk{lo, hi, nullptr, nullptr, &worker, worker.buffer};
+        ChunkScan chunk{slot.lo, slot.hi, nullptr, nullptr, &worker, worker.buffer};
         if (job.text) {
             chunk.onText = keepText;
         } else {
@@ -399,14 +439,17 @@ void work(void* argument) {
 
         acquire(job.lock);
         publish(job, worker);
-        Slot& slot = *worker.slot;
         slot.done = true;
         slot.status = status == kWorkerStopped ? TOVRAKEL_OK : status;
         slot.error = slot.status == TOVRAKEL_ERROR_READ ? error : 0;
         if (slot.status != TOVRAKEL_OK && worker.chunk < job.failed) {
             job.failed = worker.chunk;
         }
-        wakeAll(job.lock);
+        job.scanned += slot.hi - slot.lo;
+        job.output += worker.output;
+        if (isHead(job, worker)) {
+            wakeAll(job.forCaller);
+        }
     }
     release(job.lock);
 }
@@ -441,7 +484,7 @@ int handOverChunks(Job& job) {
     while (job.head < job.chunks && status == TOVRAKEL_OK) {
         Slot& slot = job.slots[job.head % job.slotCount];
         if (slot.chunk != job.head || (slot.first == nullptr && !slot.done)) {
-            waitForChange(job.lock);
+            waitFor(job.forCaller, job.lock);
             continue;
         }
         Batch* batches = slot.first;
@@ -463,17 +506,17 @@ int handOverChunks(Job& job) {
             last->next = job.freeBatches;
             job.freeBatches = batches;
             job.freeCount += count;
-            wakeAll(job.lock);
+            wakeAll(job.forWorkers);
         }
         if (status == TOVRAKEL_OK && done && slot.first == nullptr) {
             status = slot.status;
             error = slot.error;
             job.head++;
-            wakeAll(job.lock);
+            wakeAll(job.forWorkers);
         }
     }
     job.stop.store(1, std::memory_order_relaxed);
-    wakeAll(job.lock);
+    wakeAll(job.forWorkers);
     release(job.lock);
     if (error != 0) {
         errno = error;
@@ -492,14 +535,19 @@ void freeBatches(Batch* batch) {
 // The job on `threads` workers (at least 2, and at most the chunks).
 int scanOnWorkers(Job& job, unsigned threads) {
     job.stop.store(0, std::memory_order_relaxed);
-    job.nextChunk = 0;
+    job.threads = threads;
+    job.nextStart = job.start;
+    job.begun = 0;
+    job.chunks = UINT64_MAX;
+    job.scanned = 0;
+    job.output = 0;
     job.head = 0;
     job.failed = UINT64_MAX;
     job.freeBatches = nullptr;
     job.freeCount = 0;
     job.madeBatches = 0;
     job.slotCount = std::size_t{threads} * 2;
-    job.mostBatches = std::size_t{threads} * 2 + kReservedBatches + 2;
+    job.mostBatches = job.slotCount * kBatchesPerSlot + kReservedBatches + 2;
     job.slots = static_cast<Slot*>(std::calloc(job.slotCount, sizeof(Slot)));
     auto* workers = static_cast<Worker*>(std::calloc(threads, sizeof(Worker)));
     bool ready = job.slots != nullptr && workers != nullptr;
@@ -517,6 +565,8 @@ int scanOnWorkers(Job& job, unsigned threads) {
     int status = TOVRAKEL_ERROR_NO_MEMORY;
     if (ready) {
         initLock(job.lock);
+        initSignal(job.forCaller);
+        initSignal(job.forWorkers);
         unsigned started = 0;
         while (started < threads && startThread(workers[started].thread, work, &workers[started])) {
             started++;
@@ -539,6 +589,8 @@ int scanOnWorkers(Job& job, unsigned threads) {
             freeBatches(workers[i].current);
         }
         freeBatches(job.freeBatches);
+        destroySignal(job.forWorkers);
+        destroySignal(job.forCaller);
         destroyLock(job.lock);
         errno = error;
     }
@@ -562,17 +614,11 @@ int runJob(Job& job, const ScanPlan& plan) {
         threads = kMostThreads;
     }
     job.chunkBytes = plan.chunkBytes;
-    if (job.chunkBytes == 0) {
-        // A few chunks for each thread, so that one slow chunk holds the
-        // others up little.
-        job.chunkBytes = length / (std::uint64_t{threads} * 4) + 1;
-        job.chunkBytes = job.chunkBytes < kSmallestChunk  ? kSmallestChunk
-                         : job.chunkBytes > kLargestChunk ? kLargestChunk
-                                                          : job.chunkBytes;
-    }
-    job.chunks = (length - 1) / job.chunkBytes + 1;
-    if (threads > job.chunks) {
-        threads = static_cast<unsigned>(job.chunks);
+    // No more threads than chunks of the smallest size.
+    const std::uint64_t chunks =
+        (length - 1) / (job.chunkBytes != 0 ? job.chunkBytes : kSmallestChunk) + 1;
+    if (threads > chunks) {
+        threads = static_cast<unsigned>(chunks);
     }
     if (plan.pieceBytes != 0) {
         job.pieceBytes = plan.pieceBytes;

@@ -10,10 +10,15 @@
 
 void initLock(Lock& lock) {
     InitializeSRWLock(&lock.lock);
-    InitializeConditionVariable(&lock.changed);
 }
 
 void destroyLock(Lock&) {}
+
+void initSignal(Signal& signal) {
+    InitializeConditionVariable(&signal.changed);
+}
+
+void destroySignal(Signal&) {}
 
 void acquire(Lock& lock) {
     AcquireSRWLockExclusive(&lock.lock);
@@ -23,12 +28,12 @@ void release(Lock& lock) {
     ReleaseSRWLockExclusive(&lock.lock);
 }
 
-void waitForChange(Lock& lock) {
-    SleepConditionVariableSRW(&lock.changed, &lock.lock, INFINITE, 0);
+void waitFor(Signal& signal, Lock& lock) {
+    SleepConditionVariableSRW(&signal.changed, &lock.lock, INFINITE, 0);
 }
 
-void wakeAll(Lock& lock) {
-    WakeAllConditionVariable(&lock.changed);
+void wakeAll(Signal& signal) {
+    WakeAllConditionVariable(&signal.changed);
 }
 
 namespace {
@@ -67,12 +72,18 @@ unsigned usableCores() {
 
 void initLock(Lock& lock) {
     pthread_mutex_init(&lock.lock, nullptr);
-    pthread_cond_init(&lock.changed, nullptr);
 }
 
 void destroyLock(Lock& lock) {
-    pthread_cond_destroy(&lock.changed);
     pthread_mutex_destroy(&lock.lock);
+}
+
+void initSignal(Signal& signal) {
+    pthread_cond_init(&signal.changed, nullptr);
+}
+
+void destroySignal(Signal& signal) {
+    pthread_cond_destroy(&signal.changed);
 }
 
 void acquire(Lock& lock) {
@@ -83,12 +94,12 @@ void release(Lock& lock) {
     pthread_mutex_unlock(&lock.lock);
 }
 
-void waitForChange(Lock& lock) {
-    pthread_cond_wait(&lock.changed, &lock.lock);
+void waitFor(Signal& signal, Lock& lock) {
+    pthread_cond_wait(&signal.changed, &lock.lock);
 }
 
-void wakeAll(Lock& lock) {
-    pthread_cond_broadcast(&lock.changed);
+void wakeAll(Signal& signal) {
+    pthread_cond_broadcast(&signal.changed);
 }
 
 namespace {

@@ -14,9 +14,17 @@
 struct Lock {
 #ifdef _WIN32
     SRWLOCK lock;
-    CONDITION_VARIABLE changed;
 #else
     pthread_mutex_t lock;
+#endif
+};
+
+// What threads wait on, each for its own kind of change, so that a change
+// wakes only those that wait for it.
+struct Signal {
+#ifdef _WIN32
+    CONDITION_VARIABLE changed;
+#else
     pthread_cond_t changed;
 #endif
 };
@@ -36,9 +44,11 @@ void initLock(Lock& lock);
 void destroyLock(Lock& lock);
 void acquire(Lock& lock);
 void release(Lock& lock);
-// Waits, the lock held, until another thread calls wakeAll (or spuriously).
-void waitForChange(Lock& lock);
-void wakeAll(Lock& lock);
+void initSignal(Signal& signal);
+void destroySignal(Signal& signal);
+// Waits, the lock held, until another thread calls wakeAll on the signal (or spuriously).
+void waitFor(Signal& signal, Lock& lock);
+void wakeAll(Signal& signal);
 
 // Starts run(argument) on a new thread; false when none could be had.
 bool startThread(Thread& thread, void (*run)(void* argument), void* argument);
