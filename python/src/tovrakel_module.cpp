@@ -633,6 +633,7 @@ py::tuple scanBufferCall(const py::object& source, const py::tuple& options, std
 // without the GIL: the piece to write, or the whole report, which grows.
 struct ReportSink {
     PyObject* file = nullptr;   // borrowed; null: the report is returned
+    int fd = -1;                // the file's descriptor, written to directly
     PyObject* block = nullptr;  // owned: the piece being filled, or the report
     std::size_t used = 0;
     std::size_t sinceCheck = 0;
@@ -699,7 +700,9 @@ bool flush(ReportSink& sink, std::size_t more) {
         return true;
     }
     if (sink.used > 0) {
-        bool ok = writeAll(sink.file, sink.block, static_cast<Py_ssize_t>(sink.used));
+        // Cut to its bytes in place, so that the file gets the block itself.
+        bool ok = _PyBytes_Resize(&sink.block, static_cast<Py_ssize_t>(sink.used)) == 0 &&
+                  writeAll(sink.file, sink.block, static_cast<Py_ssize_t>(sink.used));
         Py_CLEAR(sink.block);
         if (!ok || !newBlock(sink)) {
             sink.stop = kStopWriteFailed;
@@ -709,8 +712,46 @@ bool flush(ReportSink& sink, std::size_t more) {
     return true;
 }
 
+// Writes to the file's descriptor, without the GIL: the report's bytes go
+// out as the library hands them over, with no copy. 0, or the stop value
+// (the exception set).
+int putToDescriptor(ReportSink& sink, const char* bytes, std::size_t count) {
+    while (count > 0) {
+        ssize_t written = write(sink.fd, bytes, count);
+        if (written < 0 && errno == EINTR) {
+            if (signalPending()) {
+                sink.stop = kStopInterrupted;
+                return sink.stop;
+            }
+            continue;
+        }
+        if (written <= 0) {
+            int error = written < 0 ? errno : EIO;
+            py::gil_scoped_acquire gil;
+            errno = error;
+            PyErr_SetFromErrno(PyExc_OSError);
+            sink.stop = kStopWriteFailed;
+            return sink.stop;
+        }
+        bytes += written;
+        count -= static_cast<std::size_t>(written);
+        sink.sinceCheck += static_cast<std::size_t>(written);
+    }
+    if (sink.sinceCheck >= kReportPiece) {
+        sink.sinceCheck = 0;
+        if (signalPending()) {
+            sink.stop = kStopInterrupted;
+            return sink.stop;
+        }
+    }
+    return 0;
+}
+
 // Puts count bytes of the report; the GIL not held. 0, or the stop value.
 int put(ReportSink& sink, const char* bytes, std::size_t count) {
+    if (sink.fd >= 0) {
+        return putToDescriptor(sink, bytes, count);
+    }
     std::size_t capacity = static_cast<std::size_t>(PyBytes_GET_SIZE(sink.block));
     if (capacity - sink.used < count || sink.sinceCheck >= kReportPiece) {
         if (!flush(sink, count)) {
@@ -846,7 +887,7 @@ int reportPath(const char* path, std::uint64_t limit, const tovrakel_settings& s
 
 // The GIL held: the call's answer, once the report is complete or stopped.
 py::object finishReport(ReportSink& sink, int status, int savedErrno, const py::object& path) {
-    if (status == TOVRAKEL_OK && sink.file != nullptr) {
+    if (status == TOVRAKEL_OK && sink.file != nullptr && sink.fd < 0) {
         py::gil_scoped_release release;
         if (!flush(sink, 0)) {
             status = sink.stop;
@@ -871,10 +912,23 @@ py::object finishReport(ReportSink& sink, int status, int savedErrno, const py::
 }
 
 // A sink whose first block is had with the GIL held.
+// A file of the io module's own binary kinds is written through its
+// descriptor, once what it holds buffered is written; any other object
+// through its write method.
 void startSink(ReportSink& sink, const py::object& file) {
     sink.file = file.is_none() ? nullptr : file.ptr();
     if (!newBlock(sink)) {
         throw py::error_already_set();
+    }
+    if (file.is_none()) {
+        return;
+    }
+    py::module_ io = py::module_::import("io");
+    py::tuple kinds =
+        py::make_tuple(io.attr("FileIO"), io.attr("BufferedWriter"), io.attr("BufferedRandom"));
+    if (PyObject_IsInstance(file.ptr(), kinds.ptr()) == 1 && !file.attr("closed").cast<bool>()) {
+        file.attr("flush")();
+        sink.fd = file.attr("fileno")().cast<int>();
     }
 }
 

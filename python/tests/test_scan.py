@@ -1,5 +1,6 @@
 """tovrakel.scan and tovrakel.report against the tool's report: every kind of source and option."""
 
+import errno
 import io
 import mmap
 import os
@@ -167,6 +168,25 @@ def test_report_into_a_file(tool, files):
     raw = Raw()
     assert tovrakel.report(files["mixed"], raw, threads=2) is None
     assert b"".join(raw.pieces) == report
+
+
+def test_report_into_files_of_the_io_module(tool, files, tmp_path):
+    # Written through the descriptor, after what the file object buffered,
+    # and before what it writes next.
+    report = tool_report(files["mixed"], {}, os.path.getsize(files["mixed"]))
+    out = tmp_path / "report.txt"
+    for buffering in (0, -1):
+        with open(out, "wb", buffering=buffering) as f:
+            f.write(b"head")
+            assert tovrakel.report(files["mixed"], f) is None
+            assert f.tell() == 4 + len(report)
+            f.write(b"tail")
+        assert out.read_bytes() == b"head" + report + b"tail"
+    with open(out, "rb") as f, pytest.raises(OSError):
+        tovrakel.report(files["mixed"], f)
+    with open("/dev/full", "wb") as f, pytest.raises(OSError) as raised:
+        tovrakel.report(files["mixed"], f)
+    assert raised.value.errno == errno.ENOSPC
 
 
 def test_result_arrays(files):
