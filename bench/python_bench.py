@@ -129,9 +129,9 @@ def main():
     print("tovrakel %s, %d cores, medians of %d interleaved whole-process runs" % (tovrakel.__version__, cores, args.runs))
 
     length = str(256 * MIB)
-    t = interleaved({"start": python("import tovrakel, numpy")}, args.runs, env)
-    print("start-up of the interpreter with tovrakel and NumPy imported: %.3f s (in every Python figure below "
-          "but the in-process ones)" % t["start"])
+    t = interleaved({"alone": python("import tovrakel"), "numpy": python("import tovrakel, numpy")}, args.runs, env)
+    print("start-up of the interpreter with tovrakel imported: %.3f s, with NumPy too (as a scan's arrays "
+          "need): %.3f s; in every Python figure below but the in-process ones" % (t["alone"], t["numpy"]))
 
     def in_process(call, *a, **kw):
         times = []

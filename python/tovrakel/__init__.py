@@ -9,8 +9,7 @@ otherwise, with the GIL released.
 import numbers
 import operator
 import os
-
-import numpy as _np
+import sys
 
 from . import _tovrakel
 
@@ -49,7 +48,10 @@ class Finds:
 
 
 def _flag(name, value):
-    if isinstance(value, (bool, _np.bool_)):
+    # NumPy is imported only by a scan's arrays (a report needs none of it):
+    # a bool of NumPy's exists only once it is.
+    numpy = sys.modules.get("numpy")
+    if isinstance(value, bool) or (numpy is not None and isinstance(value, numpy.bool_)):
         return bool(value)
     raise TypeError("%s must be a bool, not %s" % (name, type(value).__name__))
 
