@@ -101,3 +101,14 @@ def test_length_and_bad_options(client, paths):
         tovrakel.dask.scan(paths, threads=0)
     with pytest.raises(FileNotFoundError):
         tovrakel.dask.scan([paths[0], "/nonexistent/file"])
+
+
+def test_long_runs_read_back(client, tmp_path):
+    # A run longer than the library's pieces comes without its bytes: its
+    # text is read back from the file.
+    path = tmp_path / "long.bin"
+    run = bytes(range(0x21, 0x7F)) * 40000
+    path.write_bytes(b"\x00" * 5 + run + b"\x01short\x00" + run[:70000] + b"\x00\x00")
+    frame = tovrakel.dask.scan(str(path), string=True, blocksize=1 << 20).compute()
+    assert in_report_order(rows_of_frame(frame), [str(path)]) == tool_rows([str(path)], {"string": True})
+    assert frame.text.map(len).tolist() == [len(run), 5, 70000]
