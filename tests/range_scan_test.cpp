@@ -5,6 +5,7 @@
 // cannot be read or change during the scan.
 #include <gtest/gtest.h>
 #include <tovrakel/tovrakel.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
@@ -16,10 +17,8 @@
 #include <string>
 #include <thread>
 #include <vector>
-
 #ifndef _WIN32
 #include <sys/stat.h>
-#include <unistd.h>
 #endif
 
 #include "scan/c_interface.hpp"
@@ -198,7 +197,9 @@ std::string describe(int round, std::size_t n, const tovrakel_settings& s, const
 struct TemporaryFile {
     std::string path;
     explicit TemporaryFile(const std::vector<unsigned char>& bytes, const char* name = "range") {
-        path = ::testing::TempDir() + "tovrakel-" + name + "-" + std::to_string(counter()++);
+        // Of this process alone: the tests run in processes side by side.
+        path = ::testing::TempDir() + "tovrakel-" + name + "-" + std::to_string(getpid()) + "-" +
+               std::to_string(counter()++);
         std::FILE* f = std::fopen(path.c_str(), "wb");
         EXPECT_NE(f, nullptr);
         EXPECT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), f), bytes.size());
@@ -410,12 +411,14 @@ TEST(RangeScan, PublicTextCallsGiveTheReportOnThreads) {
         ASSERT_EQ(tovrakel_text_memory(data.data(), data.size(), &settings, sizeof settings,
                                        threads, collectText, &memory),
                   TOVRAKEL_OK);
-        EXPECT_EQ(memory.all, report) << threads << " threads";
+        // Compared whole: the difference of two reports of megabytes would
+        // take gigabytes to show.
+        EXPECT_TRUE(memory.all == report) << threads << " threads";
         Text onFile;
         ASSERT_EQ(tovrakel_text_file_range(file.path.c_str(), 0, UINT64_MAX, &settings,
                                            sizeof settings, threads, collectText, &onFile),
                   TOVRAKEL_OK);
-        EXPECT_EQ(onFile.all, report) << threads << " threads";
+        EXPECT_TRUE(onFile.all == report) << threads << " threads";
     }
 }
 
