@@ -97,7 +97,7 @@ if sys.argv[2] == "bytes":
     with open(source, "rb") as f:
         source = f.read(int(sys.argv[3]))
 before = peak()
-finds = tovrakel.scan(source)
+finds = tovrakel.scan(source, threads=None if sys.argv[4] == "all" else int(sys.argv[4]))
 after = peak()
 arrays = sum(getattr(finds, s).nbytes for s in ("int", "float", "double", "string"))
 print(json.dumps({"before": before, "after": after, "arrays": arrays,
@@ -176,14 +176,16 @@ def main():
     print("  in-process: threads=1 %.3f s (%.2f GB/s), every core %.3f s (%.2f GB/s): %.1fx faster"
           % (one, 2**30 / one / 1e9, every, 2**30 / every / 1e9, one / every))
 
-    for kind, extra in (("path", []), ("bytes", [1 << 30])):
-        out = subprocess.run(python(MEMORY, sparse, kind, *extra), env=env, check=True,
+    # The library's buffers grow with its threads: one thread shows what is
+    # the package's own.
+    for kind, size, threads in (("path", 0, "all"), ("path", 0, 1), ("bytes", 1 << 30, "all")):
+        out = subprocess.run(python(MEMORY, sparse, kind, size, threads), env=env, check=True,
                              stdout=subprocess.PIPE).stdout
         m = json.loads(out)
         beyond = m["after"] - m["before"] - m["arrays"]
-        print("memory of scan, %s source (%s): peak %.1f MiB beyond the interpreter's, arrays %.1f MiB "
+        print("memory of scan, %s source (%s), threads=%s: peak %.1f MiB beyond the interpreter's, arrays %.1f MiB "
               "(%d finds): %.1f MiB beyond the arrays (goal <= 32 MiB)"
-              % (kind, "5 GiB sparse file" if kind == "path" else "1 GiB bytes read before",
+              % (kind, "5 GiB sparse file" if kind == "path" else "1 GiB bytes read before", threads,
                  (m["after"] - m["before"]) / MIB, m["arrays"] / MIB, m["finds"], beyond / MIB))
 
 
