@@ -224,4 +224,39 @@ if(BUILD_SHARED_LIBS)
       ${CMAKE_CURRENT_BINARY_DIR}/debian/triggers)
   set(CPACK_DEBIAN_DEV_PACKAGE_DEPENDS "libtovrakel1 (= ${PROJECT_VERSION})")
 endif()
+# The Python package, python3-tovrakel, when the module is built: into
+# Debian's dist-packages, for the interpreter that it was built for.
+if(TARGET tovrakel_python)
+  set(python_doc_dir ${CMAKE_INSTALL_DATADIR}/doc/python3-tovrakel)
+  install(FILES doc/copyright ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz
+          DESTINATION ${python_doc_dir} COMPONENT python EXCLUDE_FROM_ALL)
+  if(CMAKE_OBJCOPY)
+    install(CODE "
+      execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment
+        \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${TOVRAKEL_PYTHON_DIR}/tovrakel/$<TARGET_FILE_NAME:tovrakel_python>\"
+        RESULT_VARIABLE status)
+      if(NOT status EQUAL 0)
+        message(FATAL_ERROR \"objcopy could not drop the .comment section\")
+      endif()" COMPONENT python EXCLUDE_FROM_ALL)
+  endif()
+  list(APPEND CPACK_COMPONENTS_ALL python)
+  set(CPACK_DEBIAN_PYTHON_PACKAGE_NAME python3-tovrakel)
+  set(CPACK_DEBIAN_PYTHON_PACKAGE_SECTION python)
+  math(EXPR python_next_minor "${Python_VERSION_MINOR} + 1")
+  set(python_version ${Python_VERSION_MAJOR}.${Python_VERSION_MINOR})
+  # The module is built for one Python version, and reads NumPy's arrays
+  # through its binary interface (abi9: NumPy 1.x).
+  set(CPACK_DEBIAN_PYTHON_PACKAGE_DEPENDS
+      "python3 (>= ${python_version}~), python3 (<< ${Python_VERSION_MAJOR}.${python_next_minor}), python3-numpy, python3-numpy-abi9")
+  set(CPACK_DEBIAN_PYTHON_PACKAGE_SUGGESTS "python3-dask, python3-distributed, python3-pandas")
+  set(CPACK_DEBIAN_PYTHON_DESCRIPTION
+      "search binary data for numbers and strings (Python 3)\n"
+      "tovrakel finds, in files of any size or in bytes that a program holds, the\n"
+      "4-byte integers, 4-byte floats and 8-byte doubles that lie within chosen\n"
+      "bounds, and the runs of printable ASCII text, each with its offset. This\n"
+      "package holds its Python 3 module: the finds as NumPy arrays, the report of\n"
+      "the tovrakel tool, scans on every core, and with Dask, a DataFrame of the\n"
+      "finds of many files spread over a cluster.")
+  string(REPLACE ";" "" CPACK_DEBIAN_PYTHON_DESCRIPTION "${CPACK_DEBIAN_PYTHON_DESCRIPTION}")
+endif()
 include(CPack)

@@ -97,4 +97,25 @@ for file in usr/include/tovrakel/tovrakel.h usr/include/tovrakel/tovrakel.hpp \
 done
 [[ ! -e $work/library/usr/bin ]] || { echo "FAIL: libtovrakel-dev holds programs"; exit 1; }
 lintian_clean "$library_package"
+# The Python package, when the build has the module: unpacked into an empty
+# root, Debian's interpreter imports it from there and writes the tool's report.
+if compgen -G "$build/python/tovrakel/_tovrakel*.so" >/dev/null; then
+    python_package=$(ls "$work"/python3-tovrakel_*.deb)
+    [[ $(dpkg-deb -f "$python_package" Depends) == *python3-numpy* ]] ||
+        { echo "FAIL: python3-tovrakel does not depend on python3-numpy"; exit 1; }
+    dpkg-deb -x "$python_package" "$work/python"
+    site=$work/python/usr/lib/python3/dist-packages
+    for file in tovrakel/__init__.py tovrakel/__init__.pyi tovrakel/py.typed tovrakel/dask.py; do
+        [[ -f $site/$file ]] || { echo "FAIL: python3-tovrakel has no $file"; exit 1; }
+    done
+    sample_path=$(realpath "$sample")
+    expected=$("$build/tovrakel" -length 100000 "$sample" | tail -n +3; echo x)
+    actual=$(cd "$work" && env -i PATH=/usr/bin:/bin PYTHONNOUSERSITE=1 PYTHONPATH="$site" \
+             /usr/bin/python3 -c 'import sys, tovrakel
+assert tovrakel.__file__.startswith(sys.argv[1]), tovrakel.__file__
+sys.stdout.buffer.write(tovrakel.report(sys.argv[2]))' "$site" "$sample_path"; echo x)
+    [[ $actual == "$expected" ]] ||
+        { echo "FAIL: the packaged Python module reports:"; echo "$actual"; exit 1; }
+    lintian_clean "$python_package"
+fi
 echo "packages: built, unpacked, ran, hardened, lintian clean"
