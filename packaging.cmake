@@ -242,6 +242,9 @@ if(TARGET tovrakel_python)
   list(APPEND CPACK_COMPONENTS_ALL python)
   set(CPACK_DEBIAN_PYTHON_PACKAGE_NAME python3-tovrakel)
   set(CPACK_DEBIAN_PYTHON_PACKAGE_SECTION python)
+  # The module links the C library and the C++ runtime: computed, beside the
+  # Python and NumPy versions named below.
+  set(CPACK_DEBIAN_PYTHON_PACKAGE_SHLIBDEPS ON)
   math(EXPR python_next_minor "${Python_VERSION_MINOR} + 1")
   set(python_version ${Python_VERSION_MAJOR}.${Python_VERSION_MINOR})
   # The module is built for one Python version, and reads NumPy's arrays
