@@ -208,7 +208,10 @@ struct TemporaryFile {
                std::to_string(counter()++);
         std::FILE* f = std::fopen(path.c_str(), "wb");
         EXPECT_NE(f, nullptr);
-        EXPECT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), f), bytes.size());
+        // An empty vector's data() may be null, which fwrite may not be given.
+        if (!bytes.empty()) {
+            EXPECT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), f), bytes.size());
+        }
         std::fclose(f);
     }
     ~TemporaryFile() { std::remove(path.c_str()); }
