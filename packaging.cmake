@@ -226,7 +226,9 @@ if(BUILD_SHARED_LIBS)
 endif()
 # The Python package, python3-tovrakel, when the module is built: into
 # Debian's dist-packages, for the interpreter that it was built for.
-if(TARGET tovrakel_python)
+# A shared build makes none: CPack would take the module for a shared library
+# of the package's and warn that it has no SONAME.
+if(TARGET tovrakel_python AND NOT BUILD_SHARED_LIBS)
   set(python_doc_dir ${CMAKE_INSTALL_DATADIR}/doc/python3-tovrakel)
   install(FILES doc/copyright ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz
           DESTINATION ${python_doc_dir} COMPONENT python EXCLUDE_FROM_ALL)
@@ -237,6 +239,14 @@ if(TARGET tovrakel_python)
         RESULT_VARIABLE status)
       if(NOT status EQUAL 0)
         message(FATAL_ERROR \"objcopy could not drop the .comment section\")
+      endif()" COMPONENT python EXCLUDE_FROM_ALL)
+  endif()
+  # clang leaves the module no checked call (see the file); GCC keeps some.
+  if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    install(CODE "
+      if(CMAKE_INSTALL_PREFIX STREQUAL \"/usr\")
+        file(INSTALL DESTINATION \"\${CMAKE_INSTALL_PREFIX}/${lintian_dir}\" TYPE FILE
+             RENAME python3-tovrakel FILES \"${CMAKE_CURRENT_SOURCE_DIR}/doc/python3-tovrakel.lintian-overrides\")
       endif()" COMPONENT python EXCLUDE_FROM_ALL)
   endif()
   list(APPEND CPACK_COMPONENTS_ALL python)

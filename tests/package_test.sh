@@ -97,9 +97,10 @@ for file in usr/include/tovrakel/tovrakel.h usr/include/tovrakel/tovrakel.hpp \
 done
 [[ ! -e $work/library/usr/bin ]] || { echo "FAIL: libtovrakel-dev holds programs"; exit 1; }
 lintian_clean "$library_package"
-# The Python package, when the build has the module: unpacked into an empty
+# The Python package, when the static build has the module: unpacked into an empty
 # root, Debian's interpreter imports it from there and writes the tool's report.
-if compgen -G "$build/python/tovrakel/_tovrakel*.so" >/dev/null; then
+# A shared build packages no module (see packaging.cmake).
+if compgen -G "$build/python/tovrakel/_tovrakel*.so" >/dev/null && [[ $library == libtovrakel.a ]]; then
     python_package=$(ls "$work"/python3-tovrakel_*.deb)
     [[ $(dpkg-deb -f "$python_package" Depends) == *python3-numpy* ]] ||
         { echo "FAIL: python3-tovrakel does not depend on python3-numpy"; exit 1; }
