@@ -380,7 +380,8 @@ bool pieceNumbers(tovrakel_scanner& s, int section, const unsigned char* bytes, 
     for (std::uint64_t offset = alignedFrom(s.base + next, align);
          offset != UINT64_MAX && offset - s.base < seamEnd; offset += step) {
         if (!inWindow(s, offset)) {
-            if (offset >= s.window.hi) {
+            // A negative align reads offset 0 alone: nothing follows it.
+            if (offset >= s.window.hi || align < 0) {
                 break;
             }
             continue;
