@@ -19,9 +19,9 @@ async function isKept(blob) {
   }
 }
 
-// The Blobs of each task, one message on each port, joined after the header
-// in `order`: [task, part] pairs in the report's order.
-function collect({ header, order }, ports) {
+// The Blobs of each task, one message on each port, joined in `order`: texts
+// (Uint8Arrays) and [task, section] pairs, in the report's order.
+function collect({ order }, ports) {
   return new Promise((resolve) => {
     const byTask = new Map();
     let left = ports.length;
@@ -33,8 +33,8 @@ function collect({ header, order }, ports) {
         port.close();
         left -= 1;
         if (left === 0) {
-          resolve(new Blob([header, ...order.map(([task, part]) => byTask.get(task)[part])],
-            { type: 'text/plain' }));
+          resolve(new Blob(order.map((item) => (item instanceof Uint8Array ? item
+            : byTask.get(item[0])[item[1]])), { type: 'text/plain' }));
         }
       };
     }
