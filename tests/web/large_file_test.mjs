@@ -1,4 +1,4 @@
-// The page on a file of 3 GiB, sparse on disk, beyond what the tool reads
+// The page on a file of 4.5 GiB, sparse on disk, beyond what the tool reads
 // (2^31 - 1 bytes) and beyond 32-bit offsets: finds planted just past 2^31,
 // just past 2^32 and near the end are in the view at their true offsets, with
 // their bytes, and in the download, which is the tool's report of each
@@ -11,7 +11,7 @@ import { after, before, test } from 'node:test';
 
 import { launchBrowser, runTool, serveSite, WORK } from './harness.mjs';
 
-const SIZE = 3 * 2 ** 30;
+const SIZE = 4.5 * 2 ** 30;
 const MEMORY_LIMIT = 2 ** 30;
 // Bytes of zeros on each side of a planted piece: no find of the whole file
 // reaches past them, so the tool's report of the piece alone is the whole
@@ -36,7 +36,7 @@ let file;
 before(async () => {
   server = await serveSite();
   browser = await launchBrowser();
-  file = path.join(WORK, 'sparse-3g.bin');
+  file = path.join(WORK, 'sparse-4g5.bin');
   fs.rmSync(file, { force: true });
   const handle = fs.openSync(file, 'w');
   fs.ftruncateSync(handle, SIZE);
@@ -54,9 +54,9 @@ after(async () => {
   }
 });
 
-// The resident memory of the browser's renderers (the page and its workers
-// live in them), in bytes, from /proc.
-function rendererMemory(browserPid) {
+// The resident memory of the renderers of the browsers that this process
+// started (the page and its workers live in them), in bytes, from /proc.
+function rendererMemory(browserPid = process.pid) {
   const children = new Map();
   for (const name of fs.readdirSync('/proc')) {
     if (!/^\d+$/.test(name)) {
@@ -118,7 +118,7 @@ function expectedReport(args, name) {
   return `\nProcessing ${name}:\n${titles.map((title, i) => `\n${title}\n${sections[i].join('')}`).join('')}`;
 }
 
-test('a sparse 3 GiB file: the planted finds past 2^31, 2^32 and near the end, in the view and the download, in under 1 GiB', async () => {
+test('a sparse 4.5 GiB file: the planted finds past 2^31, 2^32 and near the end, in the view and the download, in under 1 GiB', async () => {
   const context = await browser.newContext({ acceptDownloads: true });
   const page = await context.newPage();
   const problems = [];
@@ -128,21 +128,30 @@ test('a sparse 3 GiB file: the planted finds past 2^31, 2^32 and near the end, i
       problems.push(`console: ${message.text()}`);
     }
   });
-  await page.addInitScript(() => { delete window.showSaveFilePicker; });
+  await page.addInitScript((cores) => {
+    delete window.showSaveFilePicker;
+    if (cores) {
+      Object.defineProperty(navigator, 'hardwareConcurrency', { get: () => cores });
+    }
+  }, Number(process.env.CORES || 0));
   await page.goto(server.url);
   // Zeros are no find: an integer must lie above 0.
   await page.locator('#whole').check();
   await page.locator('#min').fill('0');
-  const pid = browser.process().pid;
-  let peak = rendererMemory(pid);
-  const sampler = setInterval(() => { peak = Math.max(peak, rendererMemory(pid)); }, 100);
+  let peak = rendererMemory();
+  console.log(`# renderer memory before the scan: ${(peak / 2 ** 20).toFixed(0)} MiB`);
+  const sampler = setInterval(() => { peak = Math.max(peak, rendererMemory()); }, 100);
   const started = Date.now();
   const progress = [];
+  // Every text of the status line, as the scan goes.
+  await page.evaluate(() => {
+    window.statusTexts = [];
+    const status = document.getElementById('status');
+    new MutationObserver(() => window.statusTexts.push(status.textContent))
+      .observe(status, { childList: true, characterData: true, subtree: true });
+  });
   try {
     await page.setInputFiles('#file', file);
-    // Bytes done of bytes to do, as the scan goes.
-    await page.waitForFunction(() => / of 3,221,225,472 bytes$/.test(document.getElementById('status').textContent));
-    progress.push(await page.textContent('#status'));
     await page.waitForFunction(() => !document.getElementById('download').disabled &&
       document.getElementById('report').getAttribute('aria-busy') === 'false', null, { timeout: 600000 });
   } finally {
@@ -150,11 +159,19 @@ test('a sparse 3 GiB file: the planted finds past 2^31, 2^32 and near the end, i
   }
   const seconds = (Date.now() - started) / 1000;
   assert.equal(await page.textContent('#message'), '');
-  assert.match(progress[0], /^Scanning sparse-3g\.bin… [\d,]+ of 3,221,225,472 bytes$/);
+  // Bytes done of bytes to do, on the way.
+  for (const text of await page.evaluate(() => window.statusTexts)) {
+    const match = /^Scanning sparse-4g5\.bin… ([\d,]+) of 4,831,838,208 bytes$/.exec(text);
+    if (match) {
+      progress.push(Number(match[1].replaceAll(',', '')));
+    }
+  }
+  assert.ok(progress.some((done) => done > 0 && done < SIZE), `progress ${progress}`);
+  assert.deepEqual(progress, [...progress].sort((a, b) => a - b), 'the count only goes up');
   assert.match(await page.textContent('#command'), /^No command line: the tool reads at most 2,147,483,647 bytes/);
-  assert.equal(await page.textContent('#length-used'), 'value used: 3221225472 (the file\'s size, beyond the tool\'s largest)');
+  assert.equal(await page.textContent('#length-used'), 'value used: 4831838208 (the file\'s size, beyond the tool\'s largest)');
 
-  const expected = expectedReport(['-min', '0'], 'sparse-3g.bin');
+  const expected = expectedReport(['-min', '0'], 'sparse-4g5.bin');
   const [download] = await Promise.all([page.waitForEvent('download'), page.click('#download')]);
   const report = fs.readFileSync(await download.path()).toString('latin1');
   assert.equal(report, expected);
@@ -176,7 +193,7 @@ test('a sparse 3 GiB file: the planted finds past 2^31, 2^32 and near the end, i
   const rows = await page.$$eval('#hex-rows .hex-row', (list) => list.map((row) => row.textContent));
   const row = `${(Math.floor(far / 16) * 16).toString(16)}  `;
   assert.ok(rows.some((text) => text.startsWith(row)), rows.join('|'));
-  console.log(`# 3 GiB sparse file: ready in ${seconds.toFixed(1)} s, renderer memory at most ` +
+  console.log(`# 4.5 GiB sparse file: ready in ${seconds.toFixed(1)} s, renderer memory at most ` +
     `${(peak / 2 ** 20).toFixed(0)} MiB`);
   assert.ok(peak < MEMORY_LIMIT, `renderer memory ${peak} bytes`);
   assert.deepEqual(problems, []);

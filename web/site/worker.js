@@ -7,8 +7,10 @@
 'use strict';
 importScripts('tovrakel.js', 'scan.js');
 
-// The bytes read at a time: the next piece is read while one is scanned.
-const READ_PIECE = 4 << 20;
+// The bytes read at a time: the next piece is read while one is scanned. The
+// renderer's memory during a scan grows with it, in every worker: by about
+// 50 MiB a worker with 4 MiB pieces, 18 MiB with 1 MiB ones (measured).
+const READ_PIECE = 1 << 20;
 // Report bytes gathered into a Blob at a time, so that the browser may keep
 // them out of the worker's memory.
 const BLOB_BATCH = 32 << 20;
@@ -61,25 +63,52 @@ async function isKept(blob) {
   }
 }
 
-// The bytes [from, to) of the file; a short answer means that the file changed.
-function readPiece(file, from, to) {
-  const promise = readBytes(file, from, to);
-  // Read ahead, it may fail after its scan did: that failure is the scan's.
-  promise.catch(() => {});
-  return promise;
-}
-
-async function readBytes(file, from, to) {
-  let bytes;
-  try {
-    bytes = new Uint8Array(await file.slice(from, to).arrayBuffer());
-  } catch (error) {
-    throw Object.assign(error, { reason: 'read' });
-  }
-  if (bytes.length !== to - from) {
-    throw Object.assign(new Error('the file changed while it was read'), { reason: 'read' });
-  }
-  return bytes;
+// The file's bytes from `from` to `to`, in order, a piece at a time:
+// read(want) gives the next `want` bytes (fewer at `to`), in one of two
+// buffers that are used in turn, so that the next piece can be read while
+// one is scanned and no piece is left for the garbage collector (which, with
+// a worker for each core, would let gigabytes of them wait); cancel() stops.
+function fileReader(file, from, to) {
+  const reader = file.slice(from, to).stream().getReader({ mode: 'byob' });
+  const buffers = [new ArrayBuffer(READ_PIECE), new ArrayBuffer(READ_PIECE)];
+  let turn = 0;
+  // The reads of one piece follow those of the one before it.
+  let chain = Promise.resolve();
+  const fill = async (which, want) => {
+    let buffer = buffers[which];
+    let got = 0;
+    while (got < want) {
+      let answer;
+      try {
+        answer = await reader.read(new Uint8Array(buffer, got, want - got));
+      } catch (error) {
+        throw Object.assign(error, { reason: 'read' });
+      }
+      if (answer.value) {
+        buffer = answer.value.buffer;
+      }
+      if (answer.done) {
+        break;
+      }
+      got += answer.value.length;
+    }
+    buffers[which] = buffer;
+    if (got < want) {
+      throw Object.assign(new Error('the file changed while it was read'), { reason: 'read' });
+    }
+    return new Uint8Array(buffer, 0, got);
+  };
+  return {
+    read: (want) => {
+      const which = turn;
+      turn = 1 - turn;
+      const promise = chain.then(() => fill(which, want));
+      // Read ahead, it may fail after its scan did: that failure is the scan's.
+      chain = promise.catch(() => {});
+      return promise;
+    },
+    cancel: () => reader.cancel().catch(() => {}),
+  };
 }
 
 // One section's text of the task: its Blobs as it goes, its size, line ends
@@ -126,16 +155,17 @@ async function runTask(task) {
   // Past the range's end a number needs a few bytes, a run until it ends:
   // a few KiB at first, larger pieces while a run goes on.
   let beyond = 4096;
-  const pieceEnd = (at) => (at < end ? Math.min(n, at + READ_PIECE, end + beyond)
-    : Math.min(n, at + beyond));
+  const pieceSize = (at) => (at < end ? Math.min(n, at + READ_PIECE, end + beyond)
+    : Math.min(n, at + beyond)) - at;
+  let at = tovrakelScan.rangeFrom(start);
+  const reader = fileReader(file, at, n);
   try {
-    let at = tovrakelScan.rangeFrom(start);
-    let next = at < n ? readPiece(file, at, pieceEnd(at)) : null;
+    let next = at < n ? reader.read(pieceSize(at)) : null;
     while (next !== null) {
       const bytes = await next;
       const after = at + bytes.length;
       // Read ahead, within the range, while this piece is scanned.
-      next = after < n && after < end ? readPiece(file, after, pieceEnd(after)) : null;
+      next = after < n && after < end ? reader.read(pieceSize(after)) : null;
       module.HEAPU8.set(bytes, pieceBuffer);
       if (range.feed(pieceBuffer, bytes.length) !== 0) {
         throw Object.assign(new Error('out of memory'), { reason: 'memory' });
@@ -145,7 +175,7 @@ async function runTask(task) {
         if (at > end) {
           beyond = Math.min(READ_PIECE, beyond * 4);
         }
-        next = readPiece(file, at, pieceEnd(at));
+        next = reader.read(pieceSize(at));
       }
       const now = performance.now();
       if (now - lastPost >= PROGRESS_EVERY_MS) {
@@ -157,6 +187,7 @@ async function runTask(task) {
       throw Object.assign(new Error('out of memory'), { reason: 'memory' });
     }
   } finally {
+    reader.cancel();
     range.close();
   }
   const blobs = parts.map((part) => part.close());
