@@ -152,8 +152,11 @@ test('a sparse 4.5 GiB file: the planted finds past 2^31, 2^32 and near the end,
   });
   try {
     await page.setInputFiles('#file', file);
-    await page.waitForFunction(() => !document.getElementById('download').disabled &&
-      document.getElementById('report').getAttribute('aria-busy') === 'false', null, { timeout: 600000 });
+    // The scan's end, whichever way it ends.
+    await page.waitForFunction(() => {
+      const report = document.getElementById('report');
+      return Number(report.dataset.runs || 0) > 0 && report.getAttribute('aria-busy') === 'false';
+    }, null, { timeout: 240000 });
   } finally {
     clearInterval(sampler);
   }

@@ -12,8 +12,8 @@ importScripts('tovrakel.js', 'scan.js');
 // 50 MiB a worker with 4 MiB pieces, 18 MiB with 1 MiB ones (measured).
 const READ_PIECE = 1 << 20;
 // Report bytes gathered into a Blob at a time, so that the browser may keep
-// them out of the worker's memory.
-const BLOB_BATCH = 32 << 20;
+// them out of the worker's memory, storing each while the scan goes on.
+const BLOB_BATCH = 4 << 20;
 const PROGRESS_EVERY_MS = 50;
 
 // A short scan of varied bytes first: the browser compiles the module's hot
@@ -48,20 +48,6 @@ let pieceBuffer = 0;
 // ends the worker, at once, which matters when the browser's store for Blobs
 // is full.
 const kept = new Map();
-
-// Whether the browser could keep the Blob: one that it could not is lost as a
-// whole, and reading any byte of it fails.
-async function isKept(blob) {
-  if (blob.size === 0) {
-    return true;
-  }
-  try {
-    await blob.slice(blob.size - 1).arrayBuffer();
-    return true;
-  } catch {
-    return false;
-  }
-}
 
 // The file's bytes from `from` to `to`, in order, a piece at a time:
 // read(want) gives the next `want` bytes (fewer at `to`), in one of two
@@ -190,14 +176,10 @@ async function runTask(task) {
     reader.cancel();
     range.close();
   }
+  // Whether the browser could keep them is asked once, of every part, by
+  // the worker that keeps the report: waiting for it here would hold this
+  // worker back until the browser has stored them.
   const blobs = parts.map((part) => part.close());
-  for (const blob of blobs) {
-    if (!(await isKept(blob))) {
-      throw Object.assign(new Error('the browser could not keep the report'), {
-        reason: 'storage', size: parts.reduce((sum, each) => sum + each.size, 0),
-      });
-    }
-  }
   kept.set(task.id, blobs);
   // The Blobs go to the worker that keeps the report once every task is done.
   return {
