@@ -12,15 +12,18 @@
 // A bounded number of chunks is in flight, and of batches, so memory stays
 // bounded whatever the range's size: a worker whose chunk is not the next to
 // be handed over waits for a batch once few are left, which keeps the last
-// ones for the chunk that the calling thread waits on.
+// ones for the chunk that the calling thread waits on. The text calls scan
+// the range once for each selected section, so that the sections' lines
+// come in the report's order without the whole report held.
 //
 // Files are read with pread (ReadFile at an offset on Windows) into each
-// worker's reused buffer, not mapped. Measured on this 15-core machine with
-// a 4 GiB cached file, 15 threads each reading 8 MiB chunks: pread in 1 MiB
-// reads passes the bytes at about the speed of mapping them and touching
-// every page (mapping costs a page fault per 4 KiB and TLB shootdowns at each
-// unmap), and the resident memory is the buffers alone, where every mapped
-// page that a chunk touched counts as resident until it is unmapped.
+// worker's reused buffer of 1 MiB, not mapped. Measured by bench/range_bench
+// on this 15-core machine with a cached 4 GiB file, every core reading 8 MiB
+// chunks: pread passed 43 to 84 GB/s, mapping each chunk and touching every
+// page 15 to 35 GB/s (a page fault for each 4 KiB, and a TLB shootdown at
+// each unmap); and the resident memory of pread is the buffers alone, where
+// every mapped page that a chunk touched counts as resident until it is
+// unmapped.
 #include "scan/range_scan.hpp"
 
 #include <atomic>
@@ -37,7 +40,7 @@
 namespace {
 
 // A batch of one chunk's finds, or of its text, for the calling thread.
-constexpr std::size_t kBatchRecords = 2048;
+constexpr std::size_t kBatchRecords = 4096;
 // Holds the bytes of the finds that came from a file (a run's when it lay in
 // one read and fits), or the text: more than the 64 KiB piece of a text
 // scanner, so that a piece always fits in an empty batch.
@@ -54,20 +57,29 @@ struct Batch {
     unsigned char bytes[kBatchBytes];
 };
 
-// Default sizes, measured on this 15-core machine (bench/range_bench). Reads
-// and memory are fed in pieces of 1 MiB: the scanner's passes over a piece
-// then find it in the cache (one 256 MiB piece of random bytes scans 2.8x
-// slower than 1 MiB pieces). A chunk's size follows the finds met so far,
-// so that a chunk's finds fill about kChunkOutput: with many finds a worker
-// ahead of the calling thread would otherwise wait for batches, with few a
-// chunk may be large (8 MiB keeps the hand-over of chunks a small share).
+// Default sizes, measured on this 15-core machine (bench/range_bench). Files
+// are read in pieces of 1 MiB, which scan as fast as one piece of 256 MiB. A
+// chunk's size follows the finds met so far, so that a chunk's finds fill
+// about kChunkOutput: with many finds, a worker ahead of the calling thread
+// would otherwise wait for batches; with few, a chunk may be large (8 MiB
+// keeps the hand-over of chunks a small share of the time).
 constexpr std::size_t kPieceBytes = std::size_t{1} << 20;
 constexpr std::uint64_t kLargestChunk = std::uint64_t{8} << 20;
 constexpr std::uint64_t kSmallestChunk = std::uint64_t{64} << 10;
 constexpr std::uint64_t kFirstChunk = std::uint64_t{256} << 10;
-constexpr std::uint64_t kChunkOutput = std::uint64_t{384} << 10;
+constexpr std::uint64_t kChunkOutput = std::uint64_t{512} << 10;
 // The batches for each chunk in flight: a chunk's output of kChunkOutput fits.
-constexpr std::size_t kBatchesPerSlot = 3;
+constexpr std::size_t kBatchesPerSlot = 4;
+// Finds so many that handing them over costs more than finding them: once
+// the chunks done hold more than kDenseOutput bytes of records for each byte
+// scanned (measured over kDenseAfter bytes at least), the calling thread
+// scans the rest itself and hands each find over as it is found. Workers
+// gain nothing there, as the calling thread hands over every find, one at a
+// time: on this machine, finds of a default scan of random bytes (12.5 bytes
+// of records a byte) went through 15 workers 1.5 to 4 times slower than on
+// one thread, those of a narrow scan 4 to 10 times faster.
+constexpr std::uint64_t kDenseOutput = 4;
+constexpr std::uint64_t kDenseAfter = std::uint64_t{1} << 20;
 // Threads are made for at most this many chunks of a range, however many cores.
 constexpr unsigned kMostThreads = 256;
 // The batches that only the chunk being handed over may take.
@@ -106,6 +118,9 @@ struct Worker {
     Batch* current = nullptr;
     std::uint64_t output = 0;  // the bytes of the chunk's batches
     int status = TOVRAKEL_OK;  // a failure of its own, kept in the slot at the chunk's end
+    // Keeps the next worker's fields off this one's cache lines: each
+    // writes its own at every find.
+    unsigned char apart[64];
 };
 
 struct Job {
@@ -126,6 +141,9 @@ struct Job {
     Lock lock;
     Signal forCaller;   // the chunk being handed over has more, or is done
     Signal forWorkers;  // a chunk or a batch may be had, or the job stops
+    Signal forHead;     // a batch came back for the chunk being handed over
+    bool headWaits = false;
+    std::size_t othersWait = 0;
     Slot* slots = nullptr;
     std::size_t slotCount = 0;
     std::uint64_t nextStart = 0;        // of the next chunk to begin
@@ -134,13 +152,17 @@ struct Job {
     std::uint64_t scanned = 0;          // bytes of the chunks done, and their output
     std::uint64_t output = 0;
     std::uint64_t head = 0;             // the chunk being handed over
+    bool alone = false;                 // the calling thread scans the rest itself
     std::uint64_t failed = UINT64_MAX;  // the first chunk that failed: none after it begins
     Batch* freeBatches = nullptr;
     std::size_t freeCount = 0;
     std::size_t madeBatches = 0;
     std::size_t mostBatches = 0;
-    // Read outside the lock too, so that a worker stops within a find.
+    // Read outside the lock too, so that a worker stops within a find; on a
+    // cache line of its own, which the writes under the lock leave alone.
+    unsigned char before[64];
     std::atomic<int> stop{0};
+    unsigned char after[64];
 };
 
 // ---- One chunk through one scanner ----
@@ -180,6 +202,9 @@ int scanChunk(const Job& job, const ChunkScan& chunk) {
         std::uint64_t n = 0;
         if (at < chunk.hi) {
             n = chunk.hi - at;
+            if (source.file != nullptr && n > job.pieceBytes) {
+                n = job.pieceBytes;
+            }
         } else {
             n = step < job.pieceBytes ? step : job.pieceBytes;
             step = step < job.pieceBytes ? step * 2 : step;
@@ -187,12 +212,10 @@ int scanChunk(const Job& job, const ChunkScan& chunk) {
         if (n > source.size - at) {
             n = source.size - at;
         }
-        if (n > job.pieceBytes) {
-            n = job.pieceBytes;
-        }
-        const unsigned char* bytes = source.data + at;
-        if (source.file != nullptr) {
-            bytes = chunk.buffer;
+        const unsigned char* bytes = chunk.buffer;
+        if (source.file == nullptr) {
+            bytes = source.data + at;
+        } else {
             status = readAt(*source.file, at, chunk.buffer, static_cast<std::size_t>(n));
             if (status != TOVRAKEL_OK) {
                 break;
@@ -212,27 +235,22 @@ int scanChunk(const Job& job, const ChunkScan& chunk) {
 
 // ---- The calling thread alone ----
 
-struct MemoryMatches {
-    const unsigned char* data;
-    tovrakel_match_fn onMatch;
-    void* context;
-};
-
-// A run that spans the scanner's pieces is in the caller's memory too.
-int matchInMemory(void* context, const tovrakel_match* match) {
-    const auto& memory = *static_cast<const MemoryMatches*>(context);
-    tovrakel_match m = *match;
-    m.bytes = memory.data + m.offset;
-    return memory.onMatch(memory.context, &m);
+// A copy of a match, field by field: the scanner has just stored them so,
+// and wider loads of them would wait for those stores (a copy by two 16-byte
+// loads took a third of a default scan's time).
+void copyMatch(tovrakel_match& into, const tovrakel_match& from) {
+    into.section = from.section;
+    into.offset = from.offset;
+    into.length = from.length;
+    into.int_value = from.int_value;
+    into.real_value = from.real_value;
+    into.bytes = from.bytes;
 }
 
+// Memory is fed in one piece up to the range's end, which is the data's: every
+// run's bytes are in it, and the scanner's finds go to the caller as they are.
 int scanAlone(const Job& job) {
     ChunkScan chunk{job.start, job.end, job.onMatch, job.onText, job.context, nullptr};
-    MemoryMatches memory{job.source.data, job.onMatch, job.context};
-    if (job.source.file == nullptr && !job.text) {
-        chunk.onMatch = matchInMemory;
-        chunk.context = &memory;
-    }
     if (job.source.file != nullptr) {
         chunk.buffer = static_cast<unsigned char*>(std::malloc(job.pieceBytes));
         if (chunk.buffer == nullptr) {
@@ -288,10 +306,21 @@ bool nextBatch(Job& job, Worker& worker) {
             return false;
         }
         const std::size_t available = job.freeCount + (job.mostBatches - job.madeBatches);
-        if (available > (isHead(job, worker) ? 0 : kReservedBatches)) {
+        const bool head = isHead(job, worker);
+        if (available > (head ? 0 : kReservedBatches)) {
             break;
         }
-        waitFor(job.forWorkers, job.lock);
+        // The chunk being handed over waits for its batches to come back;
+        // the others, for the head to move on or for more to come back.
+        if (head) {
+            job.headWaits = true;
+            waitFor(job.forHead, job.lock);
+            job.headWaits = false;
+        } else {
+            job.othersWait++;
+            waitFor(job.forWorkers, job.lock);
+            job.othersWait--;
+        }
     }
     Batch* batch = job.freeBatches;
     if (batch != nullptr) {
@@ -316,7 +345,6 @@ bool nextBatch(Job& job, Worker& worker) {
     batch->used = 0;
     batch->section = 0;
     worker.current = batch;
-    worker.output += sizeof(Batch);
     return true;
 }
 
@@ -341,13 +369,14 @@ int keepMatch(void* context, const tovrakel_match* match) {
         }
         batch = worker.current;
     }
-    batch->records[batch->count] = *match;
+    copyMatch(batch->records[batch->count], *match);
     batch->where[batch->count] = keep ? static_cast<std::uint32_t>(batch->used) : kNoBytes;
     if (keep) {
         std::memcpy(batch->bytes + batch->used, match->bytes, size);
         batch->used += size;
     }
     batch->count++;
+    worker.output += sizeof(tovrakel_match) + size;
     return 0;
 }
 
@@ -371,6 +400,7 @@ int keepText(void* context, int section, const char* bytes, std::size_t count) {
         const std::size_t part = count < room ? count : room;
         std::memcpy(batch->bytes + batch->used, bytes, part);
         batch->used += part;
+        worker.output += part;
         bytes += part;
         count -= part;
     }
@@ -402,7 +432,7 @@ void work(void* argument) {
     acquire(job.lock);
     for (;;) {
         if (job.stop.load(std::memory_order_relaxed) != 0 || job.nextStart >= job.end ||
-            job.begun > job.failed) {
+            job.begun > job.failed || job.alone) {
             break;
         }
         if (job.begun >= job.head + job.slotCount) {
@@ -447,6 +477,9 @@ void work(void* argument) {
         }
         job.scanned += slot.hi - slot.lo;
         job.output += worker.output;
+        if (!job.text && job.scanned >= kDenseAfter && job.output > job.scanned * kDenseOutput) {
+            job.alone = true;
+        }
         if (isHead(job, worker)) {
             wakeAll(job.forCaller);
         }
@@ -455,14 +488,15 @@ void work(void* argument) {
 }
 
 // Hands one batch over on the calling thread: 0, or the callback's value.
-int handOver(const Job& job, const Batch& batch) {
+int handOver(const Job& job, Batch& batch) {
     if (job.text) {
         return batch.used > 0 ? job.onText(job.context, batch.section,
                                            reinterpret_cast<const char*>(batch.bytes), batch.used)
                               : 0;
     }
     for (std::size_t i = 0; i < batch.count; i++) {
-        tovrakel_match match = batch.records[i];
+        // In place: the batch is the calling thread's until it goes back.
+        tovrakel_match& match = batch.records[i];
         if (job.source.file == nullptr) {
             match.bytes = job.source.data + match.offset;
         } else {
@@ -477,11 +511,24 @@ int handOver(const Job& job, const Batch& batch) {
 }
 
 // The calling thread's part: each chunk's batches in order, as they come.
-int handOverChunks(Job& job) {
+int handOverChunks(Job& job, unsigned char* buffer) {
     int error = 0;
     int status = TOVRAKEL_OK;
     acquire(job.lock);
     while (job.head < job.chunks && status == TOVRAKEL_OK) {
+        if (job.alone && job.head == job.begun && job.nextStart < job.end) {
+            // The rest on this thread, each find handed over as it is found.
+            const ChunkScan rest{job.nextStart, job.end, job.onMatch, nullptr, job.context, buffer};
+            job.begun++;
+            job.chunks = job.begun;
+            job.nextStart = job.end;
+            release(job.lock);
+            status = scanChunk(job, rest);
+            error = status == TOVRAKEL_ERROR_READ ? errno : 0;
+            acquire(job.lock);
+            job.head++;
+            continue;
+        }
         Slot& slot = job.slots[job.head % job.slotCount];
         if (slot.chunk != job.head || (slot.first == nullptr && !slot.done)) {
             waitFor(job.forCaller, job.lock);
@@ -506,7 +553,12 @@ int handOverChunks(Job& job) {
             last->next = job.freeBatches;
             job.freeBatches = batches;
             job.freeCount += count;
-            wakeAll(job.forWorkers);
+            if (job.headWaits) {
+                wakeAll(job.forHead);
+            }
+            if (job.othersWait > 0 && job.freeCount > kReservedBatches) {
+                wakeAll(job.forWorkers);
+            }
         }
         if (status == TOVRAKEL_OK && done && slot.first == nullptr) {
             status = slot.status;
@@ -517,6 +569,7 @@ int handOverChunks(Job& job) {
     }
     job.stop.store(1, std::memory_order_relaxed);
     wakeAll(job.forWorkers);
+    wakeAll(job.forHead);
     release(job.lock);
     if (error != 0) {
         errno = error;
@@ -542,15 +595,25 @@ int scanOnWorkers(Job& job, unsigned threads) {
     job.scanned = 0;
     job.output = 0;
     job.head = 0;
+    job.headWaits = false;
+    job.othersWait = 0;
+    job.alone = false;
     job.failed = UINT64_MAX;
     job.freeBatches = nullptr;
     job.freeCount = 0;
     job.madeBatches = 0;
-    job.slotCount = std::size_t{threads} * 2;
+    // Every worker busy, and a few chunks done ahead of the one handed over.
+    job.slotCount = std::size_t{threads} + threads / 2 + 1;
     job.mostBatches = job.slotCount * kBatchesPerSlot + kReservedBatches + 2;
     job.slots = static_cast<Slot*>(std::calloc(job.slotCount, sizeof(Slot)));
     auto* workers = static_cast<Worker*>(std::calloc(threads, sizeof(Worker)));
-    bool ready = job.slots != nullptr && workers != nullptr;
+    // The calling thread's, for the reads of a file that it may scan itself.
+    unsigned char* callerBuffer = nullptr;
+    if (job.source.file != nullptr) {
+        callerBuffer = static_cast<unsigned char*>(std::malloc(job.pieceBytes));
+    }
+    bool ready = job.slots != nullptr && workers != nullptr &&
+                 (job.source.file == nullptr || callerBuffer != nullptr);
     for (unsigned i = 0; ready && i < threads; i++) {
         new (&workers[i]) Worker{};
         workers[i].job = &job;
@@ -567,6 +630,7 @@ int scanOnWorkers(Job& job, unsigned threads) {
         initLock(job.lock);
         initSignal(job.forCaller);
         initSignal(job.forWorkers);
+        initSignal(job.forHead);
         unsigned started = 0;
         while (started < threads && startThread(workers[started].thread, work, &workers[started])) {
             started++;
@@ -576,7 +640,7 @@ int scanOnWorkers(Job& job, unsigned threads) {
         if (started == 0) {
             status = scanAlone(job);
         } else {
-            status = handOverChunks(job);
+            status = handOverChunks(job, callerBuffer);
         }
         const int error = errno;
         for (unsigned i = 0; i < started; i++) {
@@ -589,6 +653,7 @@ int scanOnWorkers(Job& job, unsigned threads) {
             freeBatches(workers[i].current);
         }
         freeBatches(job.freeBatches);
+        destroySignal(job.forHead);
         destroySignal(job.forWorkers);
         destroySignal(job.forCaller);
         destroyLock(job.lock);
@@ -600,6 +665,7 @@ int scanOnWorkers(Job& job, unsigned threads) {
     }
     std::free(workers);
     std::free(job.slots);
+    std::free(callerBuffer);
     errno = error;
     return status;
 }

@@ -12,6 +12,7 @@
 #include "scan/copy_namespace.hpp"
 #include "scan/numeric_walk.hpp"
 #include "scan/printable_mask.hpp"
+#include "scan/string_lines.hpp"
 #include "scan/string_runs.hpp"
 #include "scan/text_line.hpp"
 
@@ -55,45 +56,34 @@ template <typename Bits, BitRanges<Bits> (*Ranges)(const tovrakel::Settings&), i
 
 [[gnu::flatten]] void pieceRunMatches(const InputData& piece, std::int32_t minstrlen,
                                       MatchTarget& target) {
+    const MatchTarget to = target;  // as in pieceMatches
+    int status = 0;
     forEachRun(piece, minstrlen, [&](std::int64_t start, std::int64_t length) {
-        const std::uint64_t offset = target.offset + static_cast<std::uint64_t>(start);
-        if (offset < target.lo || offset >= target.hi) {
+        const std::uint64_t offset = to.offset + static_cast<std::uint64_t>(start);
+        if (offset - to.lo >= to.hi - to.lo) {
             return true;
         }
         const tovrakel_match match{
             TOVRAKEL_STRING,    offset, static_cast<std::uint64_t>(length), 0, 0.0,
             piece.bytes + start};
-        target.status = target.onMatch(target.context, &match);
-        return target.status == 0;
+        status = to.onMatch(to.context, &match);
+        return status == 0;
     });
-}
-
-// The eight hex digits of `low`, as hex_offset::hexBlock works them out.
-std::uint64_t eightHexDigits(std::uint32_t low) {
-    std::uint64_t x = low;
-    x = ((x & 0xffff0000) << 16) | (x & 0xffff);
-    x = ((x & 0x0000ff000000ff00) << 8) | (x & 0x000000ff000000ff);
-    x = ((x & 0x00f000f000f000f0) << 4) | (x & 0x000f000f000f000f);
-    const std::uint64_t aboveNine = ((x + 0x0606060606060606) >> 4) & 0x0101010101010101;
-    x += 0x3030303030303030 + aboveNine * ('a' - '0' - 10);
-    return __builtin_bswap64(x);
+    target.status = status;
 }
 
 // Each line is written whole into the sink's buffer, so that every piece
 // handed over ends at a line's end, unless it is longer than the buffer.
 // Offsets past 2^32 print the digits of their top half, then eight of the
 // low half's.
-[[gnu::flatten]] void pieceRunLines(const InputData& piece, std::int32_t minstrlen,
-                                    LineTarget& target) {
+[[gnu::flatten]] void runLinesEach(const InputData& piece, std::int32_t minstrlen,
+                                   LineTarget& target) {
     Sink& out = *target.out;
     LineCursor cursor = beginLines(out);
     hex_offset::HexBlock hex;
     const auto high = static_cast<std::uint32_t>(target.offset >> 32);
-    char prefix[8];
-    const unsigned highCount = (static_cast<unsigned>(std::bit_width(high)) + 3) / 4;
-    for (unsigned i = 0; i < highCount; ++i) {
-        prefix[i] = "0123456789abcdef"[(high >> (4 * (highCount - 1 - i))) & 15];
-    }
+    // The count of the top half's digits.
+    const std::size_t highCount = (static_cast<unsigned>(std::bit_width(high)) + 3) / 4;
     forEachRun(piece, minstrlen, [&](std::int64_t start, std::int64_t length) {
         const std::uint64_t offset = target.offset + static_cast<std::uint64_t>(start);
         if (offset < target.lo || offset >= target.hi) {
@@ -118,10 +108,7 @@ std::uint64_t eightHexDigits(std::uint32_t low) {
             return false;
         }
         char head[24];
-        std::memcpy(head, prefix, 8);
-        const std::uint64_t digits = eightHexDigits(low);
-        std::memcpy(head + highCount, &digits, 8);
-        std::memcpy(head + highCount + 8, ": ", 2);
+        hex_offset::putWideOffset(head, high, low);
         if (room > static_cast<std::size_t>(cursor.end - cursor.at)) {
             // Longer than the buffer: passed on in pieces.
             endLines(out, cursor);
@@ -143,6 +130,75 @@ std::uint64_t eightHexDigits(std::uint32_t low) {
         return true;
     });
     endLines(out, cursor);
+}
+
+// The printable bytes among the 64 that end at bytes + at, those before
+// bytes counted as not printable (the byte before a piece's search is not).
+std::uint64_t printableBefore64(const unsigned char* bytes, std::int64_t at) {
+    if (at >= 64) {
+        return printableMask(bytes + at - 64);
+    }
+    unsigned char block[64] = {};
+    if (at > 0) {
+        std::memcpy(block + 64 - at, bytes, static_cast<std::size_t>(at));
+    }
+    return printableMask(block);
+}
+
+// The lines of the runs of a piece below 2^32 and wholly in the window, by
+// the report's printer of a chunk of runs, which takes chunks at multiples
+// of their size in the offsets: the runs closed before the first such
+// multiple are printed one by one, and the search goes on from there, as
+// the 64 bytes before it have left it.
+[[gnu::flatten]] void runLinesByChunk(const InputData& piece, std::int32_t minstrlen,
+                                      LineTarget& target) {
+    const auto origin = static_cast<std::uint32_t>(target.offset);
+    const std::int64_t n = piece.n;
+    const std::int64_t head = (ChunkRuns::kBytes - origin % ChunkRuns::kBytes) % ChunkRuns::kBytes;
+    if (head + 1 >= n) {
+        runLinesEach(piece, minstrlen, target);
+        return;
+    }
+    if (head > 0) {
+        const InputData first{piece.bytes, static_cast<std::int32_t>(head + 1)};
+        runLinesEach(first, minstrlen, target);
+    }
+    Sink& out = *target.out;
+    if (!sinkOpen(out)) {
+        return;
+    }
+    const unsigned char* const bytes = piece.bytes;
+    const std::int64_t minimum = minstrlen;
+    const int window = runWindow(minimum);
+    RunSearch search;
+    search.base = head;
+    search.previousPrintable = printableBefore64(bytes, head);
+    search.previousWindows = string_runs_detail::printableWindows(
+        printableBefore64(bytes, head - 64), search.previousPrintable, window);
+    LineCursor cursor = beginLines(out);
+    hex_offset::HexBlock hex;
+    ChunkRuns runs;
+    while (nextChunkRuns(piece, window, search, runs)) {
+        // As in the report's section: every end of the chunk lies before search.base.
+        const bool fast = minimum <= window && runs.base >= ChunkRuns::kBytes &&
+                          search.base + std::int64_t{kShortText} <= n;
+        const bool printed =
+            fast ? printChunk<true>(bytes, n, minimum, runs, origin, out, cursor, hex)
+                 : printChunk<false>(bytes, n, minimum, runs, origin, out, cursor, hex);
+        if (!printed) {
+            break;
+        }
+    }
+    endLines(out, cursor);
+}
+
+void pieceRunLines(const InputData& piece, std::int32_t minstrlen, LineTarget& target) {
+    const std::uint64_t last = target.offset + static_cast<std::uint64_t>(piece.n);
+    if (last >> 32 == 0 && target.offset >= target.lo && last - 1 <= target.hi) {
+        runLinesByChunk(piece, minstrlen, target);
+    } else {
+        runLinesEach(piece, minstrlen, target);
+    }
 }
 
 std::uint32_t printableRunBefore(const unsigned char* bytes, std::uint32_t end) {

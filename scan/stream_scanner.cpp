@@ -140,16 +140,6 @@ bool sinkKept(tovrakel_scanner& s, const Sink& out) {
     return keep(s, out.status);
 }
 
-// The hex digits of an offset's top half, which the lines of offsets past
-// 2^32 start with, before the low half's eight.
-std::size_t highDigits(char* at, std::uint32_t high) {
-    const unsigned count = (static_cast<unsigned>(std::bit_width(high)) + 3) / 4;
-    for (unsigned i = 0; i < count; ++i) {
-        at[i] = "0123456789abcdef"[(high >> (4 * (count - 1 - i))) & 15];
-    }
-    return count;
-}
-
 // Room for `size` bytes in a section's sink: its pending lines are drained
 // first when they do not fit, so that each piece handed over ends at a line's end.
 bool roomFor(Sink& out, std::size_t size) {
@@ -187,7 +177,7 @@ void widenLines(Sink& out, const char* lines, const std::uint32_t* lows, unsigne
                 std::uint32_t high) {
     // The high half's digits, then the zeros that pad the low half to eight.
     char prefix[24];
-    const std::size_t highCount = highDigits(prefix, high);
+    const std::size_t highCount = baseline_copy::hex_offset::putHighDigits(prefix, high);
     std::memset(prefix + highCount, '0', 8);
     // Each line grows by at most 16 bytes, and its copies run 48 past it.
     if (!roomFor(out, std::size_t{count} * (kLongestNumericLine + 16) + 64)) {
@@ -262,12 +252,8 @@ bool putRun(tovrakel_scanner& s, std::uint64_t offset, const unsigned char* text
         headSize =
             static_cast<std::size_t>(baseline_copy::hex_offset::putOffset(head, hex, low) - head);
     } else {
-        headSize = highDigits(head, high);
-        for (int i = 7; i >= 0; --i) {
-            head[headSize++] = "0123456789abcdef"[(low >> (4 * i)) & 15];
-        }
-        head[headSize++] = ':';
-        head[headSize++] = ' ';
+        headSize = static_cast<std::size_t>(
+            baseline_copy::hex_offset::putWideOffset(head, high, low) - head);
     }
     const std::uint64_t lineSize = headSize + length + 1;
     if (lineSize <= out.capacity) {
@@ -465,8 +451,8 @@ void startRun(tovrakel_scanner& s, std::uint64_t offset) {
     s.keepingRun = s.texts != nullptr && inWindow(s, offset);
 }
 
-// Where the bytes of a run that started `runLength` bytes before the
-// stream's position `position` lie, when the caller's piece holds them.
+// Where the bytes of a run that starts at the stream's position `runStart`
+// lie, when the caller's piece holds them (it holds the run's end).
 const unsigned char* inCallerPiece(const tovrakel_scanner& s, std::uint64_t runStart) {
     return runStart >= s.pieceStart ? s.piece + (runStart - s.pieceStart) : nullptr;
 }

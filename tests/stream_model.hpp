@@ -123,15 +123,21 @@ struct FeedState {
     FedStream* fed;
 };
 
+// A match as a find, its bytes not yet copied.
+inline StreamFind findOf(const tovrakel_match& match) {
+    StreamFind f;
+    f.section = match.section;
+    f.offset = match.offset;
+    f.length = match.length;
+    f.intValue = match.int_value;
+    f.realBits = std::bit_cast<std::uint64_t>(match.real_value);
+    return f;
+}
+
 inline int collectMatch(void* context, const tovrakel_match* match) {
     auto& state = *static_cast<FeedState*>(context);
     FedStream& fed = *state.fed;
-    StreamFind f;
-    f.section = match->section;
-    f.offset = match->offset;
-    f.length = match->length;
-    f.intValue = match->int_value;
-    f.realBits = std::bit_cast<std::uint64_t>(match->real_value);
+    StreamFind f = findOf(*match);
     const std::uint64_t position = match->offset - state.base;
     if (match->offset < state.base || position + match->length > state.data->size()) {
         fed.problems += "a find outside the stream; ";

@@ -219,7 +219,8 @@ TEST(StreamScanner, EverySeamOfSmallPieces) {
 }
 
 // A window of true offsets hands over the finds that lie in it, as a range
-// scan needs, and the lowest pending offset never passes a find not yet handed.
+// scan needs, as matches and as text, and the lowest pending offset never
+// passes a find not yet handed.
 TEST(StreamScanner, WindowHandsItsFindsAlone) {
     std::mt19937_64 random(251);
     for (int round = 0; round < 200; ++round) {
@@ -240,12 +241,70 @@ TEST(StreamScanner, WindowHandsItsFindsAlone) {
         for (const ScanCopy* copy : runnableScans()) {
             const FedStream fed =
                 feedInPieces(data, pieces, settings, base, copy, window, 0, &expected);
-            expectSameFinds(expected, fed,
-                            describe(settings, base, data.size(), copy) + " window " +
-                                std::to_string(window.lo) + " to " + std::to_string(window.hi));
+            const std::string what = describe(settings, base, data.size(), copy) + " window " +
+                                     std::to_string(window.lo) + " to " + std::to_string(window.hi);
+            expectSameFinds(expected, fed, what);
             if (HasFatalFailure()) {
                 return;
             }
+            const FedText text = feedTextInPieces(data, pieces, settings, base, copy, window);
+            EXPECT_EQ(text.problems, "");
+            for (int section = 0; section < 4; ++section) {
+                ASSERT_EQ(text.sections[section], modelLines(expected, section))
+                    << "section " << section << ", " << what;
+            }
+        }
+    }
+}
+
+// Ranges scanned apart join into the whole stream's finds: each range
+// [start, end) fed from start - 1, with that base and the window [start, end),
+// in pieces, until the lowest pending offset reaches end (or the data ends,
+// and the scanner finishes), as the internal interface tells a range's caller.
+TEST(StreamScanner, RangesJoinIntoTheWhole) {
+    std::mt19937_64 random(2552);
+    for (int round = 0; round < 150; ++round) {
+        const tovrakel_settings settings = randomSettings(random);
+        const std::vector<unsigned char> data = randomData(random);
+        const std::vector<StreamFind> whole = modelFinds(data, settings, 0);
+        std::vector<std::size_t> cuts = {0, data.size()};
+        for (auto k = random() % 6; k > 0; --k) {
+            cuts.push_back(random() % (data.size() + 1));
+        }
+        std::sort(cuts.begin(), cuts.end());
+        std::vector<StreamFind> joined;
+        for (std::size_t r = 0; r + 1 < cuts.size(); ++r) {
+            const std::size_t start = cuts[r];
+            const std::size_t end = cuts[r + 1];
+            const std::size_t from = start > 0 ? start - 1 : 0;
+            FedStream fed;
+            FeedState state{&data, from, 0, 0, 0, &fed};
+            // The state's data is the whole: positions count from `from`.
+            const std::vector<unsigned char> rest(data.begin() + static_cast<std::ptrdiff_t>(from),
+                                                  data.end());
+            state.data = &rest;
+            tovrakel_scanner* const scanner =
+                newMatchScanner(settingsOf(settings), from, {start, end}, runnableScans().back(),
+                                collectMatch, &state);
+            std::size_t at = 0;
+            while (at < rest.size() && scannerLowestPending(scanner) < end) {
+                const std::size_t n = std::min<std::size_t>(1 + random() % 40, rest.size() - at);
+                state.pieceStart = at;
+                state.pieceEnd = at + n;
+                ASSERT_EQ(tovrakel_scanner_feed(scanner, rest.data() + at, n), TOVRAKEL_OK);
+                at += n;
+            }
+            if (at == rest.size()) {
+                ASSERT_EQ(tovrakel_scanner_finish(scanner), TOVRAKEL_OK);
+            }
+            tovrakel_scanner_free(scanner);
+            EXPECT_EQ(fed.problems, "");
+            joined.insert(joined.end(), fed.finds.begin(), fed.finds.end());
+        }
+        for (int section = 0; section < 4; ++section) {
+            ASSERT_EQ(ofSection(joined, section), ofSection(whole, section))
+                << "section " << section << ", "
+                << describe(settings, 0, data.size(), runnableScans().back());
         }
     }
 }
@@ -478,12 +537,7 @@ TEST(StreamScanner, OnePieceBeyond31Bits) {
                 auto& to = *static_cast<Into*>(context);
                 const unsigned char* const truth = to.bytes + (match->offset - to.base);
                 to.bytesRight = to.bytesRight && match->bytes == truth;
-                StreamFind f;
-                f.section = match->section;
-                f.offset = match->offset;
-                f.length = match->length;
-                f.intValue = match->int_value;
-                f.realBits = std::bit_cast<std::uint64_t>(match->real_value);
+                StreamFind f = findOf(*match);
                 f.bytes.assign(reinterpret_cast<const char*>(truth), match->length);
                 to.finds.push_back(f);
                 return 0;
