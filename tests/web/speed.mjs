@@ -47,9 +47,18 @@ async function openPage(browser, url, cores) {
   return { page, close: () => context.close() };
 }
 
-const settled = (page) => page.waitForFunction(() => !document.getElementById('download').disabled &&
-  document.getElementById('report').getAttribute('aria-busy') === 'false',
-null, { polling: 10, timeout: 300000 });
+// The scan's end, whichever way it ends; one without a report to save fails.
+async function settled(page) {
+  await page.waitForFunction(() => {
+    const report = document.getElementById('report');
+    return Number(report.dataset.runs || 0) > 0 && report.getAttribute('aria-busy') === 'false';
+  }, null, { polling: 10, timeout: 120000 }).catch(async (error) => {
+    throw new Error(`${error.message}; the page says "${await page.textContent('#status')}"`);
+  });
+  if (await page.isDisabled('#download')) {
+    throw new Error(`no report to save: ${await page.textContent('#message')}`);
+  }
+}
 
 // Seconds from choosing the file to the report ready to save, and from the
 // click on Download to the file complete on disk.

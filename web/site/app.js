@@ -186,9 +186,9 @@ function showOutputText(text) {
   showPage(0);
 }
 
-// `retried`: the count of scans before this one that ran out of room for
-// their report.
-function startScan(retried = 0) {
+// `retried`: the count of scans before this one that failed in a way that a
+// new scan may not (`because` says which).
+function startScan(retried = 0, because = '') {
   clearTimeout(state.rescan);
   stopScan();
   clearReport();
@@ -210,8 +210,7 @@ function startScan(retried = 0) {
   const available = state.pool.workers.length;
   const tasks = planTasks(n, available);
   const started = performance.now();
-  const scanning = retried
-    ? `Scanning ${file.name} again: the browser ran out of room for its report the first time…`
+  const scanning = retried ? `Scanning ${file.name} again: ${because} the last time…`
     : `Scanning ${file.name}…`;
   const showDone = (done) => {
     $('progress').value = done / n;
@@ -237,10 +236,11 @@ function startScan(retried = 0) {
   // and a report made at once does not wait for that: a second scan a moment
   // later usually finds room (a second later in our tests, never at once).
   // The page stays busy in between.
-  const tryAgain = () => {
+  const tryAgain = (reason) => {
     state.run = null;
-    state.retry = setTimeout(() => startScan(retried + 1), RETRY_DELAY_MS);
+    state.retry = setTimeout(() => startScan(retried + 1, reason), RETRY_DELAY_MS);
   };
+  const noRoom = 'the browser ran out of room for its report';
   run.promise.then(async ({ parts, ports }) => {
     if (state.run !== run) {
       ports.forEach((port) => port.close());
@@ -260,7 +260,7 @@ function startScan(retried = 0) {
     if (!kept) {
       result.keeper.close();
       if (retried < RETRIES) {
-        tryAgain();
+        tryAgain(noRoom);
         return;
       }
       finishWithError(tooLarge(file.name, result.size));
@@ -282,7 +282,12 @@ function startScan(retried = 0) {
       finishWithError(`The scan of ${file.name} ran out of memory: the browser gave its workers ` +
         'too little. Close other tabs, or choose a smaller length.');
     } else if (error.reason === 'storage' && retried < RETRIES) {
-      tryAgain();
+      tryAgain(noRoom);
+    } else if (error.reason === 'stalled' && retried < RETRIES) {
+      tryAgain('a worker stopped answering');
+    } else if (error.reason === 'stalled') {
+      finishWithError(`The scan of ${file.name} stopped: a worker stopped answering, three times. ` +
+        'Scan again, or reload the page.');
     } else if (error.reason === 'storage') {
       finishWithError(tooLarge(file.name, error.size));
     } else if (error.reason === 'read') {

@@ -8,6 +8,10 @@ const LARGEST_RANGE = 64 << 20;
 // Ranges for each worker, so that one slowed by a range dense in finds is
 // made up for by the others.
 const RANGES_PER_WORKER = 2;
+// A worker with a task reports at least every 50 ms while it reads and
+// scans; one silent this long is stuck (seen, rarely, on a loaded machine
+// with Chromium reading the file), and the scan fails rather than wait on.
+const STALLED_MS = 30000;
 
 // How many of `available` workers to use for `tasks` tasks.
 export function workerCount(tasks, available) {
@@ -58,13 +62,16 @@ export function runTasks({ pool, file, settings, tasks, count, onProgress }) {
   let over = false;
   const finish = () => {
     over = true;
+    clearInterval(watchdog);
     workers.forEach((worker) => {
       worker.onmessage = null;
       worker.onerror = null;
     });
   };
+  let watchdog = 0;
   const promise = new Promise((resolve, reject) => {
     const results = new Array(tasks.length);
+    const heard = workers.map(() => performance.now());
     let next = 0;
     let finished = 0;
     const report = () => onProgress(done.reduce((sum, bytes) => sum + bytes, 0));
@@ -79,8 +86,15 @@ export function runTasks({ pool, file, settings, tasks, count, onProgress }) {
       pool.restart();
       reject(error);
     };
-    for (const worker of workers) {
+    watchdog = setInterval(() => {
+      const now = performance.now();
+      if (heard.some((time) => time !== null && now - time > STALLED_MS)) {
+        fail(Object.assign(new Error('a worker stopped answering'), { reason: 'stalled' }));
+      }
+    }, 1000);
+    workers.forEach((worker, w) => {
       worker.onmessage = ({ data }) => {
+        heard[w] = performance.now();
         if (data.type === 'progress') {
           done[data.id] = data.done;
           report();
@@ -100,8 +114,10 @@ export function runTasks({ pool, file, settings, tasks, count, onProgress }) {
             finish();
             const parts = results.flatMap((list, task) => list.map((part) => ({ ...part, task })));
             resolve({ parts: parts.sort((a, b) => a.section - b.section || a.task - b.task), ports });
-          } else {
+          } else if (next < tasks.length) {
             give(worker);
+          } else {
+            heard[w] = null;  // no task left for it
           }
         } else if (data.type === 'failed') {
           // The parts made so far, for the message.
@@ -113,8 +129,12 @@ export function runTasks({ pool, file, settings, tasks, count, onProgress }) {
         event.preventDefault();
         fail(Object.assign(new Error(event.message || 'the worker failed'), { reason: 'internal' }));
       };
-      give(worker);
-    }
+      if (next < tasks.length) {
+        give(worker);
+      } else {
+        heard[w] = null;
+      }
+    });
   });
   const cancel = () => {
     if (!over) {
