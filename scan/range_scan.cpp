@@ -133,6 +133,8 @@ struct Job {
     std::uint64_t chunkBytes = 0;  // 0: following the finds
     unsigned threads = 1;
     std::size_t pieceBytes = kPieceBytes;
+    std::size_t batchRecords = kBatchRecords;  // of a batch's room, the part used
+    std::size_t batchBytes = kBatchBytes;
     // The calling thread's callbacks.
     tovrakel_match_fn onMatch = nullptr;
     tovrakel_text_fn onText = nullptr;
@@ -360,10 +362,11 @@ int keepMatch(void* context, const tovrakel_match* match) {
     // From memory, the bytes are read where they lie when handed over; from
     // a file they are kept when the scanner had them and they fit.
     const bool keep =
-        job.source.file != nullptr && match->bytes != nullptr && match->length <= kBatchBytes;
+        job.source.file != nullptr && match->bytes != nullptr && match->length <= job.batchBytes;
     const std::size_t size = keep ? static_cast<std::size_t>(match->length) : 0;
     Batch* batch = worker.current;
-    if (batch == nullptr || batch->count == kBatchRecords || batch->used + size > kBatchBytes) {
+    if (batch == nullptr || batch->count == job.batchRecords ||
+        batch->used + size > job.batchBytes) {
         if (!nextBatch(job, worker)) {
             return kWorkerStopped;
         }
@@ -388,7 +391,7 @@ int keepText(void* context, int section, const char* bytes, std::size_t count) {
             return kWorkerStopped;
         }
         Batch* batch = worker.current;
-        if (batch == nullptr || batch->section != section || batch->used + count > kBatchBytes) {
+        if (batch == nullptr || batch->section != section || batch->used + count > job.batchBytes) {
             // A piece longer than a batch is a part of one string's line.
             if ((batch == nullptr || batch->used > 0) && !nextBatch(job, worker)) {
                 return kWorkerStopped;
@@ -396,7 +399,7 @@ int keepText(void* context, int section, const char* bytes, std::size_t count) {
             batch = worker.current;
             batch->section = section;
         }
-        const std::size_t room = kBatchBytes - batch->used;
+        const std::size_t room = job.batchBytes - batch->used;
         const std::size_t part = count < room ? count : room;
         std::memcpy(batch->bytes + batch->used, bytes, part);
         batch->used += part;
@@ -688,6 +691,13 @@ int runJob(Job& job, const ScanPlan& plan) {
     }
     if (plan.pieceBytes != 0) {
         job.pieceBytes = plan.pieceBytes;
+    }
+    if (plan.batchRecords != 0 && plan.batchRecords < kBatchRecords) {
+        job.batchRecords = plan.batchRecords;
+    }
+    // A number's bytes always fit, and a text scanner's piece of lines.
+    if (plan.batchBytes != 0 && plan.batchBytes < kBatchBytes && !job.text) {
+        job.batchBytes = plan.batchBytes < 8 ? 8 : plan.batchBytes;
     }
     if (threads <= 1) {
         return scanAlone(job);
