@@ -369,7 +369,8 @@ bool pieceNumbers(tovrakel_scanner& s, int section, const unsigned char* bytes, 
     for (std::uint64_t offset = alignedFrom(s.base + next, align);
          offset != UINT64_MAX && offset - s.base < seamEnd; offset += step) {
         if (!inWindow(s, offset)) {
-            if (offset >= s.window.hi) {
+            // A negative align reads offset 0 alone: nothing follows it.
+            if (offset >= s.window.hi || align < 0) {
                 break;
             }
             continue;
@@ -750,6 +751,43 @@ void tovrakel_scanner_free(tovrakel_scanner* scanner) {
     std::free(scanner->texts);
     scanner->~tovrakel_scanner();
     std::free(scanner);
+}
+
+int tovrakel_scanner_window(tovrakel_scanner* scanner, uint64_t start, uint64_t end) {
+    if (scanner == nullptr) {
+        return TOVRAKEL_ERROR_NULL;
+    }
+    if (scanner->fed > 0 || scanner->state != State::kOpen) {
+        return TOVRAKEL_ERROR_MISUSE;
+    }
+    if (start > end) {
+        return TOVRAKEL_ERROR_RANGE;
+    }
+    scanner->window = {start, end};
+    return TOVRAKEL_OK;
+}
+
+uint64_t tovrakel_scanner_pending(const tovrakel_scanner* scanner) {
+    const std::uint64_t lowest = scannerLowestPending(scanner);
+    if (lowest == UINT64_MAX || !selected(*scanner, TOVRAKEL_STRING) || scanner->fed == 0) {
+        return lowest;
+    }
+    // A run open since before the window is never handed over, and the next
+    // run starts after it: without this, a range that starts inside a long
+    // run would read on to the run's end.
+    const tovrakel_scanner& s = *scanner;
+    const std::uint64_t runStart = s.base + s.fed - 1 - s.runLength;
+    if (s.runLength == 0 || runStart >= s.window.lo || lowest != runStart) {
+        return lowest;
+    }
+    std::uint64_t numbers = UINT64_MAX;
+    for (int section = 0; section < 3; ++section) {
+        if (selected(s, section)) {
+            numbers =
+                std::min(numbers, alignedFrom(s.base + s.nextNumber[section], s.settings.align));
+        }
+    }
+    return std::min(numbers, s.base + s.fed);
 }
 
 const char* tovrakel_status_text(int status) {

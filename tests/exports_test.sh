@@ -14,7 +14,8 @@ expected=$(printf '%s@@TOVRAKEL_1\n' tovrakel_find_all tovrakel_report tovrakel_
              tovrakel_settings_init tovrakel_version
            printf '%s@@TOVRAKEL_1.1\n' tovrakel_scan_file tovrakel_scan_file_range \
              tovrakel_scan_memory tovrakel_scanner_feed tovrakel_scanner_finish tovrakel_scanner_free \
-             tovrakel_scanner_new tovrakel_scanner_new_text tovrakel_status_text \
+             tovrakel_scanner_new tovrakel_scanner_new_text tovrakel_scanner_pending \
+             tovrakel_scanner_window tovrakel_status_text \
              tovrakel_text_file_range tovrakel_text_memory)
 expected=$(sort <<<"$expected")
 if [[ $exported != "$expected" ]]; then

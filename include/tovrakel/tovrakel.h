@@ -254,6 +254,32 @@ TOVRAKEL_API int tovrakel_scanner_feed(tovrakel_scanner* scanner, const unsigned
  * a second finish is TOVRAKEL_ERROR_MISUSE. */
 TOVRAKEL_API int tovrakel_scanner_finish(tovrakel_scanner* scanner);
 
+/* A range of a stream: makes the scanner hand over only the finds whose
+ * offset lies in [start, end) (a run's offset is that of its first byte).
+ * Call it before the first feed; TOVRAKEL_ERROR_MISUSE after, and
+ * TOVRAKEL_ERROR_RANGE when start is above end (neither changes anything).
+ *
+ * Ranges scanned apart, by other threads or machines, join into the finds
+ * of the whole stream, with nothing missing or twice, when each is scanned
+ * so (start and end true offsets):
+ *   - make the scanner with base start - 1 and feed from the stream's byte
+ *     at offset start - 1 (from base itself when start is base): the byte
+ *     before start decides whether a run begins at start;
+ *   - set the window [start, end), then feed the bytes up to end and on,
+ *     until tovrakel_scanner_pending is at or above end (a number ending
+ *     past end, or a run still open, needs more) or the stream ends;
+ *   - finish, which hands over the lines that a text scanner still holds.
+ * Within a section, the finds (or the texts) of the ranges in ascending
+ * order, joined, are those of the whole stream. */
+TOVRAKEL_API int tovrakel_scanner_window(tovrakel_scanner* scanner, uint64_t start, uint64_t end);
+
+/* The lowest offset at which a find of the scanner's window may still be
+ * handed over, given the bytes fed so far: every find below it has been
+ * (to a text scanner's buffer, drained at finish). UINT64_MAX once nothing
+ * more can be handed (finished, stopped, or no find possible further on), and
+ * for a null scanner. */
+TOVRAKEL_API uint64_t tovrakel_scanner_pending(const tovrakel_scanner* scanner);
+
 /* Frees the scanner (NULL: nothing), finished or not. */
 TOVRAKEL_API void tovrakel_scanner_free(tovrakel_scanner* scanner);
 

@@ -72,15 +72,19 @@ function inModule(bytes, use) {
   }
 }
 
-function moduleReport(bytes, settings, base = 0) {
-  return inModule(bytes, (pointer) => {
-    const parts = [];
-    const status = scan.report(module, pointer, bytes.length, settings, 0, 0, (chunk) => {
-      parts.push(chunk);
-    }, base);
-    assert.equal(status, 0);
-    return Buffer.concat(parts);
-  });
+// The report of the stream `bytes` from the ranges that `cuts` make of it,
+// each scanned on its own in pieces of `piece` bytes, joined section by
+// section under the headers.
+function moduleReport(bytes, settings, cuts = [], piece = 1 << 20) {
+  const bounds = [0, ...cuts, bytes.length];
+  const texts = [[], [], [], []];
+  for (let i = 0; i + 1 < bounds.length; i += 1) {
+    scan.scanBytes(module, bytes, settings, bounds[i], bounds[i + 1], piece)
+      .forEach((text, section) => texts[section].push(text));
+  }
+  const selected = [settings.int, settings.float, settings.double, settings.string];
+  return Buffer.concat(texts.flatMap((list, section) => (selected[section]
+    ? [Buffer.from(scan.HEADERS[section]), ...list] : [])));
 }
 
 // The tool's report of a file, without the "Processing" line.
@@ -186,26 +190,21 @@ test('seeded random inputs and settings', () => {
   }
 });
 
-test('a numeric section over the bytes from an offset on is the rest of the whole one', () => {
+test('ranges scanned apart, in pieces of any size, join into the tool\'s report', () => {
   const next = random(7);
-  for (let round = 0; round < 200; round += 1) {
+  for (let round = 0; round < 300; round += 1) {
     const bytes = randomBytes(next, 1000 + round);
     const settings = randomSettings(next);
-    const section = Math.floor(next() * 3);
-    const name = ['int', 'float', 'double'][section];
-    const only = { ...settings, int: false, float: false, double: false, string: false, [name]: true };
-    const step = only.align === 0 ? 1 : only.align;
-    if (step <= 0 || step > bytes.length) {
-      continue;
+    const cuts = [];
+    for (let count = Math.floor(next() * 6); count > 0; count -= 1) {
+      cuts.push(Math.floor(next() * (bytes.length + 1)));
     }
-    const base = Math.floor((next() * bytes.length) / step) * step;
-    if (base === 0) {
-      continue;
-    }
-    const whole = moduleReport(bytes, only);
-    const expected = Buffer.concat(findLines(whole).filter((line) => parseInt(line.toString('latin1'), 16) >= base)
-      .map((line) => Buffer.concat([line, Buffer.from('\n')])));
-    const rest = moduleReport(bytes.subarray(base), only, base);
-    assert.ok(rest.equals(expected), `round ${round}: ${name} from ${base} of ${bytes.length}, ${JSON.stringify(only)}`);
+    cuts.sort((a, b) => a - b);
+    const piece = pick(next, [1, 2, 3, 7, 64, 1000, 1 << 20]);
+    const file = workFile(`ranges-${round}.bin`, bytes);
+    const expected = toolReport(file, { ...settings, bytes: bytes.length });
+    const actual = moduleReport(bytes, settings, cuts, piece);
+    assert.ok(actual.equals(expected),
+      `round ${round}: cuts ${cuts} of ${bytes.length}, pieces of ${piece}, ${JSON.stringify(settings)}`);
   }
 });

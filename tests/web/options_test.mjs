@@ -5,7 +5,9 @@ import { execFileSync } from 'node:child_process';
 import path from 'node:path';
 import test from 'node:test';
 
-import { commandOptions, readInteger, readReal, realText, settingsOf } from '../../web/site/options.js';
+import {
+  commandLine, commandOptions, readInteger, readReal, realText, settingsOf,
+} from '../../web/site/options.js';
 import { TOOL } from './harness.mjs';
 
 const READ_VALUES = path.join(path.dirname(TOOL), 'read_values');
@@ -75,4 +77,9 @@ test('the options name the chosen sections and the values that are not the defau
     assert.deepEqual(commandOptions(settingsOf({ ...form, ...change }, 5000)), options,
       JSON.stringify(change));
   }
+  // The whole of a file that the tool can read whole, and of one that it can't.
+  const whole = { ...form, whole: true };
+  assert.equal(commandLine(settingsOf(whole, 2 ** 31 - 1), 'f'), 'tovrakel -length 2147483647 f');
+  assert.equal(commandLine(settingsOf(whole, 2 ** 31), 'f'), 'No command line: the tool reads at ' +
+    'most 2,147,483,647 bytes (-length 2147483647), and this report is of all 2,147,483,648 bytes of f.');
 });

@@ -221,7 +221,7 @@ test('a 64 MiB scan shows progress, stays responsive, cancels, and then matches 
 
   await page.click('#cancel');
   assert.equal(await page.getAttribute('#report', 'aria-busy'), 'false');
-  assert.equal(await page.textContent('#status'), 'Cancelled.');
+  assert.equal(await page.textContent('#status'), 'Stopped.');
   const stopped = await page.$eval('#progress', (bar) => bar.value);
   await page.waitForTimeout(500);
   assert.equal(await page.$eval('#progress', (bar) => bar.value), stopped);

@@ -1,10 +1,12 @@
 // The page: the settings form, the scan in workers, the report a page at a
 // time, its download, and the bytes of a find.
-import { commandLine, fileArgument, realText, settingsOf, SECTION_OPTIONS } from './options.js';
+import { commandLine, fileArgument, LONGEST, realText, settingsOf, SECTION_OPTIONS } from './options.js';
 import { hexRows, valueRows } from './bytes.js';
 import { planTasks, runTasks, workerCount, workerPool } from './pool.js';
 
 const SECTION_NAMES = ['INT', 'FLOAT', 'DOUBLE', 'STRINGS'];
+// Each section's header in the report, as the tool prints it.
+const HEADERS = ['\nINT (4 bytes):\n', '\nFLOAT (4 bytes):\n', '\nDOUBLE (8 bytes):\n', '\nSTRINGS:\n'];
 const FIND_LENGTHS = [4, 4, 8];
 const LINES_PER_PAGE = 256;  // the workers mark the start of every 256th line of their parts
 const HEX_CONTEXT = 48;      // bytes shown before and after a find
@@ -55,7 +57,8 @@ function showSettings() {
   $('smallfloat-used').textContent = `value used: ${realText(settings.smallfloat)}`;
   field('length').disabled = values.whole;
   $('length-used').textContent = values.whole
-    ? (state.file ? `value used: ${settings.length} (the file's size)` : 'value used: the file\'s size')
+    ? (state.file ? `value used: ${settings.length} (the file's size${settings.length > LONGEST
+      ? ', beyond the tool\'s largest' : ''})` : 'value used: the file\'s size')
     : `value used: ${settings.length}`;
   const sections = SECTION_NAMES.filter((_, i) => settings[SECTION_OPTIONS[i]]);
   const chosen = SECTION_OPTIONS.some((name) => values[name]) || values.all;
@@ -183,9 +186,9 @@ function showOutputText(text) {
   showPage(0);
 }
 
-// `retried`: the count of scans before this one that ran out of room for
-// their report.
-function startScan(retried = 0) {
+// `retried`: the count of scans before this one that failed in a way that a
+// new scan may not (`because` says which).
+function startScan(retried = 0, because = '') {
   clearTimeout(state.rescan);
   stopScan();
   clearReport();
@@ -205,38 +208,47 @@ function startScan(retried = 0) {
   const file = state.file;
   const n = Math.min(settings.length, file.size);
   const available = state.pool.workers.length;
-  const tasks = planTasks(settings, n, available);
+  const tasks = planTasks(n, available);
   const started = performance.now();
+  const scanning = retried ? `Scanning ${file.name} again: ${because} the last time…`
+    : `Scanning ${file.name}…`;
+  const showDone = (done) => {
+    $('progress').value = done / n;
+    $('status').textContent = `${scanning} ${done.toLocaleString('en')} of ${n.toLocaleString('en')} bytes`;
+  };
+  let shown = 0;
   const run = runTasks({
     pool: state.pool, file, settings, tasks, count: workerCount(tasks.length, available),
-    onProgress: (fraction) => {
-      if (state.run === run) {
-        $('progress').value = fraction;
+    onProgress: (done) => {
+      // The bar only moves on, and at most every 50 ms.
+      const now = performance.now();
+      if (state.run === run && now - shown >= 50) {
+        shown = now;
+        showDone(Math.max(done, Math.round($('progress').value * n)));
       }
     },
   });
   state.run = run;
   setBusy(true);
   $('progress').value = 0;
-  $('status').textContent = retried
-    ? `Scanning ${file.name} again: the browser ran out of room for its report the first time…`
-    : `Scanning ${file.name}…`;
+  showDone(0);
   // Chromium moves Blobs to disk only once its store in memory has run out,
   // and a report made at once does not wait for that: a second scan a moment
   // later usually finds room (a second later in our tests, never at once).
   // The page stays busy in between.
-  const tryAgain = () => {
+  const tryAgain = (reason) => {
     state.run = null;
-    state.retry = setTimeout(() => startScan(retried + 1), RETRY_DELAY_MS);
+    state.retry = setTimeout(() => startScan(retried + 1, reason), RETRY_DELAY_MS);
   };
+  const noRoom = 'the browser ran out of room for its report';
   run.promise.then(async ({ parts, ports }) => {
     if (state.run !== run) {
       ports.forEach((port) => port.close());
       return;
     }
-    const { header, order, ...result } = assemble(file, parts);
+    const { order, ...result } = assemble(file, parts, settings);
     result.keeper = startKeeper();
-    const { kept } = await result.keeper.ask({ type: 'collect', header, order }, ports);
+    const { kept } = await result.keeper.ask({ type: 'collect', order }, ports);
     if (state.run !== run) {
       result.keeper.close();
       return;
@@ -248,7 +260,7 @@ function startScan(retried = 0) {
     if (!kept) {
       result.keeper.close();
       if (retried < RETRIES) {
-        tryAgain();
+        tryAgain(noRoom);
         return;
       }
       finishWithError(tooLarge(file.name, result.size));
@@ -267,10 +279,15 @@ function startScan(retried = 0) {
       return;
     }
     if (error.reason === 'memory') {
-      finishWithError(`${file.name} is too large for this browser's memory: its first ` +
-        `${n.toLocaleString('en')} bytes and the report do not fit. Choose a smaller length.`);
+      finishWithError(`The scan of ${file.name} ran out of memory: the browser gave its workers ` +
+        'too little. Close other tabs, or choose a smaller length.');
     } else if (error.reason === 'storage' && retried < RETRIES) {
-      tryAgain();
+      tryAgain(noRoom);
+    } else if (error.reason === 'stalled' && retried < RETRIES) {
+      tryAgain('a worker stopped answering');
+    } else if (error.reason === 'stalled') {
+      finishWithError(`The scan of ${file.name} stopped: a worker stopped answering, three times. ` +
+        'Scan again, or reload the page.');
     } else if (error.reason === 'storage') {
       finishWithError(tooLarge(file.name, error.size));
     } else if (error.reason === 'read') {
@@ -294,40 +311,51 @@ function tooLarge(name, bytes) {
     'or a narrower range of values.';
 }
 
-// The whole output from the parts: the "Processing" line (header), then the
-// parts in the report's order ([task, part] pairs); with its size and where
-// each page starts. A page starts at every
-// 256th line of a part, and at a part's start unless the page before it is
-// still short.
-function assemble(file, parts) {
+// The whole output from the parts: the "Processing" line, then for each
+// selected section its header and its parts in order; as a list of texts and
+// [task, section] pairs that name the workers' Blobs, with its size and
+// where each page starts. A page starts at every 256th line of a part, and
+// at a header or a part's start unless the page before it is still short.
+function assemble(file, parts, settings) {
+  const encoder = new TextEncoder();
   // The name as the command line shown gives it to the tool.
-  const header = new TextEncoder().encode(`\nProcessing ${fileArgument(file.name)}:\n`);
-  const order = [];
+  const header = encoder.encode(`\nProcessing ${fileArgument(file.name)}:\n`);
+  const order = [header];
   const pages = [{ line: 0, byte: 0 }];
   const starts = [null, null, null, null];
   const counts = [null, null, null, null];
-  let line = header.reduce((count, byte) => count + (byte === 10 ? 1 : 0), 0);
+  let line = 2;
   let byte = header.length;
-  for (const part of parts) {
-    const { section } = part;
-    if (starts[section] === null) {
-      starts[section] = line;
-      counts[section] = -2;  // the header's blank line and title
-    }
-    counts[section] += part.lines;
+  const pageHere = () => {
     if (line - pages[pages.length - 1].line >= LINES_PER_PAGE / 2) {
       pages.push({ line, byte });
     }
-    part.marks.forEach((mark, k) => {
-      if (mark < part.size) {
-        pages.push({ line: line + LINES_PER_PAGE * (k + 1), byte: byte + mark });
-      }
-    });
-    order.push([part.task, part.part]);
-    line += part.lines;
-    byte += part.size;
-  }
-  return { header, order, size: byte, lines: line, pages, starts, counts, name: file.name };
+  };
+  SECTION_OPTIONS.forEach((name, section) => {
+    if (!settings[name]) {
+      return;
+    }
+    pageHere();
+    const title = encoder.encode(HEADERS[section]);
+    order.push(title);
+    starts[section] = line;
+    counts[section] = 0;
+    line += 2;
+    byte += title.length;
+    for (const part of parts.filter((each) => each.section === section && each.size > 0)) {
+      pageHere();
+      part.marks.forEach((mark, k) => {
+        if (mark < part.size) {
+          pages.push({ line: line + LINES_PER_PAGE * (k + 1), byte: byte + mark });
+        }
+      });
+      order.push([part.task, section]);
+      counts[section] += part.lines;
+      line += part.lines;
+      byte += part.size;
+    }
+  });
+  return { order, size: byte, lines: line, pages, starts, counts, name: file.name };
 }
 
 function finishWithError(text) {
@@ -343,7 +371,7 @@ function cancelScan() {
   }
   stopScan();
   setBusy(false);
-  $('status').textContent = 'Cancelled.';
+  $('status').textContent = 'Stopped.';
 }
 
 function pageCount() {
@@ -492,8 +520,11 @@ async function moveSelection(line) {
 
 async function showBytes(offset, length, section) {
   const file = state.file;
+  // The bytes around the find, read back from the file at its true offset;
+  // of a run longer than a line shows, its start.
+  const shown = Math.min(length, LONGEST_SHOWN);
   const from = Math.max(0, Math.floor((offset - HEX_CONTEXT) / 16) * 16);
-  const to = Math.min(file.size, Math.ceil((offset + length + HEX_CONTEXT) / 16) * 16);
+  const to = Math.min(file.size, Math.ceil((offset + shown + HEX_CONTEXT) / 16) * 16);
   let bytes;
   try {
     bytes = new Uint8Array(await file.slice(from, Math.max(to, offset + 8)).arrayBuffer());

@@ -8,20 +8,21 @@
 let report = null;
 
 // Whether the browser could keep the report: a Blob that it could not is lost
-// as a whole, and reading any byte of it fails.
-async function isKept(blob) {
+// as a whole, and reading any byte of it fails. The parts are asked all at
+// once (each read waits until the browser has stored its part).
+async function isKept(blob, parts = [blob]) {
   try {
-    await blob.slice(0, 1).arrayBuffer();
-    await blob.slice(blob.size - 1).arrayBuffer();
+    await Promise.all([blob.slice(0, 1).arrayBuffer(),
+      ...parts.map((part) => part.slice(part.size - 1).arrayBuffer())]);
     return true;
   } catch {
     return false;
   }
 }
 
-// The Blobs of each task, one message on each port, joined after the header
-// in `order`: [task, part] pairs in the report's order.
-function collect({ header, order }, ports) {
+// The Blobs of each task, one message on each port, joined in `order`: texts
+// (Uint8Arrays) and [task, section] pairs, in the report's order.
+function collect({ order }, ports) {
   return new Promise((resolve) => {
     const byTask = new Map();
     let left = ports.length;
@@ -33,8 +34,9 @@ function collect({ header, order }, ports) {
         port.close();
         left -= 1;
         if (left === 0) {
-          resolve(new Blob([header, ...order.map(([task, part]) => byTask.get(task)[part])],
-            { type: 'text/plain' }));
+          const parts = order.map((item) => (item instanceof Uint8Array ? new Blob([item])
+            : byTask.get(item[0])[item[1]]));
+          resolve({ parts, blob: new Blob(parts, { type: 'text/plain' }) });
         }
       };
     }
@@ -46,8 +48,9 @@ onmessage = async (event) => {
   const reply = (answer) => postMessage({ id: data.id, ...answer });
   try {
     if (data.type === 'collect') {
-      report = await collect(data, event.ports);
-      reply({ kept: await isKept(report), size: report.size });
+      const { parts, blob } = await collect(data, event.ports);
+      report = blob;
+      reply({ kept: await isKept(report, parts.filter((part) => part.size > 0)), size: report.size });
     } else if (data.type === 'keep') {
       report = new Blob([data.bytes], { type: 'text/plain' });
       reply({ kept: true, size: report.size });

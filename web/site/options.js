@@ -92,18 +92,21 @@ export const DEFAULTS = {
 
 export const SECTION_OPTIONS = ['int', 'float', 'double', 'string'];
 
+// The tool's largest length: its -length is a 32-bit integer.
+export const LONGEST = 2147483647;
+
 // The settings of a run from the form's texts and boxes: {int, float, double,
 // string, all, swap, align, length, min, max, smallfloat, minstrlen, whole},
 // texts for the numbers. The sections are the chosen ones, all four when
-// "all" or none is chosen; length is the form's, or the file's size (at most
-// the largest length) with `whole`.
+// "all" or none is chosen; length is the form's, or the file's size with
+// `whole`, whatever it is (the tool's own length stops at LONGEST).
 export function settingsOf(form, fileSize) {
   const chosen = SECTION_OPTIONS.filter((name) => form[name]);
   const all = form.all || chosen.length === 0;
   const settings = {
     swap: Boolean(form.swap),
     align: readInteger(form.align),
-    length: form.whole ? Math.min(fileSize ?? 0, 2147483647) : readInteger(form.length),
+    length: form.whole ? (fileSize ?? 0) : readInteger(form.length),
     min: readInteger(form.min),
     max: readInteger(form.max),
     smallfloat: readReal(form.smallfloat),
@@ -166,7 +169,13 @@ export function commandOptions(settings) {
 }
 
 // The command a shell user types for this report, the file being `name` in
-// the current directory.
+// the current directory; where no command gives it (a length beyond the
+// tool's), a sentence that says so.
 export function commandLine(settings, name) {
+  if (settings.length > LONGEST) {
+    return `No command line: the tool reads at most ${LONGEST.toLocaleString('en')} bytes ` +
+      `(-length ${LONGEST}), and this report is of all ${settings.length.toLocaleString('en')} ` +
+      `bytes of ${name}.`;
+  }
   return ['tovrakel', ...commandOptions(settings), fileArgument(name)].map(shellWord).join(' ');
 }

@@ -1,9 +1,13 @@
-// Runs the WebAssembly module's report and finds over bytes in its memory.
-// Loaded by the worker (importScripts) and by the tests under node (require).
+// Runs the WebAssembly module's text scanner over ranges of a stream, and its
+// finds over bytes in its memory. Loaded by the workers (importScripts) and by
+// the tests under node (require).
 (function (exports) {
   'use strict';
 
   const SECTIONS = ['INT', 'FLOAT', 'DOUBLE', 'STRINGS'];
+  // The header of each section in the report, as the tool prints it.
+  const HEADERS = ['\nINT (4 bytes):\n', '\nFLOAT (4 bytes):\n', '\nDOUBLE (8 bytes):\n',
+    '\nSTRINGS:\n'];
 
   // Bits 1, 2, 4, 8 for INT, FLOAT, DOUBLE, STRINGS.
   function sectionBits(settings) {
@@ -25,23 +29,82 @@
     module._web_release(pointer);
   }
 
-  // Calls onChunk(bytes, section, lineEnds, marks, lastOffset) for each chunk
-  // of the report, bytes and marks being copies that the caller keeps. The
-  // report follows bytesBefore bytes holding linesBefore line ends. With base
-  // above 0 the bytes are the file's from that offset on, and the report is
-  // the part of the numeric sections that they give, without headers. A true
-  // answer from onChunk stops the report. Returns 0 when done.
-  function report(module, pointer, n, settings, bytesBefore, linesBefore, onChunk, base = 0) {
-    module.onChunk = (bytes, count, section, lineEnds, marks, markCount, lastOffset) => {
+  // Where the scan of the range [start, end) begins: the byte before start
+  // decides whether a text run begins at start.
+  function rangeFrom(start) {
+    return start > 0 ? start - 1 : 0;
+  }
+
+  // A scanner of the true offsets [start, end) of a stream, to be fed from
+  // rangeFrom(start) on: {feed(pointer, n), pending(), finish(), close()}.
+  // onChunk(bytes, section, lineEnds, marks) gets each chunk of a section's
+  // lines, with the count of line ends of that section's lines so far and
+  // where its every 256th line starts (bytes and marks are copies that the
+  // caller keeps); a true answer stops the scan. One at a time per module.
+  // Null without memory.
+  function openRange(module, settings, start, end, onChunk) {
+    module.onChunk = (bytes, count, section, lineEnds, marks, markCount) => {
       const heap = module.HEAPU8;
-      const start = bytes >>> 0;
-      const at = (marks >>> 0) / 8;
-      const copy = heap.slice(start, start + (count >>> 0));
-      const markCopy = new Float64Array(heap.buffer).slice(at, at + markCount);
-      return onChunk(copy, section, lineEnds, markCopy, lastOffset) ? 1 : 0;
+      const at = (bytes >>> 0);
+      const markAt = (marks >>> 0) / 8;
+      const copy = heap.slice(at, at + (count >>> 0));
+      const markCopy = new Float64Array(heap.buffer).slice(markAt, markAt + markCount);
+      return onChunk(copy, section, lineEnds, markCopy) ? 1 : 0;
     };
-    return module._web_report(pointer, n, ...argumentsOf(settings), bytesBefore, linesBefore,
-      base);
+    const scan = module._web_range_open(...argumentsOf(settings), rangeFrom(start), start, end) >>> 0;
+    if (scan === 0) {
+      return null;
+    }
+    return {
+      // 0, or the status that stopped the scan.
+      feed: (pointer, n) => module._web_range_feed(scan, pointer, n),
+      // The lowest offset at which a find may still come.
+      pending: () => module._web_range_pending(scan),
+      finish: () => module._web_range_finish(scan),
+      close: () => module._web_range_close(scan),
+    };
+  }
+
+  // Whether a range that has been fed up to `at` (exclusive) needs more.
+  function needsMore(range, at, end) {
+    return at < end || range.pending() < end;
+  }
+
+  // The sections' texts of the range [start, end) of the stream `bytes`
+  // (whose end is the stream's), fed in pieces of `piece` bytes: [text of
+  // each section, a Uint8Array], for the tests.
+  function scanBytes(module, bytes, settings, start, end, piece = 1 << 20) {
+    const parts = [[], [], [], []];
+    const range = openRange(module, settings, start, end, (chunk, section) => {
+      parts[section].push(chunk);
+    });
+    const pointer = allocate(module, piece);
+    try {
+      let at = rangeFrom(start);
+      while (at < bytes.length && needsMore(range, at, end)) {
+        const size = Math.min(piece, bytes.length - at);
+        module.HEAPU8.set(bytes.subarray(at, at + size), pointer);
+        if (range.feed(pointer, size) !== 0) {
+          throw new Error('the scan stopped');
+        }
+        at += size;
+      }
+      if (range.finish() !== 0) {
+        throw new Error('the scan stopped');
+      }
+    } finally {
+      range.close();
+      release(module, pointer);
+    }
+    return parts.map((list) => {
+      const all = new Uint8Array(list.reduce((sum, part) => sum + part.length, 0));
+      let at = 0;
+      for (const part of list) {
+        all.set(part, at);
+        at += part.length;
+      }
+      return all;
+    });
   }
 
   // Every find, in the report's order: {section, offset, length, intValue,
@@ -85,9 +148,13 @@
   }
 
   exports.SECTIONS = SECTIONS;
+  exports.HEADERS = HEADERS;
   exports.sectionBits = sectionBits;
   exports.allocate = allocate;
   exports.release = release;
-  exports.report = report;
+  exports.rangeFrom = rangeFrom;
+  exports.openRange = openRange;
+  exports.needsMore = needsMore;
+  exports.scanBytes = scanBytes;
   exports.finds = finds;
 })(typeof module !== 'undefined' ? module.exports : (self.tovrakelScan = {}));

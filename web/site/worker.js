@@ -1,233 +1,199 @@
-// Scans, away from the page, sections of the report over a range of a file's
-// first bytes: reads them into the WebAssembly module's memory (or takes them
-// from the workers that read them), runs the report of each section and hands
-// the page its progress and, at the end, each section's size, lines and the
-// starts of every 256th line; its part of the output, a Blob, goes to the
-// worker that keeps the report.
+// Scans, away from the page, ranges of the chosen file: reads each range's
+// bytes (and past its end as far as its finds need) through File.slice, a
+// piece at a time, into the WebAssembly module's text scanner, and hands the
+// page its progress and, at the end, each section's size, lines and the
+// starts of every 256th line; the sections' texts, Blobs, go to the worker
+// that keeps the report.
 'use strict';
 importScripts('tovrakel.js', 'scan.js');
+
+// The bytes read at a time: the next piece is read while one is scanned. The
+// renderer's memory during a scan grows with it, in every worker: by about
+// 50 MiB a worker with 4 MiB pieces, 18 MiB with 1 MiB ones (measured).
+const READ_PIECE = 1 << 20;
+// Report bytes gathered into a Blob at a time, so that the browser may keep
+// them out of the worker's memory, storing each while the scan goes on.
+const BLOB_BATCH = 4 << 20;
+const PROGRESS_EVERY_MS = 50;
 
 // A short scan of varied bytes first: the browser compiles the module's hot
 // functions fully only once they have run for a while, and a long scan that
 // starts in the first, quick compilation stays in it to the end.
 const modulePromise = createTovrakel().then(async (module) => {
   const size = 1 << 18;
-  const pointer = tovrakelScan.allocate(module, size);
+  const bytes = new Uint8Array(size);
   let x = 2463534242;
   for (let i = 0; i < size; i += 1) {
     x ^= x << 13;
     x ^= x >>> 17;
     x ^= x << 5;
-    module.HEAPU8[pointer + i] = i % 7 === 0 ? 0x20 + ((x >>> 0) % 95) : x & 0xff;
+    bytes[i] = i % 7 === 0 ? 0x20 + ((x >>> 0) % 95) : x & 0xff;
   }
   const settings = {
     int: true, float: true, double: true, string: true, swap: false, align: 1,
     min: -10000000, max: 10000000, minstrlen: 3, smallfloat: 1e-8,
   };
   for (const swap of [false, true]) {
-    tovrakelScan.report(module, pointer, size, { ...settings, swap }, 0, 0, () => false);
+    tovrakelScan.scanBytes(module, bytes, { ...settings, swap }, 0, size);
   }
-  tovrakelScan.release(module, pointer);
   // Time for the full compilation to be done.
   await new Promise((resolve) => setTimeout(resolve, 20));
   return module;
 });
-// Report bytes gathered into a Blob at a time, so that the browser may keep
-// them out of the worker's memory.
-const BLOB_BATCH = 32 << 20;
-const PROGRESS_EVERY_MS = 50;
-const READ_PIECE = 16 << 20;
-const SECTION_NAMES = ['int', 'float', 'double', 'string'];
-const WIDTHS = [4, 4, 8, 0];
 
-// The bytes that the last task loaded, kept for the next one on the same range.
-let loaded = null;
+// The module's buffer for the pieces read, made once.
+let pieceBuffer = 0;
 // The Blobs of the tasks done, by task, until the page asks for them to be
 // sent to the worker that keeps the report: held here, they go when the page
 // ends the worker, at once, which matters when the browser's store for Blobs
 // is full.
 const kept = new Map();
 
-// Whether the browser could keep the Blob: one that it could not is lost as a
-// whole, and reading any byte of it fails.
-async function isKept(blob) {
-  if (blob.size === 0) {
-    return true;
-  }
-  try {
-    await blob.slice(blob.size - 1).arrayBuffer();
-    return true;
-  } catch {
-    return false;
-  }
-}
-
-// Reads the file's bytes from `from` up to `end` to pointer, a large piece at
-// a time (quicker than the file's stream, which gives 64 KiB pieces); the
-// count read.
-async function readRange(module, file, pointer, from, end, onFraction) {
-  let at = 0;
-  while (from + at < end) {
-    onFraction(at / (end - from));
-    const piece = new Uint8Array(await file.slice(from + at, Math.min(end, from + at + READ_PIECE)).arrayBuffer());
-    if (piece.length === 0) {
-      break;
+// The file's bytes from `from` to `to`, in order, a piece at a time:
+// read(want) gives the next `want` bytes (fewer at `to`), in one of two
+// buffers that are used in turn, so that the next piece can be read while
+// one is scanned and no piece is left for the garbage collector (which, with
+// a worker for each core, would let gigabytes of them wait); cancel() stops.
+function fileReader(file, from, to) {
+  const reader = file.slice(from, to).stream().getReader({ mode: 'byob' });
+  const buffers = [new ArrayBuffer(READ_PIECE), new ArrayBuffer(READ_PIECE)];
+  let turn = 0;
+  // The reads of one piece follow those of the one before it.
+  let chain = Promise.resolve();
+  const fill = async (which, want) => {
+    let buffer = buffers[which];
+    let got = 0;
+    while (got < want) {
+      let answer;
+      try {
+        answer = await reader.read(new Uint8Array(buffer, got, want - got));
+      } catch (error) {
+        throw Object.assign(error, { reason: 'read' });
+      }
+      if (answer.value) {
+        buffer = answer.value.buffer;
+      }
+      if (answer.done) {
+        break;
+      }
+      got += answer.value.length;
     }
-    module.HEAPU8.set(piece, pointer + at);
-    at += piece.length;
-  }
-  return at;
+    buffers[which] = buffer;
+    if (got < want) {
+      throw Object.assign(new Error('the file changed while it was read'), { reason: 'read' });
+    }
+    return new Uint8Array(buffer, 0, got);
+  };
+  return {
+    read: (want) => {
+      const which = turn;
+      turn = 1 - turn;
+      const promise = chain.then(() => fill(which, want));
+      // Read ahead, it may fail after its scan did: that failure is the scan's.
+      chain = promise.catch(() => {});
+      return promise;
+    },
+    cancel: () => reader.cancel().catch(() => {}),
+  };
 }
 
-// The bytes that other workers read for a task that waits for them:
-// {pointer, missing, done()}.
-let awaited = null;
-// Those that came before their task was ready for them.
-const early = [];
-
-function receive(module, piece) {
-  if (awaited === null) {
-    early.push(piece);
-    return;
-  }
-  module.HEAPU8.set(piece.bytes, awaited.pointer + piece.from);
-  awaited.missing -= piece.bytes.length;
-  if (awaited.missing === 0) {
-    awaited.done();
-  }
+// One section's text of the task: its Blobs as it goes, its size, line ends
+// and marks.
+function sectionPart(section) {
+  const part = { section, blobs: [], batch: [], batchBytes: 0, size: 0, lines: 0, marks: [] };
+  part.add = (bytes, lineEnds, marks) => {
+    part.lines = lineEnds;
+    part.size += bytes.length;
+    part.batch.push(bytes);
+    part.batchBytes += bytes.length;
+    if (part.batchBytes >= BLOB_BATCH) {
+      part.blobs.push(new Blob(part.batch));
+      part.batch = [];
+      part.batchBytes = 0;
+    }
+    for (const mark of marks) {
+      part.marks.push(mark);
+    }
+  };
+  part.close = () => new Blob([...part.blobs, new Blob(part.batch)]);
+  return part;
 }
 
-// The pointer to the file's bytes from `from` up to `end`: read here, or,
-// for a task that says so, sent by the workers that read them.
-async function load(module, { file, from, end, fromPeers }, onFraction) {
-  if (loaded && loaded.file === file && loaded.from === from && loaded.end === end) {
-    return loaded.pointer;
-  }
-  if (loaded) {
-    tovrakelScan.release(module, loaded.pointer);
-    loaded = null;
-  }
-  const pointer = tovrakelScan.allocate(module, end - from);
-  if (pointer === 0) {
-    throw Object.assign(new Error('out of memory'), { reason: 'memory' });
-  }
-  if (fromPeers) {
-    await new Promise((resolve) => {
-      awaited = { pointer, missing: end - from, done: resolve };
-      for (const piece of early.splice(0)) {
-        receive(module, piece);
-      }
-    });
-    awaited = null;
-    loaded = { file, from, end, pointer };
-    return pointer;
-  }
-  let read;
-  try {
-    read = await readRange(module, file, pointer, from, end, onFraction);
-  } catch (error) {
-    tovrakelScan.release(module, pointer);
-    throw Object.assign(error, { reason: 'read' });
-  }
-  if (read !== end - from) {
-    tovrakelScan.release(module, pointer);
-    throw Object.assign(new Error('the file changed while it was read'), { reason: 'read' });
-  }
-  loaded = { file, from, end, pointer };
-  return pointer;
-}
-
-// One section of the task: its part of the output, {section, blob, size,
-// lines, marks}. A numeric section reads its values up to `to` only: a value
-// at `to` or later is another task's. A range that starts late gives lines
-// without the section's header.
-function runSection(module, pointer, task, section, onFraction) {
-  const settings = { ...task.settings, int: false, float: false, double: false, string: false };
-  settings[SECTION_NAMES[section]] = true;
-  const n = task.to === task.n ? task.n : Math.min(task.n, task.to + WIDTHS[section]);
-  const blobs = [];
-  let batch = [];
-  let batchBytes = 0;
-  let size = 0;
-  let lines = 0;
-  const marks = [];
-  let lastPost = 0;
-  const span = Math.max(1, task.to - task.from);
-  const status = tovrakelScan.report(module, pointer, n - task.from, settings, 0, 0,
-    (bytes, _, lineEnds, chunkMarks, lastOffset) => {
-      lines = lineEnds;
-      size += bytes.length;
-      batch.push(bytes);
-      batchBytes += bytes.length;
-      if (batchBytes >= BLOB_BATCH) {
-        blobs.push(new Blob(batch));
-        batch = [];
-        batchBytes = 0;
-      }
-      for (const mark of chunkMarks) {
-        marks.push(mark);
-      }
-      const now = performance.now();
-      if (now - lastPost >= PROGRESS_EVERY_MS && lastOffset >= 0) {
-        lastPost = now;
-        onFraction(Math.min(1, (lastOffset - task.from) / span));
-      }
-      return false;
-    }, task.from);
-  if (status !== 0) {
-    throw Object.assign(new Error('out of memory'), { reason: 'memory' });
-  }
-  blobs.push(new Blob(batch));
-  return { section, from: task.from, blob: new Blob(blobs), size, lines, marks: Float64Array.from(marks) };
-}
-
-// The share of a task's progress that its read makes up.
-const READ_SHARE = 0.1;
-
+// The task {id, file, settings, start, end, n}: the finds at offsets [start,
+// end) of the stream of the file's first n bytes. Reads on past end while a
+// find there needs it, never past n.
 async function runTask(task) {
   const module = await modulePromise;
-  const progress = (fraction) => postMessage({ type: 'progress', id: task.id, fraction });
-  const pointer = await load(module, task, (fraction) => progress(READ_SHARE * fraction));
-  if (task.share) {
-    const bytes = module.HEAPU8.slice(pointer, pointer + (task.to - task.from));
-    postMessage({ type: 'bytes', from: task.from, bytes }, [bytes.buffer]);
+  const { file, settings, start, end, n } = task;
+  if (pieceBuffer === 0) {
+    pieceBuffer = tovrakelScan.allocate(module, READ_PIECE);
   }
-  const parts = [];
-  task.sections.forEach((section, i) => {
-    parts.push(runSection(module, pointer, task, section, (fraction) => {
-      progress(READ_SHARE + (1 - READ_SHARE) * ((i + fraction) / task.sections.length));
-    }));
-  });
-  for (const part of parts) {
-    if (!(await isKept(part.blob))) {
-      throw Object.assign(new Error('the browser could not keep the report'), {
-        reason: 'storage', size: parts.reduce((sum, each) => sum + each.size, 0),
-      });
+  const parts = [0, 1, 2, 3].map(sectionPart);
+  const range = pieceBuffer === 0 ? null : tovrakelScan.openRange(module, settings, start, end,
+    (bytes, section, lineEnds, marks) => {
+      parts[section].add(bytes, lineEnds, marks);
+      return false;
+    });
+  if (range === null) {
+    throw Object.assign(new Error('out of memory'), { reason: 'memory' });
+  }
+  let lastPost = 0;
+  // Past the range's end a number needs a few bytes, a run until it ends:
+  // a few KiB at first, larger pieces while a run goes on.
+  let beyond = 4096;
+  const pieceSize = (at) => (at < end ? Math.min(n, at + READ_PIECE, end + beyond)
+    : Math.min(n, at + beyond)) - at;
+  let at = tovrakelScan.rangeFrom(start);
+  const reader = fileReader(file, at, n);
+  try {
+    let next = at < n ? reader.read(pieceSize(at)) : null;
+    while (next !== null) {
+      const bytes = await next;
+      const after = at + bytes.length;
+      // Read ahead, within the range, while this piece is scanned.
+      next = after < n && after < end ? reader.read(pieceSize(after)) : null;
+      module.HEAPU8.set(bytes, pieceBuffer);
+      if (range.feed(pieceBuffer, bytes.length) !== 0) {
+        throw Object.assign(new Error('out of memory'), { reason: 'memory' });
+      }
+      at = after;
+      if (next === null && at < n && tovrakelScan.needsMore(range, at, end)) {
+        if (at > end) {
+          beyond = Math.min(READ_PIECE, beyond * 4);
+        }
+        next = reader.read(pieceSize(at));
+      }
+      const now = performance.now();
+      if (now - lastPost >= PROGRESS_EVERY_MS) {
+        lastPost = now;
+        postMessage({ type: 'progress', id: task.id, done: Math.max(0, Math.min(at, end) - start) });
+      }
     }
+    if (range.finish() !== 0) {
+      throw Object.assign(new Error('out of memory'), { reason: 'memory' });
+    }
+  } finally {
+    reader.cancel();
+    range.close();
   }
-  kept.set(task.id, parts.map((part) => part.blob));
+  // Whether the browser could keep them is asked once, of every part, by
+  // the worker that keeps the report: waiting for it here would hold this
+  // worker back until the browser has stored them.
+  const blobs = parts.map((part) => part.close());
+  kept.set(task.id, blobs);
   // The Blobs go to the worker that keeps the report once every task is done.
-  return { parts: parts.map(({ blob, ...rest }) => rest) };
+  return {
+    parts: parts.map(({ section, size, lines, marks }) => ({
+      section, size, lines, marks: Float64Array.from(marks),
+    })),
+  };
 }
 
 onmessage = (event) => {
   const task = event.data;
-  if (task.type === 'bytes') {
-    modulePromise.then((module) => receive(module, task));
-    return;
-  }
   if (task.type === 'send') {
     event.ports[0].postMessage({ blobs: [...kept] });
     kept.clear();
-    return;
-  }
-  if (task.type === 'release') {
-    modulePromise.then((module) => {
-      if (loaded) {
-        tovrakelScan.release(module, loaded.pointer);
-        loaded = null;
-      }
-    });
     return;
   }
   runTask(task).then(
