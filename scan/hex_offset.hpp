@@ -46,20 +46,48 @@ struct HexBlock {
     std::size_t digits = 0;
 };
 
-[[gnu::always_inline]] inline HexBlock hexBlock(std::uint32_t offset) {
-    HexBlock hex;
-    hex.block = offset >> 8;
-    // One nibble a byte, least significant first, then to ASCII digits all at once.
+// The eight hex digits of `offset`, leading zeros too, the most significant
+// in the lowest byte: one nibble a byte, least significant first, then to
+// ASCII digits all at once.
+[[gnu::always_inline]] inline std::uint64_t eightDigits(std::uint32_t offset) {
     std::uint64_t x = offset;
     x = ((x & 0xffff0000) << 16) | (x & 0xffff);
     x = ((x & 0x0000ff000000ff00) << 8) | (x & 0x000000ff000000ff);
     x = ((x & 0x00f000f000f000f0) << 4) | (x & 0x000f000f000f000f);
     const std::uint64_t aboveNine = ((x + 0x0606060606060606) >> 4) & 0x0101010101010101;
     x += 0x3030303030303030 + aboveNine * ('a' - '0' - 10);
+    return __builtin_bswap64(x);
+}
+
+[[gnu::always_inline]] inline HexBlock hexBlock(std::uint32_t offset) {
+    HexBlock hex;
+    hex.block = offset >> 8;
     hex.digits = digitCount(offset);
-    // Most significant digit first, without the leading zeros beyond the width.
-    hex.text = __builtin_bswap64(x) >> (8 * (8 - hex.digits));
+    // Without the leading zeros beyond the width.
+    hex.text = eightDigits(offset) >> (8 * (8 - hex.digits));
     return hex;
+}
+
+// Offsets past 2^32, whose "%04x" is the hex digits of their top half, then
+// the eight of their low half.
+
+// The digits of a top half (not 0) at `at`, and their count.
+inline std::size_t putHighDigits(char* at, std::uint32_t high) {
+    const unsigned count = (static_cast<unsigned>(std::bit_width(high)) + 3) / 4;
+    for (unsigned i = 0; i < count; ++i) {
+        at[i] = "0123456789abcdef"[(high >> (4 * (count - 1 - i))) & 15];
+    }
+    return count;
+}
+
+// "%04x: " of the offset whose halves are high (not 0) and low at `at`, in
+// as many bytes as it takes; returns the end of what it wrote.
+inline char* putWideOffset(char* at, std::uint32_t high, std::uint32_t low) {
+    at += putHighDigits(at, high);
+    const std::uint64_t digits = eightDigits(low);
+    std::memcpy(at, &digits, 8);
+    std::memcpy(at + 8, ": ", 2);
+    return at + 10;
 }
 
 // "%04x: " at `at`; returns the end of what it wrote. The digits are stored

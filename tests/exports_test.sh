@@ -1,18 +1,27 @@
 #!/usr/bin/env bash
 # A shared libtovrakel exports the functions of tovrakel.h and nothing else,
-# carries its versioned SONAME and needs no C++ runtime.
+# each in the version node of the interface that brought it, carries its
+# versioned SONAME and needs no C++ runtime.
 #   exports_test.sh NM READELF LIBRARY
 set -eu
 nm=$1
 readelf=$2
 library=$3
 
-exported=$("$nm" -D --defined-only "$library" | awk '$2 != "A" { sub(/@.*/, "", $3); print $3 }' | sort)
-expected=$(printf '%s\n' tovrakel_find_all tovrakel_report tovrakel_report_buffered tovrakel_settings_init \
-             tovrakel_version)
+# Each function with the version node of the interface that brought it.
+exported=$("$nm" -D --defined-only "$library" | awk '$2 != "A" { print $3 }' | sort)
+expected=$(printf '%s@@TOVRAKEL_1\n' tovrakel_find_all tovrakel_report tovrakel_report_buffered \
+             tovrakel_settings_init tovrakel_version
+           printf '%s@@TOVRAKEL_1.1\n' tovrakel_scan_file tovrakel_scan_file_range \
+             tovrakel_scan_memory tovrakel_scanner_feed tovrakel_scanner_finish tovrakel_scanner_free \
+             tovrakel_scanner_new tovrakel_scanner_new_text tovrakel_status_text \
+             tovrakel_text_file_range tovrakel_text_memory)
+expected=$(sort <<<"$expected")
 if [[ $exported != "$expected" ]]; then
     echo "FAIL: $library exports:"
     echo "$exported"
+    echo "instead of:"
+    echo "$expected"
     exit 1
 fi
 dynamic=$("$readelf" -d "$library")
@@ -22,4 +31,4 @@ if [[ $dynamic == *"libstdc++"* ]]; then
     echo "FAIL: $library needs the C++ runtime"
     exit 1
 fi
-echo "shared library: exports the interface alone, SONAME libtovrakel.so.1"
+echo "shared library: exports the interface alone, by version node, SONAME libtovrakel.so.1"

@@ -67,6 +67,40 @@ sample=$source_dir/samples/sample.bin
 [[ -s $work/expected ]] && cmp -s "$work/example" "$work/expected" ||
     { echo "FAIL: the README's example prints otherwise than tovrakel -int"; exit 1; }
 
+# The examples of its "Streams" section: the scanner on the standard input,
+# and the counts of each section's finds on every core.
+readme_block() {  # the Nth indented block from an #include on, after that heading
+    awk -v n="$1" '/^### Streams/ { section = 1 } section && /^    #include/ && !block { block = 1; count++ }
+                   block && /^[^ ]/ { block = 0; if (count == n) exit }
+                   block && count == n { sub(/^    /, ""); print }' "$source_dir/README.md"
+}
+readme_block 1 >"$work/scan_ints.c"
+readme_block 2 >"$work/count_finds.c"
+for example in scan_ints count_finds; do
+    [[ -s $work/$example.c ]] || { echo "FAIL: no $example example in the README"; exit 1; }
+    # shellcheck disable=SC2046
+    cc -std=c99 -Wall -Wextra -Werror "$work/$example.c" $(pkg-config --cflags --libs tovrakel) \
+       -o "$work/$example" || { echo "FAIL: the README's $example example does not build"; exit 1; }
+done
+# The tool's binary: pieces of 64 KiB, runs and numbers across them.
+input=$build/tovrakel
+size=$(stat -c %s "$input")
+"$work/scan_ints" <"$input" >"$work/example" || { echo "FAIL: the README's scanner fails"; exit 1; }
+"$build/tovrakel" -int -length "$size" "$input" | tail -n +5 >"$work/expected"
+[[ -s $work/expected ]] && cmp -s "$work/example" "$work/expected" ||
+    { echo "FAIL: the README's scanner prints otherwise than tovrakel -int"; exit 1; }
+"$work/count_finds" "$input" >"$work/example" || { echo "FAIL: the README's counts fail"; exit 1; }
+"$build/tovrakel" -length "$size" "$input" | tail -n +3 | awk '
+    /^$/ { next }
+    /^[A-Z]+( \(. bytes\))?:$/ { name = $1; sub(/:$/, "", name); order[++k] = name; next }
+    { count[name]++ }
+    END { for (i = 1; i <= k; i++) printf "%s %d\n", order[i], count[order[i]] }' >"$work/expected"
+cmp -s "$work/example" "$work/expected" ||
+    { echo "FAIL: the README's counts differ from the tool's report:"; cat "$work/example"; exit 1; }
+"$work/count_finds" "$work/missing" 2>"$work/message" && { echo "FAIL: a missing file counted"; exit 1; }
+[[ $(cat "$work/message") == "$work/missing: "*" (No such file or directory)" ]] ||
+    { echo "FAIL: the README's counts say of a missing file:"; cat "$work/message"; exit 1; }
+
 # The client's NAME=VALUE arguments for the tool's options.
 client_arguments() {
     local sections="" words=()

@@ -19,7 +19,7 @@
 #include <stdint.h>
 
 #define TOVRAKEL_VERSION_MAJOR 1
-#define TOVRAKEL_VERSION_MINOR 0
+#define TOVRAKEL_VERSION_MINOR 1
 #define TOVRAKEL_VERSION_PATCH 0
 
 /* Exported from the shared library; nothing when linked statically. */
@@ -235,7 +235,9 @@ TOVRAKEL_API tovrakel_scanner* tovrakel_scanner_new(const tovrakel_settings* set
                                                     size_t settings_size, uint64_t base,
                                                     tovrakel_match_fn on_match, void* context);
 
-/* A scanner that writes the lines of the finds, by section, to on_text. */
+/* A scanner that writes the lines of the finds, by section, to on_text. The
+ * lines wait in a buffer of 64 KiB for each section, handed over when it
+ * fills and at finish: a scanner freed unfinished drops those waiting. */
 TOVRAKEL_API tovrakel_scanner* tovrakel_scanner_new_text(const tovrakel_settings* settings,
                                                          size_t settings_size, uint64_t base,
                                                          tovrakel_text_fn on_text, void* context);
