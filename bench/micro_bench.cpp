@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "bench/bench_input.hpp"
-#include "scan/number_lines.hpp"
-#include "scan/scan.hpp"
+#include "scan/dispatch/scan.hpp"
+#include "scan/numbers/number_lines.hpp"
 #include "tests/test_support.hpp"
 
 namespace {

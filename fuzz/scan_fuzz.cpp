@@ -8,7 +8,7 @@
 #include <string>
 
 #include "fuzz/fuzz_input.hpp"
-#include "scan/scan.hpp"
+#include "scan/dispatch/scan.hpp"
 #include "tests/reference/reference_report.hpp"
 #include "tests/test_support.hpp"
 

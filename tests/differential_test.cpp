@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "scan/bit_ranges.hpp"
-#include "scan/scan.hpp"
+#include "scan/dispatch/scan.hpp"
+#include "scan/walk/bit_ranges.hpp"
 #include "tests/find_lines.hpp"
 #include "tests/reference/reference_report.hpp"
 #include "tests/test_support.hpp"

@@ -21,8 +21,8 @@
 #include <sys/stat.h>
 #endif
 
-#include "scan/c_interface.hpp"
-#include "scan/range_scan.hpp"
+#include "scan/interface/c_interface.hpp"
+#include "scan/stream/range_scan.hpp"
 #include "tests/reference/reference_report.hpp"
 #include "tests/test_support.hpp"
 

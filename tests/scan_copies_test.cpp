@@ -2,7 +2,7 @@
 // has, as the tests find out for themselves.
 #include <gtest/gtest.h>
 
-#include "scan/scan.hpp"
+#include "scan/dispatch/scan.hpp"
 #include "tests/test_support.hpp"
 
 namespace {

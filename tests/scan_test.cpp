@@ -1,4 +1,4 @@
-#include "scan/scan.hpp"
+#include "scan/dispatch/scan.hpp"
 
 #include <gtest/gtest.h>
 

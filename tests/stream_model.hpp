@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "scan/c_interface.hpp"
-#include "scan/stream_scanner.hpp"
+#include "scan/interface/c_interface.hpp"
+#include "scan/stream/stream_scanner.hpp"
 
 // One find, its bytes copied.
 struct StreamFind {

@@ -4,7 +4,7 @@
 // from bases that shift the alignment and pass 2^32, in each copy of the
 // walks; its text against the report's lines and against the C library's
 // formatting of the same finds; and its statuses.
-#include "scan/stream_scanner.hpp"
+#include "scan/stream/stream_scanner.hpp"
 
 #include <gtest/gtest.h>
 #include <tovrakel/tovrakel.h>
@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "scan/c_interface.hpp"
+#include "scan/interface/c_interface.hpp"
 #include "tests/find_lines.hpp"
 #include "tests/reference/reference_report.hpp"
 #include "tests/stream_model.hpp"

@@ -12,11 +12,11 @@
 #include <string_view>
 #include <vector>
 
-#include "scan/hex_offset.hpp"
-#include "scan/number_lines.hpp"
-#include "scan/scan.hpp"
-#include "scan/sink.hpp"
-#include "scan/text_line.hpp"
+#include "scan/dispatch/scan.hpp"
+#include "scan/numbers/number_lines.hpp"
+#include "scan/output/hex_offset.hpp"
+#include "scan/output/sink.hpp"
+#include "scan/output/text_line.hpp"
 
 #if defined(__x86_64__)
 #include <cpuid.h>

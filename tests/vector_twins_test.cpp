@@ -14,10 +14,10 @@
 #include <utility>
 #include <vector>
 
-#include "scan/bit_ranges.hpp"
-#include "scan/hex_offset.hpp"
-#include "scan/numeric_walk.hpp"
-#include "scan/printable_mask.hpp"
+#include "scan/output/hex_offset.hpp"
+#include "scan/strings/printable_mask.hpp"
+#include "scan/walk/bit_ranges.hpp"
+#include "scan/walk/numeric_walk.hpp"
 
 namespace {
 
