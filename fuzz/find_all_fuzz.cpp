@@ -58,7 +58,7 @@ int receive(void* context, const tovrakel_find* find) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::uint8_t flags = 0;
-    const tovrakel::Settings settings = takeSettings(data, size, flags);
+    const ScanSettings settings = takeSettings(data, size, flags);
     const unsigned stopAfter = (flags & 32) != 0 ? take<std::uint8_t>(data, size) : 0;
     // Exactly n bytes of data, so that any access beyond them is caught; n may be 0.
     auto* bytes = static_cast<unsigned char*>(std::malloc(size + (size == 0)));

@@ -37,7 +37,7 @@ void expectSame(const std::string& actual, const std::string& expected, const ch
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::uint8_t flags = 0;
-    const tovrakel::Settings settings = takeSettings(data, size, flags);
+    const ScanSettings settings = takeSettings(data, size, flags);
     if (size == 0) {
         return 0;
     }

@@ -28,7 +28,7 @@ void require(bool holds, const char* what) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::uint8_t flags = 0;
-    const tovrakel::Settings settings = takeSettings(data, size, flags);
+    const ScanSettings settings = takeSettings(data, size, flags);
     // Bits 5 and 6 of the flags: the base's kind; then the pieces: a count
     // of up to 32 sizes of a byte each (0: one byte; a size past the data's
     // end takes the rest), then the data.

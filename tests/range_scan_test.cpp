@@ -355,7 +355,7 @@ TEST(RangeScan, TextOfMemoryAndFileRangesIsTheReferenceReport) {
     for (int round = 0; round < 400; round++) {
         const std::vector<unsigned char> data = randomData(random, random() % 3000);
         tovrakel_settings settings = randomSettings(random);
-        const tovrakel::Settings s = settingsOf(settings);
+        const ScanSettings s = settingsOf(settings);
         const std::string expected =
             referenceSections(data.data(), static_cast<std::int64_t>(data.size()), s);
         const ScanPlan plan = randomPlan(random, data.size() + 1);

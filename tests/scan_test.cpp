@@ -10,7 +10,7 @@
 
 #include "tests/test_support.hpp"
 
-using tovrakel::Settings;
+using Settings = ScanSettings;
 
 namespace {
 

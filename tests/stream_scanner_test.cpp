@@ -309,8 +309,8 @@ TEST(StreamScanner, RangesJoinIntoTheWhole) {
     }
 }
 
-tovrakel::Settings oneSection(const tovrakel_settings& c, int section) {
-    tovrakel::Settings s = settingsOf(c);
+ScanSettings oneSection(const tovrakel_settings& c, int section) {
+    ScanSettings s = settingsOf(c);
     s.searchint = section == TOVRAKEL_INT;
     s.searchfloat = section == TOVRAKEL_FLOAT;
     s.searchdouble = section == TOVRAKEL_DOUBLE;

@@ -10,9 +10,11 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <tovrakel/tovrakel.hpp>
 #include <vector>
 
 #include "scan/dispatch/scan.hpp"
+#include "scan/interface/c_interface.hpp"
 #include "scan/numbers/number_lines.hpp"
 #include "scan/output/hex_offset.hpp"
 #include "scan/output/sink.hpp"
@@ -21,6 +23,16 @@
 #if defined(__x86_64__)
 #include <cpuid.h>
 #endif
+
+// The engine's settings as the C interface's, and the C++ wrapper's as the engine's.
+inline tovrakel_settings cSettingsOf(const ScanSettings& s) {
+    return {s.searchint, s.searchfloat, s.searchdouble, s.searchstring, s.swap,
+            s.align,     s.min,         s.max,          s.minstrlen,    s.smallfloat};
+}
+
+inline ScanSettings scanSettingsOf(const tovrakel::Settings& s) {
+    return settingsOf(tovrakel::detail::cSettings(s));
+}
 
 // A sink whose output is appended to `capture`.
 inline Sink memorySink(std::string& capture) {

@@ -3,8 +3,8 @@
 #pragma once
 
 #include <cstdint>
-#include <tovrakel/tovrakel.hpp>
 
+#include "scan/interface/scan_settings.hpp"
 #include "scan/output/sink.hpp"
 
 // The first n bytes of the data; 0 <= n. The bytes from offset n on are never read.
@@ -37,10 +37,10 @@ using BatchWriter = bool (*)(Sink& out, const Matches<Bits>& matches);
 // that the processor has (tests/test_support.hpp).
 struct ScanCopy {
     const char* name;
-    void (*scanInt)(const InputData& input, const tovrakel::Settings& settings, Sink& out);
-    void (*scanFloat)(const InputData& input, const tovrakel::Settings& settings, Sink& out);
-    void (*scanDouble)(const InputData& input, const tovrakel::Settings& settings, Sink& out);
-    void (*scanStrings)(const InputData& input, const tovrakel::Settings& settings, Sink& out);
+    void (*scanInt)(const InputData& input, const ScanSettings& settings, Sink& out);
+    void (*scanFloat)(const InputData& input, const ScanSettings& settings, Sink& out);
+    void (*scanDouble)(const InputData& input, const ScanSettings& settings, Sink& out);
+    void (*scanStrings)(const InputData& input, const ScanSettings& settings, Sink& out);
     // The writers that the numeric scans call, two each, by digit path
     // (index 1: for bounds that keep every number to eight digits before
     // the point); tests and benchmarks call them too.
@@ -59,9 +59,9 @@ const ScanCopy& scansHere();
 
 // The selected sections, always in the order INT, FLOAT, DOUBLE, STRINGS, in
 // the copy given or in the one that this processor runs.
-void scanSections(const ScanCopy& scans, const InputData& input, const tovrakel::Settings& settings,
+void scanSections(const ScanCopy& scans, const InputData& input, const ScanSettings& settings,
                   Sink& out);
-void scanSections(const InputData& input, const tovrakel::Settings& settings, Sink& out);
+void scanSections(const InputData& input, const ScanSettings& settings, Sink& out);
 
 // Where the finds go: each is handed to `receive` until it returns nonzero,
 // which is then kept in `status`.
@@ -75,7 +75,7 @@ struct FindReceiver {
 // built for one kind of processor (find_copy.cpp), for tovrakel_find_all.
 struct FindCopy {
     const char* name;
-    void (*findSections)(const InputData& input, const tovrakel::Settings& settings,
+    void (*findSections)(const InputData& input, const ScanSettings& settings,
                          FindReceiver& receiver);
 };
 

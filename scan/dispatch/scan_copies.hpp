@@ -10,10 +10,10 @@
 
 namespace TOVRAKEL_COPY {
 
-void scanInt(const InputData& input, const tovrakel::Settings& settings, Sink& out);
-void scanFloat(const InputData& input, const tovrakel::Settings& settings, Sink& out);
-void scanDouble(const InputData& input, const tovrakel::Settings& settings, Sink& out);
-void scanStrings(const InputData& input, const tovrakel::Settings& settings, Sink& out);
+void scanInt(const InputData& input, const ScanSettings& settings, Sink& out);
+void scanFloat(const InputData& input, const ScanSettings& settings, Sink& out);
+void scanDouble(const InputData& input, const ScanSettings& settings, Sink& out);
+void scanStrings(const InputData& input, const ScanSettings& settings, Sink& out);
 
 extern const BatchWriter<std::uint32_t> intLines[2];
 extern const BatchWriter<std::uint32_t> floatLines[2];
@@ -23,8 +23,7 @@ extern const ScanCopy kScans;
 
 // The finds of the selected sections (find_copy.cpp), for tovrakel_find_all,
 // and their table.
-void findSections(const InputData& input, const tovrakel::Settings& settings,
-                  FindReceiver& receiver);
+void findSections(const InputData& input, const ScanSettings& settings, FindReceiver& receiver);
 extern const FindCopy kFinds;
 
 }  // namespace TOVRAKEL_COPY

@@ -103,7 +103,7 @@ const ScanCopy& scansHere() {
     return baseline_copy::kScans;
 }
 
-void scanSections(const ScanCopy& scans, const InputData& input, const tovrakel::Settings& settings,
+void scanSections(const ScanCopy& scans, const InputData& input, const ScanSettings& settings,
                   Sink& out) {
     if (settings.searchint) {
         scans.scanInt(input, settings, out);
@@ -119,6 +119,6 @@ void scanSections(const ScanCopy& scans, const InputData& input, const tovrakel:
     }
 }
 
-void scanSections(const InputData& input, const tovrakel::Settings& settings, Sink& out) {
+void scanSections(const InputData& input, const ScanSettings& settings, Sink& out) {
     scanSections(scansHere(), input, settings, out);
 }

@@ -4,9 +4,9 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <tovrakel/tovrakel.hpp>
 
 #include "scan/dispatch/scan.hpp"
+#include "scan/interface/scan_settings.hpp"
 
 // TOVRAKEL_OK when the arguments can be worked on, else the status that says why not.
 inline int checkArguments(const unsigned char* data, std::size_t n,
@@ -26,8 +26,8 @@ inline InputData inputOf(const unsigned char* data, std::size_t n) {
     return {data != nullptr ? data : kNothing, static_cast<std::int32_t>(n)};
 }
 
-inline tovrakel::Settings settingsOf(const tovrakel_settings& c) {
-    tovrakel::Settings s;
+inline ScanSettings settingsOf(const tovrakel_settings& c) {
+    ScanSettings s;
     s.searchint = c.searchint != 0;
     s.searchfloat = c.searchfloat != 0;
     s.searchdouble = c.searchdouble != 0;

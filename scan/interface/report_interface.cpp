@@ -12,8 +12,16 @@ void tovrakel_settings_init(tovrakel_settings* settings) {
     if (settings == nullptr) {
         return;
     }
-    const tovrakel::Settings defaults;
-    *settings = tovrakel::detail::cSettings(defaults);
+    *settings = {1,
+                 1,
+                 1,
+                 1,
+                 0,
+                 TOVRAKEL_DEFAULT_ALIGN,
+                 TOVRAKEL_DEFAULT_MIN,
+                 TOVRAKEL_DEFAULT_MAX,
+                 TOVRAKEL_DEFAULT_MINSTRLEN,
+                 TOVRAKEL_DEFAULT_SMALLFLOAT};
 }
 
 int tovrakel_report(const unsigned char* data, std::size_t n, const tovrakel_settings* settings,

@@ -122,7 +122,7 @@ struct Worker {
 
 struct Job {
     Source source;
-    tovrakel::Settings settings;
+    ScanSettings settings;
     const ScanCopy* copy = nullptr;
     bool text = false;
     std::uint64_t start = 0;
@@ -698,7 +698,7 @@ constexpr const char* kHeaders[4] = {"\nINT (4 bytes):\n", "\nFLOAT (4 bytes):\n
 
 // The text of the job's range, one section after another: a job for each.
 int runTextJob(Job& job, const ScanPlan& plan) {
-    const tovrakel::Settings all = job.settings;
+    const ScanSettings all = job.settings;
     const bool selected[4] = {all.searchint, all.searchfloat, all.searchdouble, all.searchstring};
     for (int section = 0; section < 4; section++) {
         if (!selected[section]) {
@@ -758,9 +758,8 @@ ScanPlan defaultPlan(unsigned threads) {
     return plan;
 }
 
-int scanMemoryPlanned(const unsigned char* data, std::uint64_t n,
-                      const tovrakel::Settings& settings, const ScanPlan& plan,
-                      tovrakel_match_fn onMatch, void* context) {
+int scanMemoryPlanned(const unsigned char* data, std::uint64_t n, const ScanSettings& settings,
+                      const ScanPlan& plan, tovrakel_match_fn onMatch, void* context) {
     Job job;
     job.settings = settings;
     job.onMatch = onMatch;
@@ -769,8 +768,8 @@ int scanMemoryPlanned(const unsigned char* data, std::uint64_t n,
 }
 
 int scanFilePlanned(const char* path, std::uint64_t start, std::uint64_t end,
-                    const tovrakel::Settings& settings, const ScanPlan& plan,
-                    tovrakel_match_fn onMatch, void* context) {
+                    const ScanSettings& settings, const ScanPlan& plan, tovrakel_match_fn onMatch,
+                    void* context) {
     Job job;
     job.settings = settings;
     job.onMatch = onMatch;
@@ -778,9 +777,8 @@ int scanFilePlanned(const char* path, std::uint64_t start, std::uint64_t end,
     return runOnFile(job, path, start, end, plan);
 }
 
-int textMemoryPlanned(const unsigned char* data, std::uint64_t n,
-                      const tovrakel::Settings& settings, const ScanPlan& plan,
-                      tovrakel_text_fn onText, void* context) {
+int textMemoryPlanned(const unsigned char* data, std::uint64_t n, const ScanSettings& settings,
+                      const ScanPlan& plan, tovrakel_text_fn onText, void* context) {
     Job job;
     job.settings = settings;
     job.text = true;
@@ -790,8 +788,8 @@ int textMemoryPlanned(const unsigned char* data, std::uint64_t n,
 }
 
 int textFilePlanned(const char* path, std::uint64_t start, std::uint64_t end,
-                    const tovrakel::Settings& settings, const ScanPlan& plan,
-                    tovrakel_text_fn onText, void* context) {
+                    const ScanSettings& settings, const ScanPlan& plan, tovrakel_text_fn onText,
+                    void* context) {
     Job job;
     job.settings = settings;
     job.text = true;

@@ -8,9 +8,9 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <tovrakel/tovrakel.hpp>
 
 #include "scan/dispatch/scan.hpp"
+#include "scan/interface/scan_settings.hpp"
 
 struct ScanPlan {
     unsigned threads = 1;            // 0: one for each core that this process may use
@@ -24,15 +24,13 @@ ScanPlan defaultPlan(unsigned threads);
 
 // As the public calls, with their arguments checked (settings in the
 // engine's form, callbacks not null, start <= end).
-int scanMemoryPlanned(const unsigned char* data, std::uint64_t n,
-                      const tovrakel::Settings& settings, const ScanPlan& plan,
-                      tovrakel_match_fn onMatch, void* context);
+int scanMemoryPlanned(const unsigned char* data, std::uint64_t n, const ScanSettings& settings,
+                      const ScanPlan& plan, tovrakel_match_fn onMatch, void* context);
 int scanFilePlanned(const char* path, std::uint64_t start, std::uint64_t end,
-                    const tovrakel::Settings& settings, const ScanPlan& plan,
-                    tovrakel_match_fn onMatch, void* context);
-int textMemoryPlanned(const unsigned char* data, std::uint64_t n,
-                      const tovrakel::Settings& settings, const ScanPlan& plan,
-                      tovrakel_text_fn onText, void* context);
+                    const ScanSettings& settings, const ScanPlan& plan, tovrakel_match_fn onMatch,
+                    void* context);
+int textMemoryPlanned(const unsigned char* data, std::uint64_t n, const ScanSettings& settings,
+                      const ScanPlan& plan, tovrakel_text_fn onText, void* context);
 int textFilePlanned(const char* path, std::uint64_t start, std::uint64_t end,
-                    const tovrakel::Settings& settings, const ScanPlan& plan,
-                    tovrakel_text_fn onText, void* context);
+                    const ScanSettings& settings, const ScanPlan& plan, tovrakel_text_fn onText,
+                    void* context);

@@ -20,8 +20,8 @@ namespace TOVRAKEL_COPY {
 
 namespace {
 
-template <typename Bits, BitRanges<Bits> (*Ranges)(const tovrakel::Settings&), typename BatchFn>
-[[gnu::flatten]] void pieceNumbers(const InputData& piece, const tovrakel::Settings& settings,
+template <typename Bits, BitRanges<Bits> (*Ranges)(const ScanSettings&), typename BatchFn>
+[[gnu::flatten]] void pieceNumbers(const InputData& piece, const ScanSettings& settings,
                                    BatchFn batch, void* context) {
     forEachBatch<Bits>(piece, settings, Ranges(settings),
                        [&](const Matches<Bits>& matches) { return batch(context, matches); });
@@ -29,8 +29,8 @@ template <typename Bits, BitRanges<Bits> (*Ranges)(const tovrakel::Settings&), t
 
 // The finds handed over as the walk makes them, as tovrakel_find_all's are:
 // a call through a pointer for each batch would cost a tenth more on dense data.
-template <typename Bits, BitRanges<Bits> (*Ranges)(const tovrakel::Settings&), int Section>
-[[gnu::flatten]] void pieceMatches(const InputData& piece, const tovrakel::Settings& settings,
+template <typename Bits, BitRanges<Bits> (*Ranges)(const ScanSettings&), int Section>
+[[gnu::flatten]] void pieceMatches(const InputData& piece, const ScanSettings& settings,
                                    MatchTarget& target) {
     forEachBatch<Bits>(piece, settings, Ranges(settings), [&](const Matches<Bits>& matches) {
         for (unsigned k = 0; k < matches.count; ++k) {

@@ -5,9 +5,9 @@
 #include <tovrakel/tovrakel.h>
 
 #include <cstdint>
-#include <tovrakel/tovrakel.hpp>
 
 #include "scan/dispatch/scan.hpp"
+#include "scan/interface/scan_settings.hpp"
 #include "scan/numbers/number_lines.hpp"
 #include "scan/output/sink.hpp"
 
@@ -42,18 +42,16 @@ struct LineTarget {
 struct StreamWalks {
     // The numbers at 0, align, 2 align, ... of the piece, as the report reads
     // them (align >= 1 in these settings).
-    void (*ints)(const InputData& piece, const tovrakel::Settings& settings, Batch32Fn batch,
+    void (*ints)(const InputData& piece, const ScanSettings& settings, Batch32Fn batch,
                  void* context);
-    void (*floats)(const InputData& piece, const tovrakel::Settings& settings, Batch32Fn batch,
+    void (*floats)(const InputData& piece, const ScanSettings& settings, Batch32Fn batch,
                    void* context);
-    void (*doubles)(const InputData& piece, const tovrakel::Settings& settings, Batch64Fn batch,
+    void (*doubles)(const InputData& piece, const ScanSettings& settings, Batch64Fn batch,
                     void* context);
     // The same, each find handed to a match scanner's callback.
-    void (*intMatches)(const InputData& piece, const tovrakel::Settings& settings,
-                       MatchTarget& target);
-    void (*floatMatches)(const InputData& piece, const tovrakel::Settings& settings,
-                         MatchTarget& target);
-    void (*doubleMatches)(const InputData& piece, const tovrakel::Settings& settings,
+    void (*intMatches)(const InputData& piece, const ScanSettings& settings, MatchTarget& target);
+    void (*floatMatches)(const InputData& piece, const ScanSettings& settings, MatchTarget& target);
+    void (*doubleMatches)(const InputData& piece, const ScanSettings& settings,
                           MatchTarget& target);
     void (*runMatches)(const InputData& piece, std::int32_t minstrlen, MatchTarget& target);
     // The lines of the runs.

@@ -50,7 +50,7 @@ struct TextBatches {
 }  // namespace
 
 struct tovrakel_scanner {
-    tovrakel::Settings settings;
+    ScanSettings settings;
     std::uint64_t base = 0;
     ScannerWindow window;
     const StreamWalks* walks = nullptr;
@@ -394,7 +394,7 @@ bool pieceNumbers(tovrakel_scanner& s, int section, const unsigned char* bytes, 
         return true;
     }
     const std::uint64_t skip = first - pieceOffset;
-    tovrakel::Settings settings = s.settings;
+    ScanSettings settings = s.settings;
     // A negative align keeps its meaning: the walk reads at the piece's first
     // byte alone, which is true offset 0.
     settings.align = align == 0 ? 1 : align;
@@ -573,7 +573,7 @@ bool feedPiece(tovrakel_scanner& s, const unsigned char* bytes, std::uint64_t m)
     return true;
 }
 
-tovrakel_scanner* newScanner(const tovrakel::Settings& settings, std::uint64_t base,
+tovrakel_scanner* newScanner(const ScanSettings& settings, std::uint64_t base,
                              const ScannerWindow& window, const ScanCopy* copy) {
     void* const memory = std::malloc(sizeof(tovrakel_scanner));
     if (memory == nullptr) {
@@ -600,7 +600,7 @@ tovrakel_scanner* newScanner(const tovrakel::Settings& settings, std::uint64_t b
 
 }  // namespace
 
-tovrakel_scanner* newMatchScanner(const tovrakel::Settings& settings, std::uint64_t base,
+tovrakel_scanner* newMatchScanner(const ScanSettings& settings, std::uint64_t base,
                                   const ScannerWindow& window, const ScanCopy* copy,
                                   tovrakel_match_fn onMatch, void* context) {
     if (onMatch == nullptr) {
@@ -614,7 +614,7 @@ tovrakel_scanner* newMatchScanner(const tovrakel::Settings& settings, std::uint6
     return s;
 }
 
-tovrakel_scanner* newTextScanner(const tovrakel::Settings& settings, std::uint64_t base,
+tovrakel_scanner* newTextScanner(const ScanSettings& settings, std::uint64_t base,
                                  const ScannerWindow& window, const ScanCopy* copy,
                                  tovrakel_text_fn onText, void* context) {
     if (onText == nullptr) {

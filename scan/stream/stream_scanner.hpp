@@ -23,9 +23,9 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <tovrakel/tovrakel.hpp>
 
 #include "scan/dispatch/scan.hpp"
+#include "scan/interface/scan_settings.hpp"
 
 // The finds that a scanner hands over: those whose true offset o has
 // lo <= o < hi (a run's offset is that of its first byte). A scan of the
@@ -41,14 +41,14 @@ struct ScannerWindow {
 // The scanner's choice of copy of the walks: baselineScans() or avx2Scans()
 // (scan.hpp) force one, null takes the one that this processor runs
 // (scansHere()). Any other pointer is taken as null.
-tovrakel_scanner* newMatchScanner(const tovrakel::Settings& settings, std::uint64_t base,
+tovrakel_scanner* newMatchScanner(const ScanSettings& settings, std::uint64_t base,
                                   const ScannerWindow& window, const ScanCopy* copy,
                                   tovrakel_match_fn onMatch, void* context);
 // A text scanner: each section's lines, as the report's writers write them
 // at true offsets, to onText, in pieces that end at a line's end (save a
 // string's line longer than the 64 KiB buffer of each section), drained when
 // a section's buffer fills and at finish.
-tovrakel_scanner* newTextScanner(const tovrakel::Settings& settings, std::uint64_t base,
+tovrakel_scanner* newTextScanner(const ScanSettings& settings, std::uint64_t base,
                                  const ScannerWindow& window, const ScanCopy* copy,
                                  tovrakel_text_fn onText, void* context);
 

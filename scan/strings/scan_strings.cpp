@@ -17,7 +17,7 @@ namespace {
 
 // Works through the data a chunk of blocks at a time: gathers the ends of
 // the chunk's runs, then prints the runs.
-void stringSection(const InputData& input, const tovrakel::Settings& settings, Sink& out) {
+void stringSection(const InputData& input, const ScanSettings& settings, Sink& out) {
     writeText(out, "\nSTRINGS:\n");
     // Held here, not read through the references: every byte that the lines
     // store could alias them, so they would be loaded again for each line.
@@ -44,7 +44,7 @@ void stringSection(const InputData& input, const tovrakel::Settings& settings, S
 
 }  // namespace
 
-void scanStrings(const InputData& input, const tovrakel::Settings& settings, Sink& out) {
+void scanStrings(const InputData& input, const ScanSettings& settings, Sink& out) {
     stringSection(input, settings, out);
 }
 

@@ -84,7 +84,7 @@ Interval<Bits> nonNegative(double lo, double hi) {
 }
 
 template <typename Real, typename Bits>
-BitRanges<Bits> realRanges(const tovrakel::Settings& settings) {
+BitRanges<Bits> realRanges(const ScanSettings& settings) {
     const double s = settings.smallfloat;
     const double min = settings.min;
     const double max = settings.max;
@@ -103,7 +103,7 @@ BitRanges<Bits> realRanges(const tovrakel::Settings& settings) {
 
 }  // namespace
 
-BitRanges<std::uint32_t> intRanges(const tovrakel::Settings& settings) {
+BitRanges<std::uint32_t> intRanges(const ScanSettings& settings) {
     const std::int64_t lo = std::int64_t{settings.min} + 1;
     const std::int64_t hi = std::int64_t{settings.max} - 1;
     Interval<std::uint32_t> negative;
@@ -126,10 +126,10 @@ BitRanges<std::uint32_t> intRanges(const tovrakel::Settings& settings) {
     return ranges;
 }
 
-BitRanges<std::uint32_t> floatRanges(const tovrakel::Settings& settings) {
+BitRanges<std::uint32_t> floatRanges(const ScanSettings& settings) {
     return realRanges<float, std::uint32_t>(settings);
 }
 
-BitRanges<std::uint64_t> doubleRanges(const tovrakel::Settings& settings) {
+BitRanges<std::uint64_t> doubleRanges(const ScanSettings& settings) {
     return realRanges<double, std::uint64_t>(settings);
 }

@@ -6,9 +6,9 @@
 #pragma once
 
 #include <cstdint>
-#include <tovrakel/tovrakel.hpp>
 
 #include "scan/dispatch/copy_namespace.hpp"
+#include "scan/interface/scan_settings.hpp"
 
 template <typename Bits>
 struct BitRanges {
@@ -30,7 +30,7 @@ template <typename Bits>
 }  // namespace TOVRAKEL_COPY
 
 // Not zero and strictly between min and max.
-BitRanges<std::uint32_t> intRanges(const tovrakel::Settings& settings);
+BitRanges<std::uint32_t> intRanges(const ScanSettings& settings);
 // Magnitude above smallfloat and strictly between min and max, compared exactly.
-BitRanges<std::uint32_t> floatRanges(const tovrakel::Settings& settings);
-BitRanges<std::uint64_t> doubleRanges(const tovrakel::Settings& settings);
+BitRanges<std::uint32_t> floatRanges(const ScanSettings& settings);
+BitRanges<std::uint64_t> doubleRanges(const ScanSettings& settings);

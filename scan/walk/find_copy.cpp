@@ -44,15 +44,15 @@ template <typename Bits, int Section>
 }
 
 // A numeric section's finds, with everything that it calls inlined.
-template <typename Bits, BitRanges<Bits> (*Ranges)(const tovrakel::Settings&), int Section>
-[[gnu::flatten]] void numberFinds(const InputData& input, const tovrakel::Settings& settings,
+template <typename Bits, BitRanges<Bits> (*Ranges)(const ScanSettings&), int Section>
+[[gnu::flatten]] void numberFinds(const InputData& input, const ScanSettings& settings,
                                   FindReceiver& receiver) {
     forEachBatch<Bits>(input, settings, Ranges(settings), [&](const Matches<Bits>& matches) {
         return deliverBatch<Bits, Section>(input, matches, receiver);
     });
 }
 
-[[gnu::flatten]] void stringFinds(const InputData& input, const tovrakel::Settings& settings,
+[[gnu::flatten]] void stringFinds(const InputData& input, const ScanSettings& settings,
                                   FindReceiver& receiver) {
     forEachRun(input, settings.minstrlen, [&](std::int64_t start, std::int64_t length) {
         const tovrakel_find find{TOVRAKEL_STRING,
@@ -67,8 +67,7 @@ template <typename Bits, BitRanges<Bits> (*Ranges)(const tovrakel::Settings&), i
 
 }  // namespace
 
-void findSections(const InputData& input, const tovrakel::Settings& settings,
-                  FindReceiver& receiver) {
+void findSections(const InputData& input, const ScanSettings& settings, FindReceiver& receiver) {
     if (settings.searchint) {
         numberFinds<std::uint32_t, intRanges, TOVRAKEL_INT>(input, settings, receiver);
     }

@@ -652,7 +652,7 @@ template <typename Bits, bool Swap, typename Flush>
 // to end the walk early (the output went away).
 template <typename Bits, typename Flush>
 [[gnu::always_inline]] inline void forEachBatch(const InputData& input,
-                                                const tovrakel::Settings& settings,
+                                                const ScanSettings& settings,
                                                 const BitRanges<Bits>& ranges, Flush flush) {
     if (ranges.empty) {
         return;
@@ -673,8 +673,8 @@ template <typename Bits, typename Flush>
 // bounds keep every number to eight digits before the point). The entry
 // point of a scan of the copy, with everything that it calls inlined but the
 // writers.
-template <typename Bits, BitRanges<Bits> (*Ranges)(const tovrakel::Settings&)>
-[[gnu::flatten]] void numericSection(const InputData& input, const tovrakel::Settings& settings,
+template <typename Bits, BitRanges<Bits> (*Ranges)(const ScanSettings&)>
+[[gnu::flatten]] void numericSection(const InputData& input, const ScanSettings& settings,
                                      std::string_view header, const BatchWriter<Bits> (&writers)[2],
                                      Sink& out) {
     writeText(out, header);
