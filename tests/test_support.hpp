@@ -94,10 +94,15 @@ inline bool processorRunsAvx2Copy() {
 }
 
 // Every copy of an entry point's table that the target has and this
-// processor runs, the baseline first.
+// processor runs: the baseline first, then the plain one where it is a copy
+// of its own, then the AVX2 one.
 template <typename Copy>
-std::vector<const Copy*> runnableCopies(const Copy& baseline, const Copy* avx2) {
+std::vector<const Copy*> runnableCopies(const Copy& baseline, const Copy* plain,
+                                        const Copy* avx2) {
     std::vector<const Copy*> copies = {&baseline};
+    if (plain != nullptr) {
+        copies.push_back(plain);
+    }
     if (avx2 != nullptr && processorRunsAvx2Copy()) {
         copies.push_back(avx2);
     }
@@ -106,11 +111,11 @@ std::vector<const Copy*> runnableCopies(const Copy& baseline, const Copy* avx2) 
 
 // Those of the scans, and of the finds.
 inline std::vector<const ScanCopy*> runnableScans() {
-    return runnableCopies(baselineScans(), avx2Scans());
+    return runnableCopies(baselineScans(), plainScans(), avx2Scans());
 }
 
 inline std::vector<const FindCopy*> runnableFinds() {
-    return runnableCopies(baselineFinds(), avx2Finds());
+    return runnableCopies(baselineFinds(), plainFinds(), avx2Finds());
 }
 
 // A copy's writers of the lines of integers (real false), floats or doubles (by Bits).

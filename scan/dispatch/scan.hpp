@@ -30,7 +30,8 @@ using BatchWriter = bool (*)(Sink& out, const Matches<Bits>& matches);
 
 // The four scans, each writing its section, as built for one kind of
 // processor: on x86-64 an AVX2 copy and the baseline (SSE2) one, elsewhere
-// the baseline alone (copy_namespace.hpp). Each entry point of the library
+// the baseline alone, and on x86 the plain copy for the tests
+// (copy_namespace.hpp). Each entry point of the library
 // has a table of its own in each copy, beside its code, so that a program
 // links the copies of the entry points that it calls and no others; the
 // report's and the finds' tables follow. The tests run every copy of each
@@ -53,6 +54,8 @@ struct ScanCopy {
 // where the target has none).
 const ScanCopy& baselineScans();
 const ScanCopy* avx2Scans();
+// The plain copy where it is one of its own (x86), for the tests: null elsewhere.
+const ScanCopy* plainScans();
 // The copy that this processor runs. It asks the processor, which may cost a
 // microsecond in a virtual machine, so a run picks it once.
 const ScanCopy& scansHere();
@@ -83,4 +86,5 @@ struct FindCopy {
 // those of the copy whose scans this processor runs.
 const FindCopy& baselineFinds();
 const FindCopy* avx2Finds();
+const FindCopy* plainFinds();
 const FindCopy& findsHere();

@@ -30,7 +30,7 @@ namespace TOVRAKEL_COPY::number_text {
 
 // Whether this copy of the scans is built for AVX2, the `Avx2` of the steps
 // below: their registers are 32 bytes wide then, 16 otherwise.
-#if defined(__AVX2__)
+#if TOVRAKEL_AVX2_STEPS
 inline constexpr bool kAvx2 = true;
 #else
 inline constexpr bool kAvx2 = false;
@@ -164,7 +164,7 @@ template <bool High = false>
 [[gnu::always_inline]] inline I32x8 halves(I64x8 x) {
     // Lanes 1 and 3 of each operand, or 0 and 2, for the x86 shuffles.
     [[maybe_unused]] constexpr int pick = High ? 0xdd : 0x88;
-#if defined(__AVX2__)
+#if TOVRAKEL_AVX2_STEPS
     if constexpr (kAvx2) {
         // Halves of records 0, 1, 4, 5 | 2, 3, 6, 7, put in order by 64-bit lanes.
         __m256 quarters[2];
@@ -173,7 +173,7 @@ template <bool High = false>
         return (I32x8)_mm256_permute4x64_epi64((__m256i)picked, 0xd8);
     }
 #endif
-#if defined(__SSE2__)
+#if TOVRAKEL_SSE2_STEPS
     if constexpr (!kAvx2) {
         // Two shuffles of SSE registers: GCC makes this shuffle of 32-byte
         // vectors into moves through memory, a lane at a time.
@@ -227,7 +227,7 @@ template <bool Avx2>
     std::memcpy(&values, bits, sizeof values);
     Parts parts;
     parts.negative = values >> 31;
-#if defined(__AVX2__)
+#if TOVRAKEL_AVX2_STEPS
     parts.whole = (I32x8)_mm256_abs_epi32((__m256i)values);
 #else
     parts.whole = (values ^ parts.negative) - parts.negative;
@@ -259,7 +259,7 @@ template <bool Avx2>
 // bits of that sum.
 template <bool Avx2>
 [[gnu::always_inline]] inline I32x8 nearestLanes(F64x8 x) {
-#if defined(__AVX2__)
+#if TOVRAKEL_AVX2_STEPS
     if constexpr (Avx2) {
         __m256d halves[2];
         std::memcpy(halves, &x, sizeof halves);
@@ -270,7 +270,7 @@ template <bool Avx2>
     return halves((I64x8)(x + kRoundingShifter));
 }
 
-#if defined(__SSE2__)
+#if TOVRAKEL_SSE2_STEPS
 // The high 8 bytes of v at `to`, which need not be aligned: one movhpd.
 [[gnu::always_inline]] inline void storeHigh(char* to, __m128i v) {
     const double high = _mm_castsi128_pd(v)[1];
@@ -303,7 +303,7 @@ template <bool Avx2>
 // a whole number, halfway cases to even, rounds as the C library's %f does.
 template <bool Avx2>
 [[gnu::always_inline]] inline Parts floatParts(const std::uint32_t* bits) {
-#if defined(__SSE2__)
+#if TOVRAKEL_SSE2_STEPS
     if constexpr (!Avx2) {
         __m128i values[2];
         std::memcpy(values, bits, sizeof values);
@@ -331,7 +331,7 @@ template <bool Avx2>
     const F32x8 magnitude = (F32x8)(values & 0x7fffffff);
     const I32x8 whole = __builtin_convertvector(magnitude, I32x8);
     const F32x8 fraction = magnitude - __builtin_convertvector(whole, F32x8);
-#if defined(__FMA__)
+#if TOVRAKEL_AVX2_STEPS
     if constexpr (Avx2) {
         // The fused f * 10^6 + 1.5 * 2^23 is rounded once, from its exact
         // value, to a whole number (its unit in the last place is 1 from 2^23
@@ -348,7 +348,7 @@ template <bool Avx2>
     return realParts<Avx2>(whole, nearestLanes<Avx2>(scaled), values >> 31);
 }
 
-#if defined(__SSE2__)
+#if TOVRAKEL_SSE2_STEPS
 // A Result of step applied to the SSE registers (Register) of a and b in
 // turn: their first 16 bytes, then the next, as the AVX2 instructions work on
 // 16 bytes at a time.
@@ -369,7 +369,7 @@ template <typename Result, typename Register = __m128i, typename Vector, typenam
 // than the registers lane by lane, with a branch each, so the baseline
 // copy compares SSE registers.
 [[gnu::always_inline]] inline I64x4 aboveLanes(F64x4 a, F64x4 b) {
-#if defined(__SSE2__)
+#if TOVRAKEL_SSE2_STEPS
     if constexpr (!kAvx2) {
         return inHalves<I64x4, __m128d>(
             a, b,
@@ -419,7 +419,7 @@ template <bool Avx2>
     const F64x8 magnitude = (F64x8)(raw & 0x7fffffffffffffff);
     const I32x8 whole = __builtin_convertvector(magnitude, I32x8);
     const I32x8 negative = halves<true>(raw) >> 31;
-#if defined(__FMA__)
+#if TOVRAKEL_AVX2_STEPS
     if constexpr (Avx2) {
         // The fused |v| * 10^6 + 1.5 * 2^52 is rounded once, from its exact
         // value, to a whole number (its unit in the last place is 1 from 2^52
@@ -453,7 +453,7 @@ template <bool Avx2>
     return realParts<Avx2>(whole, halves(unitBits), negative);
 }
 
-#if defined(__SSE2__)
+#if TOVRAKEL_SSE2_STEPS
 // The same, for a group in which a product lies halfway between two whole
 // numbers: out of line, as random data almost never has one.
 template <bool Avx2>
@@ -464,7 +464,7 @@ template <bool Avx2>
 
 template <bool Avx2>
 [[gnu::always_inline]] inline Parts doubleParts(const std::uint64_t* bits) {
-#if defined(__SSE2__)
+#if TOVRAKEL_SSE2_STEPS
     if constexpr (!Avx2) {
         // In SSE registers throughout (GCC keeps a copy of each vector wider
         // than them on the stack). The rounded product p = fl(f * 10^6) of a
@@ -529,12 +529,12 @@ template <bool Avx2, std::uint16_t B, typename Lanes>
     return inRegisters<Avx2>(
         a, [](auto piece) __attribute__((always_inline)) {
             using Piece = decltype(piece);
-#if defined(__AVX2__)
+#if TOVRAKEL_AVX2_STEPS
             if constexpr (Avx2) {
                 return (Piece)_mm256_mulhi_epu16((__m256i)piece, (__m256i)kEach<Avx2, B>);
             }
 #endif
-#if defined(__SSE2__)
+#if TOVRAKEL_SSE2_STEPS
             if constexpr (!Avx2) {
                 return (Piece)_mm_mulhi_epu16((__m128i)piece, (__m128i)kEach<Avx2, B>);
             }
@@ -554,7 +554,7 @@ template <bool Avx2, std::uint16_t B, typename Lanes>
     return inRegisters<Avx2>(
         a, [](auto piece) __attribute__((always_inline)) {
             auto factor = kEach<Avx2, B>;
-#if !defined(__clang__) && defined(__SSE2__)
+#if !defined(__clang__) && TOVRAKEL_SSE2_STEPS
             __asm__("" : "+x"(factor));
 #endif
             return piece * factor;
@@ -571,12 +571,12 @@ template <bool Avx2, std::int16_t B, typename Lanes>
             // Pairs of 16-bit lanes B and 0: the product of x's low half with B
             // plus that of its high half with 0.
             constexpr Piece factors = Piece{} + B;
-#if defined(__AVX2__)
+#if TOVRAKEL_AVX2_STEPS
             if constexpr (Avx2) {
                 return (Piece)_mm256_madd_epi16((__m256i)piece, (__m256i)factors);
             }
 #endif
-#if defined(__SSE2__)
+#if TOVRAKEL_SSE2_STEPS
             if constexpr (!Avx2) {
                 return (Piece)_mm_madd_epi16((__m128i)piece, (__m128i)factors);
             }
@@ -598,7 +598,7 @@ static_assert(kThousandth * 1000 == (std::uint64_t{1} << 38) + 56 &&
 template <bool Avx2, typename Lanes>
 [[gnu::always_inline]] inline auto thousandths(Lanes w) {
     using Quotients = std::conditional_t<sizeof(Lanes) == sizeof(I32x8), I32x8, I32x4>;
-#if defined(__AVX2__)
+#if TOVRAKEL_AVX2_STEPS
     if constexpr (Avx2) {
         const __m256i factor = (__m256i)(I64x4{} + kThousandth);
         const __m256i even = _mm256_srli_epi64(_mm256_mul_epu32((__m256i)w, factor), 38);
@@ -607,7 +607,7 @@ template <bool Avx2, typename Lanes>
         return (Quotients)_mm256_blend_epi32(even, _mm256_srli_epi64(odd, 6), 0xaa);
     }
 #endif
-#if defined(__SSE2__)
+#if TOVRAKEL_SSE2_STEPS
     if constexpr (!Avx2) {
         using I64x2 [[gnu::vector_size(16)]] = std::int64_t;
         const __m128i factor = (__m128i)(I64x2{} + kThousandth);
@@ -651,12 +651,12 @@ static_assert(exactBelow(kHundredth, 19, 100, 10000) && exactBelow(kTenth, 16, 1
 // x4-x7, y4-y7.
 template <bool Avx2>
 [[gnu::always_inline]] inline U16x16 packLanes(I32x8 x, I32x8 y) {
-#if defined(__AVX2__)
+#if TOVRAKEL_AVX2_STEPS
     if constexpr (Avx2) {
         return (U16x16)_mm256_packs_epi32((__m256i)x, (__m256i)y);
     }
 #endif
-#if defined(__SSE2__)
+#if TOVRAKEL_SSE2_STEPS
     if constexpr (!Avx2) {
         return inHalves<U16x16>(
             x, y, [](__m128i a, __m128i b) __attribute__((always_inline)) {
@@ -672,14 +672,14 @@ template <bool Avx2>
 // punpckhwd, on 16 bytes at a time).
 template <bool Avx2>
 [[gnu::always_inline]] inline void unpackLanes(U16x16 a, U16x16 b, U32x8& x, U32x8& y) {
-#if defined(__AVX2__)
+#if TOVRAKEL_AVX2_STEPS
     if constexpr (Avx2) {
         x = (U32x8)_mm256_unpacklo_epi16((__m256i)a, (__m256i)b);
         y = (U32x8)_mm256_unpackhi_epi16((__m256i)a, (__m256i)b);
         return;
     }
 #endif
-#if defined(__SSE2__)
+#if TOVRAKEL_SSE2_STEPS
     if constexpr (!Avx2) {
         x = inHalves<U32x8>(
             a, b, [](__m128i p, __m128i q) __attribute__((always_inline)) {
@@ -708,7 +708,7 @@ template <bool Avx2, typename Lanes>
 // hundreds and the rest, below 100 each, then the digit pairs of those.
 template <bool Avx2>
 [[gnu::always_inline]] inline void fourDigits(I32x8 x, I32x8 y, U32x8& xDigits, U32x8& yDigits) {
-#if defined(__SSE2__)
+#if TOVRAKEL_SSE2_STEPS
     if constexpr (!Avx2) {
         // Each SSE register's worth on its own, packed and unpacked as
         // packLanes and unpackLanes do: GCC keeps a stack copy of each
@@ -799,7 +799,7 @@ static_assert(halfPlace(0) == 0 && halfPlace(4) == 1 && halfPlace(1) == 2 && hal
 
 // Whether the lines go straight from the registers into the sink, as in the
 // x86 copies; elsewhere through records that each line copies.
-#if defined(__SSE2__)
+#if TOVRAKEL_SSE2_STEPS
 inline constexpr bool kStraightLines = true;
 #else
 inline constexpr bool kStraightLines = false;
@@ -882,10 +882,10 @@ inline void startGroupLines(GroupLines& lines, unsigned printed, bool uniform,
 }
 
 // A group's lines worked out and waiting to be written, in the x86 copies.
-#if defined(__AVX2__)
+#if TOVRAKEL_AVX2_STEPS
 struct StraightGroup;
 using PendingGroup = StraightGroup;
-#elif defined(__SSE2__)
+#elif TOVRAKEL_SSE2_STEPS
 struct BaselineGroup;
 using PendingGroup = BaselineGroup;
 #else
@@ -905,7 +905,7 @@ struct LineOut {
     PendingGroup* pending;
     unsigned next;
 };
-#if defined(__AVX2__)
+#if TOVRAKEL_AVX2_STEPS
 // A line straight from registers, in pieces: the offset's hex digits, 8
 // bytes with the printed ones first; at `digits` bytes from the line's start
 // its number's piece, ": ", the sign, the integer part's digits and "\n" (or
@@ -1043,7 +1043,7 @@ template <bool Real>
 }
 #endif
 
-#if defined(__SSE2__)
+#if TOVRAKEL_SSE2_STEPS
 // The numbers' halves of putBaselineLines (bytes 1 to 10 the digits, "\n"
 // or "." at byte 11, `start` at byte 12), and a real's fraction, six digits
 // and "\n", 8 bytes a line. The copy of a number from its half spans two of
@@ -1182,7 +1182,7 @@ template <bool Real>
 
 // Two empty groups for LineOut's `pending`: one with no printed line writes nothing.
 inline void clearPending([[maybe_unused]] PendingGroup (&pending)[2]) {
-#if defined(__SSE2__)
+#if TOVRAKEL_SSE2_STEPS
     for (PendingGroup& group : pending) {
         startGroupLines(group.lines, 0, false, 0);
     }
@@ -1192,9 +1192,9 @@ inline void clearPending([[maybe_unused]] PendingGroup (&pending)[2]) {
 // The lines of the pending group at `next`.
 template <bool Real>
 [[gnu::always_inline]] inline void putPending([[maybe_unused]] LineOut& out) {
-#if defined(__AVX2__)
+#if TOVRAKEL_AVX2_STEPS
     putStraightLines<Real>(out.at, out.pending[out.next]);
-#elif defined(__SSE2__)
+#elif TOVRAKEL_SSE2_STEPS
     putBaselineLines<Real>(out.at, out.pending[out.next]);
 #endif
 }
@@ -1210,7 +1210,7 @@ template <bool Avx2, bool Real>
                                               SharedTop& shared, I32x8 start, I32x8 negative,
                                               U32x8 (&rows)[8], LineOut& out) {
     constexpr unsigned piece = kRegisterBytes<Avx2>;
-#if defined(__SSE2__) && !defined(__AVX2__)
+#if TOVRAKEL_SSE2_STEPS && !TOVRAKEL_AVX2_STEPS
     BaselineGroup& group = out.pending[out.next ^ 1];
     storeBaselineHalves<Real>(rows, start, group.pieces);
 #endif
@@ -1223,10 +1223,10 @@ template <bool Avx2, bool Real>
         shareTop<Avx2, Real>(shared, offsets[0]);
     }
     if constexpr (kStraightLines) {
-#if defined(__SSE2__)
+#if TOVRAKEL_SSE2_STEPS
         // This group is worked out into the other slot, then the one before it written.
         const auto put = [&](auto... arguments) __attribute__((always_inline)) {
-#if defined(__AVX2__)
+#if TOVRAKEL_AVX2_STEPS
             prepareStraightLines<Real>(out.pending[out.next ^ 1], printed, arguments..., start,
                                        negative, rows);
 #else
@@ -1290,7 +1290,7 @@ inline unsigned printedLines(unsigned g, unsigned count) {
 // none is below -2^15.
 using I16x8 [[gnu::vector_size(16)]] = std::int16_t;
 [[gnu::always_inline]] inline I16x8 saturatedHalves(I32x8 x) {
-#if defined(__SSE2__)
+#if TOVRAKEL_SSE2_STEPS
     __m128i halves[2];
     std::memcpy(halves, &x, sizeof halves);
     return (I16x8)_mm_packs_epi32(halves[0], halves[1]);
@@ -1331,7 +1331,7 @@ template <bool Avx2, bool EightDigits, bool Real, unsigned G>
 [[gnu::always_inline]] inline void startLanes(const U32x8 (&whole)[G], const I32x8 (&thousands)[G],
                                               const I32x8 (&top)[G], I32x8 (&start)[G]) {
     constexpr int less = Real ? 1 : 0;
-#if defined(__AVX2__)
+#if TOVRAKEL_AVX2_STEPS
     if constexpr (Avx2 && G == 2) {
         using I16x16 [[gnu::vector_size(32)]] = std::int16_t;
         const auto saturated = [](I32x8 x, I32x8 y) __attribute__((always_inline)) {
@@ -1349,7 +1349,7 @@ template <bool Avx2, bool EightDigits, bool Real, unsigned G>
         const I16x8 starts =
             startHalves<EightDigits, less>(saturatedHalves((I32x8)(whole[g] - less)),
                                            saturatedHalves(thousands[g]), saturatedHalves(top[g]));
-#if defined(__SSE2__)
+#if TOVRAKEL_SSE2_STEPS
         const __m128i halves[2] = {_mm_unpacklo_epi16((__m128i)starts, __m128i{}),
                                    _mm_unpackhi_epi16((__m128i)starts, __m128i{})};
         std::memcpy(&start[g], halves, sizeof start[g]);
@@ -1371,7 +1371,7 @@ inline constexpr std::uint32_t zerosThen(char last) {
 template <bool Avx2, unsigned G>
 [[gnu::always_inline]] inline void lastTwoRows(const I32x8 (&lastTwo)[G], U32x8& row,
                                                U32x8& partnerRow) {
-#if defined(__SSE2__)
+#if TOVRAKEL_SSE2_STEPS
     if constexpr (G == 1 && !Avx2) {
         // The eight numbers of one group fill one SSE register.
         __m128i lastTwos[2];

@@ -99,7 +99,7 @@ inline RangeLanes rangeLanes(const BitRanges<std::uint32_t>& ranges) {
 // AVX2, in halves of the vector unit's width: GCC makes a compare of wider
 // vectors into one compare and branchless select per lane.
 [[gnu::always_inline]] inline SignedLanes inRangeLanes(Lanes x, const RangeLanes& ranges) {
-#if defined(__AVX2__)
+#if TOVRAKEL_AVX2_STEPS
     return ((SignedLanes)(x - ranges.first0) < ranges.bound0) |
            ((SignedLanes)(x - ranges.first1) < ranges.bound1);
 #else
@@ -229,7 +229,7 @@ template <typename Bits, bool Swap, typename Flush>
     return true;
 }
 
-#if defined(__AVX2__)
+#if TOVRAKEL_AVX2_STEPS
 // The 4-byte values of a block's loads (lane i of load j: offset 4i + Step j),
 // in offset order: lane k of vector v holds offset Step (8v + k).
 template <unsigned Step>
@@ -393,7 +393,7 @@ template <typename Bits, bool Swap, unsigned Step, typename Flush>
         const auto mask = static_cast<std::uint32_t>(either | (either >> 32));
         if constexpr (!eightBytes) {
             if (mask != 0) {
-#if defined(__AVX2__)
+#if TOVRAKEL_AVX2_STEPS
                 packMatches<Step>(loads, mask, p, matches);
 #else
                 copyMatches<Swap, Step>(bytes, p, mask, matches);
@@ -414,7 +414,7 @@ template <typename Bits, bool Swap, unsigned Step, typename Flush>
     return walkOneByOne<Bits, Swap>(bytes, p, end, Step, ranges, matches, flush);
 }
 
-#if defined(__AVX2__)
+#if TOVRAKEL_AVX2_STEPS
 // 4-byte values at every offset, with AVX2: those of eight consecutive
 // offsets come out of one 16-byte load, in offset order, by a byte shuffle of
 // the load copied into both halves of a register (each half shuffles within
@@ -631,7 +631,7 @@ template <typename Bits, bool Swap, typename Flush>
     const BitRanges<Bits> ranges = given;
     switch (positions.step) {
         case 1:
-#if defined(__AVX2__)
+#if TOVRAKEL_AVX2_STEPS
             return walkEveryOffset<Swap>(input.bytes, positions.end, ranges, matches, flush);
 #else
             return walkBlocks<Bits, Swap, 1>(input.bytes, positions.end, ranges, matches, flush);
