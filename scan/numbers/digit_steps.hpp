@@ -22,6 +22,8 @@
 
 namespace TOVRAKEL_COPY::number_text {
 
+// The digit steps work in 16-bit lanes, 16 numbers below 10^4 to a 32-byte
+// vector, with the high half of a product of 16 bits: one instruction on
 // x86 (pmulhuw), which the compilers do not find on their own. The numbers
 // come from 32-bit lanes, whose products on x86 are of 16-bit halves
 // (pmaddwd) or of every other lane into 64 bits (pmuludq): its product of
@@ -251,6 +253,7 @@ template <bool Avx2>
     unpackLanes<Avx2>(digitPairs<Avx2>(hundreds), digitPairs<Avx2>(rest), xDigits, yDigits);
 }
 
+// Eight signed 32-bit lanes as 16-bit lanes, each saturated to 2^15 - 1;
 // none is below -2^15.
 using I16x8 [[gnu::vector_size(16)]] = std::int16_t;
 [[gnu::always_inline]] inline I16x8 saturatedHalves(I32x8 x) {

@@ -93,8 +93,10 @@ constexpr unsigned halfPlace(unsigned k) {
 inline constexpr unsigned kPieceSign = 14;    // the byte of '-' in a number's half
 inline constexpr unsigned kPieceEnd = 14;     // the piece's length, plus s
 inline constexpr unsigned kFractionTail = 7;  // a real's six digits and "\n" after the piece
-static_assert(kIntegerEnd == 12 && kPieceEnd == 2 + kIntegerEnd &&
-              kRealEnd == kIntegerEnd + kFractionTail);
+// The integer part's digits end at its units, then "\n" (or "."); the half
+// of a straight line adds ": " before them.
+static_assert(kIntegerEnd == kUnitsDigit + 2 && kPieceEnd == 2 + kIntegerEnd &&
+              kRealEnd == kIntegerEnd + kFractionTail && kPieceSign == 2 + kIntegerEnd);
 // A line's length less its hex digits, plus s.
 template <bool Real>
 inline constexpr unsigned kLineBase = kPieceEnd + (Real ? kFractionTail : 0);
@@ -105,9 +107,40 @@ inline constexpr unsigned kLineBase = kPieceEnd + (Real ? kFractionTail : 0);
 inline constexpr unsigned kHexHighWord = 5;  // the hex digits of the offset's top half
 inline constexpr unsigned kHexLowWord = 6;   // and of its bottom half, ending at kHexEnd
 inline constexpr unsigned kTailWord = 7;     // ": -", hexStart
-static_assert(4 * kHexHighWord + 8 == kHexEnd && kHexEnd + 2 == kOffsetEnd);
-static_assert(offsetof(LineText, unitsLength) == 0 && offsetof(LineText, start) == kRealEnd &&
+// The other words by name: word 0, whose byte 0 is a record's unitsLength;
+// a real's fraction, its first four digits and then its last two, "\n" and
+// `start`; and in an integer's halves, the word of the number's lengths and
+// starts, and the first of the offset's half (rows kOffsetHalfWord to 7).
+inline constexpr unsigned kFirstWord = 0;
+inline constexpr unsigned kFractionWord = 3;
+inline constexpr unsigned kFractionEndWord = 4;
+inline constexpr unsigned kHalfLengthsWord = kHalfUnitsLength / 4;
+inline constexpr unsigned kOffsetHalfWord = kHalf / 4;
+inline constexpr unsigned kRows = sizeof(LineText) / 4;
+static_assert(4 * kHexHighWord + 8 == kHexEnd && kHexEnd + 2 == kOffsetEnd &&
+              kHexLowWord == kHexHighWord + 1 && kTailWord == kHexLowWord + 1 &&
+              kTailWord + 1 == kRows);
+static_assert(offsetof(LineText, unitsLength) == 4 * kFirstWord &&
+              offsetof(LineText, start) == 4 * kFractionEndWord + 3 &&
+              offsetof(LineText, start) == kRealEnd &&
               offsetof(LineText, hexStart) == 4 * kTailWord + 3);
+// A number's half: its lengths and starts after the integer's text, in a word
+// of their own.
+static_assert(kHalfUnitsLength == kIntegerEnd && kHalfUnitsLength % 4 == 0 &&
+              kHalfStart == kHalfUnitsLength + 1 && kHalfHexStart == kHalfStart + 1 &&
+              kHalfHexStart < kHalf && 2 * kHalf == sizeof(LineText));
+// halfPlace puts the eight halves of a group's lines each in a place of its
+// own, lines k and k + 4 side by side.
+static_assert([] {
+    unsigned taken = 0;
+    for (unsigned k = 0; k < 8; ++k) {
+        taken |= 1u << halfPlace(k);
+        if (k < 4 && halfPlace(k + 4) != halfPlace(k) + 1) {
+            return false;
+        }
+    }
+    return taken == 0xff;
+}());
 
 // A number as the parts of its text: magnitude = whole - carry + fraction / 10^6,
 // with whole below 2^31 and fraction below 10^6 (0 for an integer). The
@@ -119,8 +152,30 @@ struct Parts {
     I32x8 negative;  // all ones for a negative number
 };
 
-// Adding 1.5 * 2^52 to a double below 2^51 in magnitude leaves no bits
-// below the units, so the addition rounds it to a whole number, halfway
+// The rows of the records of a group that numberRows has filled, where each
+// number's text starts, and the sign of each.
+struct NumberRows {
+    U32x8 (&rows)[kRows];
+    I32x8 start;
+    I32x8 negative;
+};
+
+// What the lines of a group take from their offsets in the x86 copies: how
+// many are printed, whether they share the top half of their offsets (then
+// `uniform`, with `digits` hex digits each, of which the eight hex digits
+// drop `drop` bits), each line's length less its number's and plus its `s`,
+// and the hex digits of each offset's top and bottom halves.
+struct GroupOffsets {
+    unsigned printed;
+    bool uniform;
+    std::uint32_t digits;
+    I64x4 drop;
+    I32x8 lineBase;
+    U32x8 high;
+    U32x8 low;
+};
+
+// What both x86 copies keep of the lines of a group worked out and waiting
 // to be written: their lengths, how many are printed, and whether all 8 are
 // and their offsets have `digits` hex digits (`uniform`); where not, each
 // line's lineBase, from which its count of hex digits follows.

@@ -22,11 +22,18 @@
 
 namespace TOVRAKEL_COPY::number_text {
 
+// Adding 1.5 * 2^52 to a double below 2^51 in magnitude leaves no bits
+// below the units, so the addition rounds it to a whole number, halfway
 // cases to even; subtracting it again gives that whole number exactly. Its
 // bit pattern then holds that number in its low 51 bits.
-inline constexpr double kRoundingShifter = 6755399441055744.0;
-static_assert(kRoundingShifter == 1.5 * 4503599627370496.0);
+inline constexpr double kRoundingShifter = 0x1.8p52;
+// Every sum from 2^52 to 2^53 has units as its last place: 1 moves it, a
+// half rounds to even, at both ends of the sums.
+static_assert(kRoundingShifter - 0x1p51 + 1 != kRoundingShifter - 0x1p51 &&
+              kRoundingShifter - 0x1p51 + 0.5 == kRoundingShifter - 0x1p51 &&
+              kRoundingShifter + 0x1p51 - 1 + 0.5 == kRoundingShifter + 0x1p51 - 2 + 2);
 
+// N signed 32-bit integers other than -2^31.
 [[gnu::always_inline]] inline Parts integerParts(const std::uint32_t* bits) {
     I32x8 values;
     std::memcpy(&values, bits, sizeof values);
@@ -281,7 +288,5 @@ template <bool Avx2>
 #endif
     return exactDoubleParts<Avx2>(bits);
 }
-
-// The digit steps work in 16-bit lanes, 16 numbers below 10^4 to a 32-byte
 
 }  // namespace TOVRAKEL_COPY::number_text

@@ -18,6 +18,7 @@
 
 #include "scan/dispatch/copy_namespace.hpp"
 #include "scan/numbers/digit_steps.hpp"
+#include "scan/numbers/group_lines.hpp"
 #include "scan/numbers/lane_steps.hpp"
 #include "scan/numbers/number_layout.hpp"
 #include "scan/numbers/number_parts.hpp"
@@ -26,19 +27,13 @@
 #include "scan/vector/vector_shuffle.hpp"
 #include "scan/vector/vector_types.hpp"
 
-// The lines of the copy's own target.
-#if TOVRAKEL_AVX2_STEPS
-#include "scan/numbers/avx2_lines.hpp"
-#elif TOVRAKEL_SSE2_STEPS
-#include "scan/numbers/sse2_lines.hpp"
-#endif
-
 #if defined(__SSE2__)
 #include <immintrin.h>
 #endif
 
 namespace TOVRAKEL_COPY::number_text {
 
+// Whether the lines go straight from the registers into the sink, as in the
 // x86 copies; elsewhere through records that each line copies.
 #if TOVRAKEL_SSE2_STEPS
 inline constexpr bool kStraightLines = true;
@@ -104,18 +99,6 @@ template <bool Avx2, bool Real>
     }
 }
 
-// What both x86 copies keep of the lines of a group worked out and waiting
-// A group's lines worked out and waiting to be written, in the x86 copies.
-#if TOVRAKEL_AVX2_STEPS
-struct StraightGroup;
-using PendingGroup = StraightGroup;
-#elif TOVRAKEL_SSE2_STEPS
-struct BaselineGroup;
-using PendingGroup = BaselineGroup;
-#else
-struct PendingGroup {};
-#endif
-
 // Where the lines of the groups go, each group's after the one before: its
 // records from `texts` on, or, in the x86 copies (kStraightLines), the lines
 // themselves from `at` on. There a group's lines are written once the next
@@ -129,113 +112,111 @@ struct LineOut {
     PendingGroup* pending;
     unsigned next;
 };
-// Two empty groups for LineOut's `pending`: one with no printed line writes nothing.
-inline void clearPending([[maybe_unused]] PendingGroup (&pending)[2]) {
-#if TOVRAKEL_SSE2_STEPS
-    for (PendingGroup& group : pending) {
-        startGroupLines(group.lines, 0, false, 0);
-    }
-#endif
-}
-
 // The lines of the pending group at `next`.
 template <bool Real>
 [[gnu::always_inline]] inline void putPending([[maybe_unused]] LineOut& out) {
-#if TOVRAKEL_AVX2_STEPS
-    putStraightLines<Real>(out.at, out.pending[out.next]);
-#elif TOVRAKEL_SSE2_STEPS
-    putBaselineLines<Real>(out.at, out.pending[out.next]);
+#if TOVRAKEL_SSE2_STEPS
+    putGroupLines<Real>(out.at, out.pending[out.next]);
 #endif
 }
 
-// The hex digits of the offsets, ": -", where the offset's text starts, and
-// byte 0, the length of the line through its units digit: the offset's
-// piece, with the sign of a negative number, and the integer part's digits;
-// and byte 19, where the number starts. Then the records, or for integers
-// (not Real) their halves, or the lines (kStraightLines). The first
-// `printed` lines of the group are printed.
+// Whether the first `printed` offsets share their top half, whose pieces
+// `shared` then holds.
+template <bool Avx2, bool Real>
+[[gnu::always_inline]] inline bool sharesTop(SharedTop& shared, const std::uint32_t* offsets,
+                                             unsigned printed) {
+    const std::uint32_t top = offsets[0] >> 16;
+    const bool shares = shared.wholeBatch || top == offsets[std::max(printed, 1u) - 1] >> 16;
+    if (shares && !shared.wholeBatch && top != shared.top) {
+        shareTop<Avx2, Real>(shared, offsets[0]);
+    }
+    return shares;
+}
+
+#if TOVRAKEL_SSE2_STEPS
+// The lines of a group whose rows are done, of which the first `printed`
+// are printed: worked out into the other slot of `pending`, then the lines
+// of the one before it written.
 template <bool Avx2, bool Real>
 [[gnu::always_inline]] inline void putRecords(const std::uint32_t* offsets, unsigned printed,
-                                              SharedTop& shared, I32x8 start, I32x8 negative,
-                                              U32x8 (&rows)[8], LineOut& out) {
+                                              SharedTop& shared, const NumberRows& number,
+                                              LineOut& out) {
     constexpr unsigned piece = kRegisterBytes<Avx2>;
-#if TOVRAKEL_SSE2_STEPS && !TOVRAKEL_AVX2_STEPS
-    BaselineGroup& group = out.pending[out.next ^ 1];
-    storeBaselineHalves<Real>(rows, start, group.pieces);
-#endif
+    PendingGroup& group = out.pending[out.next ^ 1];
+    storeNumberPieces<Real>(group, number);
+    U32x8 offset;
+    std::memcpy(&offset, offsets, sizeof offset);
+    const U32x8 low = hex_offset::fourDigitLanes<piece>(offset);
+    // Each case on its own, so that each knows whether the lines are uniform.
+    const auto put = [&](const GroupOffsets& lines) __attribute__((always_inline)) {
+        prepareGroupLines<Real>(group, lines, number);
+        putGroupLines<Real>(out.at, out.pending[out.next]);
+        out.next ^= 1;
+    };
+    if (sharesTop<Avx2, Real>(shared, offsets, printed)) {
+        put({printed, true, shared.hexDigits, shared.hexDrop, shared.lineBase, shared.digits, low});
+    } else {
+        put({printed, false, 0, I64x4{},
+             hex_offset::digitCountLanes(offset) + static_cast<std::int32_t>(kLineBase<Real>),
+             hex_offset::fourDigitLanes<piece>(offset >> 16), low});
+    }
+}
+#else
+// The records of a group whose rows are done: the hex digits of the
+// offsets, ": -", where the offset's text starts, and byte 0, the length of
+// the line through its units digit (the offset's piece, with the sign of a
+// negative number, and the integer part's digits); and byte 19, where the
+// number starts. For integers, their halves.
+template <bool Avx2, bool Real>
+[[gnu::always_inline]] inline void putRecords(const std::uint32_t* offsets, unsigned printed,
+                                              SharedTop& shared, const NumberRows& number,
+                                              LineOut& out) {
+    constexpr unsigned piece = kRegisterBytes<Avx2>;
+    U32x8(&rows)[kRows] = number.rows;
     U32x8 offset;
     std::memcpy(&offset, offsets, sizeof offset);
     const U32x8 lowDigits = hex_offset::fourDigitLanes<piece>(offset);
-    const std::uint32_t top = offsets[0] >> 16;
-    const bool sharesTop = shared.wholeBatch || top == offsets[std::max(printed, 1u) - 1] >> 16;
-    if (sharesTop && !shared.wholeBatch && top != shared.top) {
-        shareTop<Avx2, Real>(shared, offsets[0]);
-    }
-    if constexpr (kStraightLines) {
-#if TOVRAKEL_SSE2_STEPS
-        // This group is worked out into the other slot, then the one before it written.
-        const auto put = [&](auto... arguments) __attribute__((always_inline)) {
-#if TOVRAKEL_AVX2_STEPS
-            prepareStraightLines<Real>(out.pending[out.next ^ 1], printed, arguments..., start,
-                                       negative, rows);
-#else
-            prepareBaselineLines<Real>(group, printed, arguments..., start, negative);
-#endif
-            putPending<Real>(out);
-            out.next ^= 1;
-        };
-        if (sharesTop) {
-            put(true, shared.hexDigits, shared.hexDrop, shared.lineBase, shared.digits, lowDigits);
-        } else {
-            put(false, 0u, I64x4{},
-                hex_offset::digitCountLanes(offset) + static_cast<std::int32_t>(kLineBase<Real>),
-                hex_offset::fourDigitLanes<piece>(offset >> 16), lowDigits);
-        }
-#endif
+    U32x8 highDigits;
+    I32x8 lengthBase;
+    U32x8 tail;
+    U32x8 topTail[2];
+    if (sharesTop<Avx2, Real>(shared, offsets, printed)) {
+        highDigits = shared.digits;
+        lengthBase = shared.lengthBase;
+        tail = shared.tail;
+        topTail[0] = shared.topTail;
+        topTail[1] = shared.topTail;
     } else {
-        U32x8 highDigits;
-        I32x8 lengthBase;
-        U32x8 tail;
-        U32x8 topTail[2];
-        if (sharesTop) {
-            highDigits = shared.digits;
-            lengthBase = shared.lengthBase;
-            tail = shared.tail;
-            topTail[0] = shared.topTail;
-            topTail[1] = shared.topTail;
-        } else {
-            highDigits = hex_offset::fourDigitLanes<piece>(offset >> 16);
-            topTail[0] = recordPieces<Real>(
-                highDigits, kHexEnd - hex_offset::digitCountLanes(offset), lengthBase, tail);
-            topTail[1] = shuffle<2, 10, 3, 11, 6, 14, 7, 15>(highDigits, tail);
-        }
-        const I32x8 unitsLength = lengthBase - negative - start;
-        if constexpr (Real) {
-            rows[0] = (rows[0] & ~0xffu) | (U32x8)unitsLength;
-            rows[4] |= (U32x8)start << 24;
-            rows[kHexHighWord] = highDigits;
-            rows[kHexLowWord] = lowDigits;
-            rows[kTailWord] = tail;
-            storeRecords<Avx2>(rows, topTail, out.texts);
-        } else {
-            rows[3] = (U32x8)(unitsLength + (start << 8));
-            rows[4] = highDigits;
-            rows[5] = lowDigits;
-            rows[6] = tail;
-            rows[7] = tail;
-            storeHalves<Avx2>(rows, reinterpret_cast<char*>(out.texts));
-        }
-        out.texts += 8;
+        highDigits = hex_offset::fourDigitLanes<piece>(offset >> 16);
+        topTail[0] = recordPieces<Real>(highDigits, kHexEnd - hex_offset::digitCountLanes(offset),
+                                        lengthBase, tail);
+        topTail[1] = shuffle<2, 10, 3, 11, 6, 14, 7, 15>(highDigits, tail);
     }
+    const I32x8 unitsLength = lengthBase - number.negative - number.start;
+    if constexpr (Real) {
+        rows[kFirstWord] = (rows[kFirstWord] & ~0xffu) | (U32x8)unitsLength;
+        rows[kFractionEndWord] |= (U32x8)number.start << 24;
+        rows[kHexHighWord] = highDigits;
+        rows[kHexLowWord] = lowDigits;
+        rows[kTailWord] = tail;
+        storeRecords<Avx2>(rows, topTail, out.texts);
+    } else {
+        rows[kHalfLengthsWord] = (U32x8)(unitsLength + (number.start << 8));
+        rows[kOffsetHalfWord] = highDigits;
+        rows[kOffsetHalfWord + 1] = lowDigits;
+        rows[kOffsetHalfWord + 2] = tail;
+        rows[kOffsetHalfWord + 3] = tail;
+        storeHalves<Avx2>(rows, reinterpret_cast<char*>(out.texts));
+    }
+    out.texts += 8;
 }
-static_assert(kHalfUnitsLength == 12 && kHalfStart == 13 && kHalfHexStart == 14);
+#endif
 
 // How many of group g's lines are printed, of the count lines from the first group's on.
 inline unsigned printedLines(unsigned g, unsigned count) {
     return count > 8 * g ? std::min(8u, count - 8 * g) : 0;
 }
 
-// Eight signed 32-bit lanes as 16-bit lanes, each saturated to 2^15 - 1;
 // Words 0 to 4 of the records of G groups of numbers (3 and 4 only for
 // reals), and `start`, where each number's text starts, handed to
 // finish(g, rows, start) for each group g as soon as its rows are done. The
@@ -351,8 +332,8 @@ template <bool Avx2, bool EightDigits, bool Real, unsigned G>
                                                SharedTop& shared, LineOut& out) {
     numberRows<Avx2, EightDigits, Real, G>(
         parts, [&](unsigned g, U32x8(&rows)[8], I32x8 start) __attribute__((always_inline)) {
-            putRecords<Avx2, Real>(offsets + 8 * g, printedLines(g, count), shared, start,
-                                   parts[g].negative, rows, out);
+            putRecords<Avx2, Real>(offsets + 8 * g, printedLines(g, count), shared,
+                                   NumberRows{rows, start, parts[g].negative}, out);
         });
 }
 

@@ -21,6 +21,7 @@
 
 namespace TOVRAKEL_COPY::number_text {
 
+// Rows of 32-bit words, row j holding word j of eight records, written
 // out as the eight records; topTail holds rows 5 and 7 interleaved, lanes
 // 0, 1, 4 and 5 of each in topTail[0], the others in topTail[1].
 template <bool Avx2>
@@ -40,8 +41,9 @@ template <bool Avx2>
         quads[2 * h] = shuffle<0, 1, 8, 9, 4, 5, 12, 13>(pairs[h], pairs[h + 2]);
         quads[2 * h + 1] = shuffle<2, 3, 10, 11, 6, 7, 14, 15>(pairs[h], pairs[h + 2]);
     }
-    const U32x8 numberEnds[2] = {shuffle<0, 8, 1, 9, 4, 12, 5, 13>(rows[4], rows[kHexLowWord]),
-                                 shuffle<2, 10, 3, 11, 6, 14, 7, 15>(rows[4], rows[kHexLowWord])};
+    const U32x8 numberEnds[2] = {
+        shuffle<0, 8, 1, 9, 4, 12, 5, 13>(rows[kFractionEndWord], rows[kHexLowWord]),
+        shuffle<2, 10, 3, 11, 6, 14, 7, 15>(rows[kFractionEndWord], rows[kHexLowWord])};
     for (unsigned h = 0; h < 2; ++h) {
         quads[4 + 2 * h] = shuffle<0, 8, 1, 9, 4, 12, 5, 13>(numberEnds[h], topTail[h]);
         quads[5 + 2 * h] = shuffle<2, 10, 3, 11, 6, 14, 7, 15>(numberEnds[h], topTail[h]);
@@ -53,7 +55,6 @@ template <bool Avx2>
         std::memcpy(&texts[k + 4], &high, sizeof high);
     }
 }
-static_assert(kHexHighWord == 5 && kHexLowWord == 6 && kTailWord == 7);
 
 // Rows 0 to 3 of words of eight records written out as their numbers'
 // halves, rows 4 to 7 as their offsets' halves, at the places of halfPlace
@@ -76,6 +77,5 @@ template <bool Avx2>
     store(rows[0], rows[1], rows[2], rows[3], group);
     store(rows[4], rows[5], rows[6], rows[7], group + kOffsetHalves);
 }
-static_assert(halfPlace(0) == 0 && halfPlace(4) == 1 && halfPlace(1) == 2 && halfPlace(7) == 7);
 
 }  // namespace TOVRAKEL_COPY::number_text
