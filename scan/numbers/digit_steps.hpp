@@ -30,27 +30,27 @@ namespace TOVRAKEL_COPY::number_text {
 // 32-bit lanes (pmulld) takes twice as long.
 
 // A register of 16-bit lanes, each B.
-template <bool Avx2, std::uint16_t B>
+template <std::uint16_t B>
 inline constexpr auto kEach = [] {
-    using Piece [[gnu::vector_size(kRegisterBytes<Avx2>)]] = std::uint16_t;
+    using Piece [[gnu::vector_size(kRegisterBytes)]] = std::uint16_t;
     return Piece{} + B;
 }();
 
 // (a * B) >> 16 in each 16-bit lane. B is a constant, which the compilers
 // load whole; a vector of copies of a variable they build lane by lane.
-template <bool Avx2, std::uint16_t B, typename Lanes>
+template <std::uint16_t B, typename Lanes>
 [[gnu::always_inline]] inline Lanes highProducts(Lanes a) {
-    return inRegisters<Avx2>(
+    return inRegisters(
         a, [](auto piece) __attribute__((always_inline)) {
             using Piece = decltype(piece);
 #if TOVRAKEL_AVX2_STEPS
-            if constexpr (Avx2) {
-                return (Piece)_mm256_mulhi_epu16((__m256i)piece, (__m256i)kEach<Avx2, B>);
+            if constexpr (kAvx2) {
+                return (Piece)_mm256_mulhi_epu16((__m256i)piece, (__m256i)kEach<B>);
             }
 #endif
 #if TOVRAKEL_SSE2_STEPS
-            if constexpr (!Avx2) {
-                return (Piece)_mm_mulhi_epu16((__m128i)piece, (__m128i)kEach<Avx2, B>);
+            if constexpr (!kAvx2) {
+                return (Piece)_mm_mulhi_epu16((__m128i)piece, (__m128i)kEach<B>);
             }
 #endif
             using U32Wide [[gnu::vector_size(2 * sizeof(Piece))]] = std::uint32_t;
@@ -63,11 +63,11 @@ template <bool Avx2, std::uint16_t B, typename Lanes>
 // shifts and adds, up to five instructions for one; a factor that it cannot
 // see stays a product. (Clang keeps the product, and checks the size of an
 // asm operand before it knows that the function has AVX registers.)
-template <bool Avx2, std::uint16_t B, typename Lanes>
+template <std::uint16_t B, typename Lanes>
 [[gnu::always_inline]] inline Lanes lowProducts(Lanes a) {
-    return inRegisters<Avx2>(
+    return inRegisters(
         a, [](auto piece) __attribute__((always_inline)) {
-            auto factor = kEach<Avx2, B>;
+            auto factor = kEach<B>;
 #if !defined(__clang__) && TOVRAKEL_SSE2_STEPS
             __asm__("" : "+x"(factor));
 #endif
@@ -77,21 +77,21 @@ template <bool Avx2, std::uint16_t B, typename Lanes>
 
 // (x mod 2^16) * B in each 32-bit lane, for x mod 2^16 below 2^15 and B
 // below 2^15: the bits of x above its low 16 go into no product.
-template <bool Avx2, std::int16_t B, typename Lanes>
+template <std::int16_t B, typename Lanes>
 [[gnu::always_inline]] inline Lanes shortProducts(Lanes x) {
-    return inRegisters<Avx2>(
+    return inRegisters(
         x, [](auto piece) __attribute__((always_inline)) {
             using Piece = decltype(piece);
             // Pairs of 16-bit lanes B and 0: the product of x's low half with B
             // plus that of its high half with 0.
             constexpr Piece factors = Piece{} + B;
 #if TOVRAKEL_AVX2_STEPS
-            if constexpr (Avx2) {
+            if constexpr (kAvx2) {
                 return (Piece)_mm256_madd_epi16((__m256i)piece, (__m256i)factors);
             }
 #endif
 #if TOVRAKEL_SSE2_STEPS
-            if constexpr (!Avx2) {
+            if constexpr (!kAvx2) {
                 return (Piece)_mm_madd_epi16((__m128i)piece, (__m128i)factors);
             }
 #endif
@@ -109,11 +109,11 @@ inline constexpr std::uint64_t kThousandth = 274877907;
 static_assert(kThousandth * 1000 == (std::uint64_t{1} << 38) + 56 &&
               56 * (std::uint64_t{1} << 32) < (std::uint64_t{1} << 38));
 
-template <bool Avx2, typename Lanes>
+template <typename Lanes>
 [[gnu::always_inline]] inline auto thousandths(Lanes w) {
     using Quotients = std::conditional_t<sizeof(Lanes) == sizeof(I32x8), I32x8, I32x4>;
 #if TOVRAKEL_AVX2_STEPS
-    if constexpr (Avx2) {
+    if constexpr (kAvx2) {
         const __m256i factor = (__m256i)(I64x4{} + kThousandth);
         const __m256i even = _mm256_srli_epi64(_mm256_mul_epu32((__m256i)w, factor), 38);
         const __m256i odd = _mm256_mul_epu32(_mm256_srli_epi64((__m256i)w, 32), factor);
@@ -122,7 +122,7 @@ template <bool Avx2, typename Lanes>
     }
 #endif
 #if TOVRAKEL_SSE2_STEPS
-    if constexpr (!Avx2) {
+    if constexpr (!kAvx2) {
         using I64x2 [[gnu::vector_size(16)]] = std::int64_t;
         const __m128i factor = (__m128i)(I64x2{} + kThousandth);
         __m128i halves[sizeof w / sizeof(__m128i)];
@@ -163,15 +163,14 @@ static_assert(exactBelow(kHundredth, 19, 100, 10000) && exactBelow(kTenth, 16, 1
 // The numbers below 2^15 of x and of y as 16-bit lanes, in the order of
 // x86's pack (packssdw), which works on 16 bytes at a time: x0-x3, y0-y3,
 // x4-x7, y4-y7.
-template <bool Avx2>
 [[gnu::always_inline]] inline U16x16 packLanes(I32x8 x, I32x8 y) {
 #if TOVRAKEL_AVX2_STEPS
-    if constexpr (Avx2) {
+    if constexpr (kAvx2) {
         return (U16x16)_mm256_packs_epi32((__m256i)x, (__m256i)y);
     }
 #endif
 #if TOVRAKEL_SSE2_STEPS
-    if constexpr (!Avx2) {
+    if constexpr (!kAvx2) {
         return inHalves<U16x16>(
             x, y, [](__m128i a, __m128i b) __attribute__((always_inline)) {
                 return _mm_packs_epi32(a, b);
@@ -184,17 +183,16 @@ template <bool Avx2>
 // 32-bit lanes a_i | b_i << 16 of 16-bit lanes in packLanes' order: the
 // lanes that came from x, then those from y (x86's unpack, punpcklwd and
 // punpckhwd, on 16 bytes at a time).
-template <bool Avx2>
 [[gnu::always_inline]] inline void unpackLanes(U16x16 a, U16x16 b, U32x8& x, U32x8& y) {
 #if TOVRAKEL_AVX2_STEPS
-    if constexpr (Avx2) {
+    if constexpr (kAvx2) {
         x = (U32x8)_mm256_unpacklo_epi16((__m256i)a, (__m256i)b);
         y = (U32x8)_mm256_unpackhi_epi16((__m256i)a, (__m256i)b);
         return;
     }
 #endif
 #if TOVRAKEL_SSE2_STEPS
-    if constexpr (!Avx2) {
+    if constexpr (!kAvx2) {
         x = inHalves<U32x8>(
             a, b, [](__m128i p, __m128i q) __attribute__((always_inline)) {
                 return _mm_unpacklo_epi16(p, q);
@@ -212,18 +210,17 @@ template <bool Avx2>
 
 // Each 16-bit lane below 100 as its two decimal digits, the tens in the low
 // byte: 256 p - 2559 t = t + 256 (p - 10 t) for p = 10 t + ones; not yet ASCII.
-template <bool Avx2, typename Lanes>
+template <typename Lanes>
 [[gnu::always_inline]] inline Lanes digitPairs(Lanes p) {
-    return (p << 8) - lowProducts<Avx2, 2559>(highProducts<Avx2, kTenth>(p));
+    return (p << 8) - lowProducts<2559>(highProducts<kTenth>(p));
 }
 
 // The numbers below 10^4 of x and of y as four digits each (0 to 9, not yet
 // ASCII) in a 32-bit lane, the most significant in the lowest byte: their
 // hundreds and the rest, below 100 each, then the digit pairs of those.
-template <bool Avx2>
 [[gnu::always_inline]] inline void fourDigits(I32x8 x, I32x8 y, U32x8& xDigits, U32x8& yDigits) {
 #if TOVRAKEL_SSE2_STEPS
-    if constexpr (!Avx2) {
+    if constexpr (!kAvx2) {
         // Each SSE register's worth on its own, packed and unpacked as
         // packLanes and unpackLanes do: GCC keeps a stack copy of each
         // 32-byte vector of the steps in between.
@@ -235,10 +232,10 @@ template <bool Avx2>
         __m128i yOut[2];
         for (unsigned h = 0; h < 2; ++h) {
             const U16x8 values = (U16x8)_mm_packs_epi32(xs[h], ys[h]);
-            const U16x8 hundreds = highProducts<Avx2, kHundredth>(values) >> 3;
-            const U16x8 rest = values - lowProducts<Avx2, 100>(hundreds);
-            const __m128i high = (__m128i)digitPairs<Avx2>(hundreds);
-            const __m128i low = (__m128i)digitPairs<Avx2>(rest);
+            const U16x8 hundreds = highProducts<kHundredth>(values) >> 3;
+            const U16x8 rest = values - lowProducts<100>(hundreds);
+            const __m128i high = (__m128i)digitPairs(hundreds);
+            const __m128i low = (__m128i)digitPairs(rest);
             xOut[h] = _mm_unpacklo_epi16(high, low);
             yOut[h] = _mm_unpackhi_epi16(high, low);
         }
@@ -247,10 +244,10 @@ template <bool Avx2>
         return;
     }
 #endif
-    const U16x16 values = packLanes<Avx2>(x, y);
-    const U16x16 hundreds = highProducts<Avx2, kHundredth>(values) >> 3;
-    const U16x16 rest = values - lowProducts<Avx2, 100>(hundreds);
-    unpackLanes<Avx2>(digitPairs<Avx2>(hundreds), digitPairs<Avx2>(rest), xDigits, yDigits);
+    const U16x16 values = packLanes(x, y);
+    const U16x16 hundreds = highProducts<kHundredth>(values) >> 3;
+    const U16x16 rest = values - lowProducts<100>(hundreds);
+    unpackLanes(digitPairs(hundreds), digitPairs(rest), xDigits, yDigits);
 }
 
 // Eight signed 32-bit lanes as 16-bit lanes, each saturated to 2^15 - 1;
@@ -294,12 +291,12 @@ template <bool EightDigits, int Less, typename Halves>
 // which compares as a signed number once less 1 (and is 0 only alone); an
 // integer's is below 2^31. Two groups share their registers of 16-bit
 // lanes in the AVX2 copy, and one group fills them in the others.
-template <bool Avx2, bool EightDigits, bool Real, unsigned G>
+template <bool EightDigits, bool Real, unsigned G>
 [[gnu::always_inline]] inline void startLanes(const U32x8 (&whole)[G], const I32x8 (&thousands)[G],
                                               const I32x8 (&top)[G], I32x8 (&start)[G]) {
     constexpr int less = Real ? 1 : 0;
 #if TOVRAKEL_AVX2_STEPS
-    if constexpr (Avx2 && G == 2) {
+    if constexpr (kAvx2 && G == 2) {
         using I16x16 [[gnu::vector_size(32)]] = std::int16_t;
         const auto saturated = [](I32x8 x, I32x8 y) __attribute__((always_inline)) {
             return (I16x16)_mm256_packs_epi32((__m256i)x, (__m256i)y);
@@ -335,16 +332,16 @@ inline constexpr std::uint32_t zerosThen(char last) {
 
 // Word 4 of the records of G groups: the fraction's last two digits, then
 // "\n", for the first group in row and the other in partnerRow.
-template <bool Avx2, unsigned G>
+template <unsigned G>
 [[gnu::always_inline]] inline void lastTwoRows(const I32x8 (&lastTwo)[G], U32x8& row,
                                                U32x8& partnerRow) {
 #if TOVRAKEL_SSE2_STEPS
-    if constexpr (G == 1 && !Avx2) {
+    if constexpr (G == 1 && !kAvx2) {
         // The eight numbers of one group fill one SSE register.
         __m128i lastTwos[2];
         std::memcpy(lastTwos, &lastTwo[0], sizeof lastTwos);
         const __m128i pairs =
-            (__m128i)(digitPairs<Avx2>((U16x8)_mm_packs_epi32(lastTwos[0], lastTwos[1])) + 0x3030);
+            (__m128i)(digitPairs((U16x8)_mm_packs_epi32(lastTwos[0], lastTwos[1])) + 0x3030);
         const __m128i newlines = _mm_set1_epi16('\n');
         const __m128i words[2] = {_mm_unpacklo_epi16(pairs, newlines),
                                   _mm_unpackhi_epi16(pairs, newlines)};
@@ -353,30 +350,30 @@ template <bool Avx2, unsigned G>
     }
 #endif
     const U16x16 pairs =
-        digitPairs<Avx2>(packLanes<Avx2>(lastTwo[0], G == 2 ? lastTwo[G - 1] : I32x8{})) + 0x3030;
-    unpackLanes<Avx2>(pairs, U16x16{} + '\n', row, partnerRow);
+        digitPairs(packLanes(lastTwo[0], G == 2 ? lastTwo[G - 1] : I32x8{})) + 0x3030;
+    unpackLanes(pairs, U16x16{} + '\n', row, partnerRow);
 }
 
 // The integer parts w = whole - carry of N vectors of lanes, and their
 // thousands (w / 1000), top (w / 10^7), middle ((w / 1000) mod 10^4) and
 // lastThree (ten times w mod 1000), each step for all N in turn.
-template <bool Avx2, typename Lanes, typename Signed, unsigned N>
+template <typename Lanes, typename Signed, unsigned N>
 [[gnu::always_inline]] inline void splitWhole(Lanes (&whole)[N], const Lanes (&carry)[N],
                                               Signed (&thousands)[N], Signed (&top)[N],
                                               Signed (&middle)[N], Signed (&lastThree)[N]) {
     using Halves = std::conditional_t<sizeof(Lanes) == sizeof(U16x16), U16x16, U16x8>;
     for (unsigned n = 0; n < N; ++n) {
         whole[n] -= carry[n];
-        thousands[n] = thousandths<Avx2>(whole[n]);
+        thousands[n] = thousandths(whole[n]);
     }
     for (unsigned n = 0; n < N; ++n) {
         top[n] = floorQuotients<10000, 2147484>(thousands[n]);  // w <= 2^31
-        middle[n] = thousands[n] - shortProducts<Avx2, 10000>(top[n]);
+        middle[n] = thousands[n] - shortProducts<10000>(top[n]);
     }
     // w mod 1000 in the low 16 bits of each lane, worked out modulo 2^16.
     for (unsigned n = 0; n < N; ++n) {
-        const Halves rest = (Halves)whole[n] - lowProducts<Avx2, 1000>((Halves)thousands[n]);
-        lastThree[n] = shortProducts<Avx2, 10>((Signed)rest);
+        const Halves rest = (Halves)whole[n] - lowProducts<1000>((Halves)thousands[n]);
+        lastThree[n] = shortProducts<10>((Signed)rest);
     }
 }
 

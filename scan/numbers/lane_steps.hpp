@@ -82,16 +82,15 @@ template <bool High = false>
 }
 
 // The width of the vector registers of a copy.
-template <bool Avx2>
-inline constexpr unsigned kRegisterBytes = Avx2 ? 32 : 16;
+inline constexpr unsigned kRegisterBytes = kAvx2 ? 32 : 16;
 
 // A 32-byte vector with step applied to each register's worth of its
 // lanes, for the steps that GCC does not split into registers itself (it
 // makes a comparison of wider vectors into one per lane) or that are
 // instructions of one width.
-template <bool Avx2, typename Vector, typename Step>
+template <typename Vector, typename Step>
 [[gnu::always_inline]] inline Vector inRegisters(Vector x, Step step) {
-    using Piece [[gnu::vector_size(kRegisterBytes<Avx2>)]] = std::remove_cvref_t<decltype(x[0])>;
+    using Piece [[gnu::vector_size(kRegisterBytes)]] = std::remove_cvref_t<decltype(x[0])>;
     Piece pieces[sizeof x / sizeof(Piece)];
     std::memcpy(pieces, &x, sizeof pieces);
     for (Piece& piece : pieces) {
@@ -102,9 +101,8 @@ template <bool Avx2, typename Vector, typename Step>
 }
 
 // All ones in the lanes where x == c.
-template <bool Avx2>
 [[gnu::always_inline]] inline I32x8 equalLanes(I32x8 x, std::int32_t c) {
-    return inRegisters<Avx2>(
+    return inRegisters(
         x, [c](auto piece) __attribute__((always_inline)) { return decltype(piece)(piece == c); });
 }
 

@@ -20,13 +20,8 @@
 
 namespace TOVRAKEL_COPY::number_text {
 
-// Whether this copy of the scans is built for AVX2, the `Avx2` of the steps
-// below: their registers are 32 bytes wide then, 16 otherwise.
-#if TOVRAKEL_AVX2_STEPS
-inline constexpr bool kAvx2 = true;
-#else
-inline constexpr bool kAvx2 = false;
-#endif
+// Whether this copy's registers are AVX2's, 32 bytes wide, or 16 bytes.
+inline constexpr bool kAvx2 = TOVRAKEL_AVX2_STEPS;
 
 // Lanes of one SSE register, for the steps that the baseline copy takes a
 // register at a time.
@@ -40,10 +35,8 @@ using U16x8 [[gnu::vector_size(16)]] = std::uint16_t;
 // steps of one group is long, and the processor looks ahead only so far). A
 // batch is handed over in multiples of the larger count.
 inline constexpr unsigned kGroup = 16;
-template <bool Avx2>
-inline constexpr unsigned kGroups = Avx2 ? 2 : 1;
-template <bool Avx2>
-inline constexpr unsigned kGroupLanes = 8 * kGroups<Avx2>;
+inline constexpr unsigned kGroups = kAvx2 ? 2 : 1;
+inline constexpr unsigned kGroupLanes = 8 * kGroups;
 
 // One report line, in pieces that a line copies whole (the plain copies).
 // Bytes 1 to 10 hold the ten digits of the integer part, right-aligned behind

@@ -214,14 +214,13 @@ inline bool eightDigitsAtMost(std::int32_t min, std::int32_t max) {
 template <bool EightDigits, typename Bits, bool Real>
 inline bool putNumberLines(Sink& out, const Matches<Bits>& matches) {
     using namespace number_lines_detail;
-    constexpr bool Avx2 = number_text::kAvx2;
-    constexpr unsigned lanes = number_text::kGroupLanes<Avx2>;
-    constexpr unsigned groups = number_text::kGroups<Avx2>;
+    constexpr unsigned lanes = number_text::kGroupLanes;
+    constexpr unsigned groups = number_text::kGroups;
     number_text::SharedTop shared;
     // Offsets ascend: where the first and the last share their top half,
     // every group of the batch does.
     if (matches.count > 0 && matches.offsets[0] >> 16 == matches.offsets[matches.count - 1] >> 16) {
-        number_text::shareTop<Avx2, Real>(shared, matches.offsets[0]);
+        number_text::shareTop<Real>(shared, matches.offsets[0]);
         shared.wholeBatch = true;
     }
     const auto putGroups = [&](number_text::LineOut & to) __attribute__((always_inline)) {
@@ -233,17 +232,17 @@ inline bool putNumberLines(Sink& out, const Matches<Bits>& matches) {
                 if constexpr (!Real) {
                     parts[g] = number_text::integerParts(bits);
                 } else if constexpr (sizeof(Bits) == 4) {
-                    parts[g] = number_text::floatParts<Avx2>(bits);
+                    parts[g] = number_text::floatParts(bits);
                 } else {
-                    parts[g] = number_text::doubleParts<Avx2>(bits);
+                    parts[g] = number_text::doubleParts(bits);
                 }
             }
             if constexpr (Real) {
-                number_text::realLines<Avx2, EightDigits, groups>(parts, matches.offsets + k,
-                                                                  matches.count - k, shared, to);
+                number_text::realLines<EightDigits, groups>(parts, matches.offsets + k,
+                                                            matches.count - k, shared, to);
             } else {
-                number_text::integerLines<Avx2, EightDigits, groups>(parts, matches.offsets + k,
-                                                                     matches.count - k, shared, to);
+                number_text::integerLines<EightDigits, groups>(parts, matches.offsets + k,
+                                                               matches.count - k, shared, to);
             }
         }
     };

@@ -55,11 +55,10 @@ static_assert(kRoundingShifter - 0x1p51 + 1 != kRoundingShifter - 0x1p51 &&
 // w shares its last place with |v| or a larger one, and above there is no
 // fraction. w * 10^6 is even, so rounding the whole |v| * 10^6 to even gives
 // the same units.
-template <bool Avx2>
 [[gnu::always_inline]] inline Parts realParts(I32x8 whole, I32x8 units, I32x8 negative) {
     Parts parts;
     parts.whole = whole;
-    parts.carry = equalLanes<Avx2>(units, 1000000);
+    parts.carry = equalLanes(units, 1000000);
     parts.fraction = units & ~parts.carry;
     parts.negative = negative;
     return parts;
@@ -69,10 +68,9 @@ template <bool Avx2>
 // to even: in the AVX2 copy by the conversion that rounds (in the default
 // rounding, as the addition of kRoundingShifter does), elsewhere from the
 // bits of that sum.
-template <bool Avx2>
 [[gnu::always_inline]] inline I32x8 nearestLanes(F64x8 x) {
 #if TOVRAKEL_AVX2_STEPS
-    if constexpr (Avx2) {
+    if constexpr (kAvx2) {
         __m256d halves[2];
         std::memcpy(halves, &x, sizeof halves);
         return (I32x8)_mm256_set_m128i(_mm256_cvtpd_epi32(halves[1]),
@@ -113,10 +111,9 @@ template <bool Avx2>
 // N floats of magnitude below 2^31. The fraction times 10^6 is exact in
 // doubles (24 significant bits times the 14 of 15625), and rounding it to
 // a whole number, halfway cases to even, rounds as the C library's %f does.
-template <bool Avx2>
 [[gnu::always_inline]] inline Parts floatParts(const std::uint32_t* bits) {
 #if TOVRAKEL_SSE2_STEPS
-    if constexpr (!Avx2) {
+    if constexpr (!kAvx2) {
         __m128i values[2];
         std::memcpy(values, bits, sizeof values);
         __m128i whole[2];
@@ -144,7 +141,7 @@ template <bool Avx2>
     const I32x8 whole = __builtin_convertvector(magnitude, I32x8);
     const F32x8 fraction = magnitude - __builtin_convertvector(whole, F32x8);
 #if TOVRAKEL_AVX2_STEPS
-    if constexpr (Avx2) {
+    if constexpr (kAvx2) {
         // The fused f * 10^6 + 1.5 * 2^23 is rounded once, from its exact
         // value, to a whole number (its unit in the last place is 1 from 2^23
         // to 2^24, and f * 10^6 < 2^20), halfway cases to even as the addend
@@ -153,11 +150,11 @@ template <bool Avx2>
         static_assert(shifter == 1.5f * 8388608.0f);
         const __m256 sum =
             _mm256_fmadd_ps((__m256)fraction, _mm256_set1_ps(1e6f), _mm256_set1_ps(shifter));
-        return realParts<Avx2>(whole, (I32x8)sum & 0x3fffff, values >> 31);
+        return realParts(whole, (I32x8)sum & 0x3fffff, values >> 31);
     }
 #endif
     const F64x8 scaled = __builtin_convertvector(fraction, F64x8) * 1e6;
-    return realParts<Avx2>(whole, nearestLanes<Avx2>(scaled), values >> 31);
+    return realParts(whole, nearestLanes(scaled), values >> 31);
 }
 
 // round(v * 10^6) of four doubles 0 <= v < 1 exactly, halfway cases to
@@ -193,7 +190,6 @@ template <bool Avx2>
 }
 
 // N doubles of magnitude below 2^31.
-template <bool Avx2>
 [[gnu::always_inline]] inline Parts exactDoubleParts(const std::uint64_t* bits) {
     I64x8 raw;
     std::memcpy(&raw, bits, sizeof raw);
@@ -201,7 +197,7 @@ template <bool Avx2>
     const I32x8 whole = __builtin_convertvector(magnitude, I32x8);
     const I32x8 negative = halves<true>(raw) >> 31;
 #if TOVRAKEL_AVX2_STEPS
-    if constexpr (Avx2) {
+    if constexpr (kAvx2) {
         // The fused |v| * 10^6 + 1.5 * 2^52 is rounded once, from its exact
         // value, to a whole number (its unit in the last place is 1 from 2^52
         // to 2^53: |v| * 10^6 < 2^31 * 10^6 < 2^51), halfway cases to even; as
@@ -219,7 +215,7 @@ template <bool Avx2>
         I64x8 sumBits;
         std::memcpy(&sumBits, sums, sizeof sumBits);
         const I32x8 units = (I32x8)((U32x8)halves(sumBits) - (U32x8)whole * 1000000u);
-        return realParts<Avx2>(whole, units, negative);
+        return realParts(whole, units, negative);
     }
 #endif
     const F64x8 fraction = magnitude - __builtin_convertvector(whole, F64x8);
@@ -231,22 +227,20 @@ template <bool Avx2>
     }
     I64x8 unitBits;
     std::memcpy(&unitBits, units, sizeof unitBits);
-    return realParts<Avx2>(whole, halves(unitBits), negative);
+    return realParts(whole, halves(unitBits), negative);
 }
 
 #if TOVRAKEL_SSE2_STEPS
 // The same, for a group in which a product lies halfway between two whole
 // numbers: out of line, as random data almost never has one.
-template <bool Avx2>
-[[gnu::noinline]] Parts rareDoubleParts(const std::uint64_t* bits) {
-    return exactDoubleParts<Avx2>(bits);
+[[gnu::noinline]] inline Parts rareDoubleParts(const std::uint64_t* bits) {
+    return exactDoubleParts(bits);
 }
 #endif
 
-template <bool Avx2>
 [[gnu::always_inline]] inline Parts doubleParts(const std::uint64_t* bits) {
 #if TOVRAKEL_SSE2_STEPS
-    if constexpr (!Avx2) {
+    if constexpr (!kAvx2) {
         // In SSE registers throughout (GCC keeps a copy of each vector wider
         // than them on the stack). The rounded product p = fl(f * 10^6) of a
         // fraction f is within half its unit in the last place u of the
@@ -277,7 +271,7 @@ template <bool Avx2>
         };
         const __m128i negative[2] = {signs(raw[0], raw[1]), signs(raw[2], raw[3])};
         if (__builtin_expect(_mm_movemask_pd(_mm_cmpeq_pd(offBy, _mm_set1_pd(0.5))) != 0, 0)) {
-            return rareDoubleParts<Avx2>(bits);
+            return rareDoubleParts(bits);
         }
         const __m128i whole[2] = {_mm_unpacklo_epi64(wholes[0], wholes[1]),
                                   _mm_unpacklo_epi64(wholes[2], wholes[3])};
@@ -286,7 +280,7 @@ template <bool Avx2>
         return partsOfHalves(whole, fractionUnits, negative);
     }
 #endif
-    return exactDoubleParts<Avx2>(bits);
+    return exactDoubleParts(bits);
 }
 
 }  // namespace TOVRAKEL_COPY::number_text

@@ -35,11 +35,7 @@ namespace TOVRAKEL_COPY::number_text {
 
 // Whether the lines go straight from the registers into the sink, as in the
 // x86 copies; elsewhere through records that each line copies.
-#if TOVRAKEL_SSE2_STEPS
-inline constexpr bool kStraightLines = true;
-#else
-inline constexpr bool kStraightLines = false;
-#endif
+inline constexpr bool kStraightLines = TOVRAKEL_SSE2_STEPS;
 
 // The text of the top half of the offsets that the lines of a group share,
 // and where it starts (the count of an offset's hex digits depends on its
@@ -83,10 +79,10 @@ template <bool Real>
 }
 
 // The shared pieces of the offsets with the top half of `offset`.
-template <bool Avx2, bool Real>
+template <bool Real>
 [[gnu::always_inline]] inline void shareTop(SharedTop& shared, std::uint32_t offset) {
     shared.top = offset >> 16;
-    shared.digits = hex_offset::fourDigitLanes<kRegisterBytes<Avx2>>(U32x8{} + shared.top);
+    shared.digits = hex_offset::fourDigitLanes<kRegisterBytes>(U32x8{} + shared.top);
     const std::uint32_t hexDigits = hex_offset::digitCount(offset);
     if constexpr (kStraightLines) {
         shared.hexDigits = hexDigits;
@@ -122,13 +118,13 @@ template <bool Real>
 
 // Whether the first `printed` offsets share their top half, whose pieces
 // `shared` then holds.
-template <bool Avx2, bool Real>
+template <bool Real>
 [[gnu::always_inline]] inline bool sharesTop(SharedTop& shared, const std::uint32_t* offsets,
                                              unsigned printed) {
     const std::uint32_t top = offsets[0] >> 16;
     const bool shares = shared.wholeBatch || top == offsets[std::max(printed, 1u) - 1] >> 16;
     if (shares && !shared.wholeBatch && top != shared.top) {
-        shareTop<Avx2, Real>(shared, offsets[0]);
+        shareTop<Real>(shared, offsets[0]);
     }
     return shares;
 }
@@ -137,11 +133,11 @@ template <bool Avx2, bool Real>
 // The lines of a group whose rows are done, of which the first `printed`
 // are printed: worked out into the other slot of `pending`, then the lines
 // of the one before it written.
-template <bool Avx2, bool Real>
+template <bool Real>
 [[gnu::always_inline]] inline void putRecords(const std::uint32_t* offsets, unsigned printed,
                                               SharedTop& shared, const NumberRows& number,
                                               LineOut& out) {
-    constexpr unsigned piece = kRegisterBytes<Avx2>;
+    constexpr unsigned piece = kRegisterBytes;
     PendingGroup& group = out.pending[out.next ^ 1];
     storeNumberPieces<Real>(group, number);
     U32x8 offset;
@@ -153,7 +149,7 @@ template <bool Avx2, bool Real>
         putGroupLines<Real>(out.at, out.pending[out.next]);
         out.next ^= 1;
     };
-    if (sharesTop<Avx2, Real>(shared, offsets, printed)) {
+    if (sharesTop<Real>(shared, offsets, printed)) {
         put({printed, true, shared.hexDigits, shared.hexDrop, shared.lineBase, shared.digits, low});
     } else {
         put({printed, false, 0, I64x4{},
@@ -167,11 +163,11 @@ template <bool Avx2, bool Real>
 // the line through its units digit (the offset's piece, with the sign of a
 // negative number, and the integer part's digits); and byte 19, where the
 // number starts. For integers, their halves.
-template <bool Avx2, bool Real>
+template <bool Real>
 [[gnu::always_inline]] inline void putRecords(const std::uint32_t* offsets, unsigned printed,
                                               SharedTop& shared, const NumberRows& number,
                                               LineOut& out) {
-    constexpr unsigned piece = kRegisterBytes<Avx2>;
+    constexpr unsigned piece = kRegisterBytes;
     U32x8(&rows)[kRows] = number.rows;
     U32x8 offset;
     std::memcpy(&offset, offsets, sizeof offset);
@@ -180,7 +176,7 @@ template <bool Avx2, bool Real>
     I32x8 lengthBase;
     U32x8 tail;
     U32x8 topTail[2];
-    if (sharesTop<Avx2, Real>(shared, offsets, printed)) {
+    if (sharesTop<Real>(shared, offsets, printed)) {
         highDigits = shared.digits;
         lengthBase = shared.lengthBase;
         tail = shared.tail;
@@ -199,14 +195,14 @@ template <bool Avx2, bool Real>
         rows[kHexHighWord] = highDigits;
         rows[kHexLowWord] = lowDigits;
         rows[kTailWord] = tail;
-        storeRecords<Avx2>(rows, topTail, out.texts);
+        storeRecords(rows, topTail, out.texts);
     } else {
         rows[kHalfLengthsWord] = (U32x8)(unitsLength + (number.start << 8));
         rows[kOffsetHalfWord] = highDigits;
         rows[kOffsetHalfWord + 1] = lowDigits;
         rows[kOffsetHalfWord + 2] = tail;
         rows[kOffsetHalfWord + 3] = tail;
-        storeHalves<Avx2>(rows, reinterpret_cast<char*>(out.texts));
+        storeHalves(rows, reinterpret_cast<char*>(out.texts));
     }
     out.texts += 8;
 }
@@ -230,7 +226,7 @@ inline unsigned printedLines(unsigned g, unsigned count) {
 // finishes its own digits and its records, so that fewer rows wait in
 // registers (or on the stack) for the other group's. With EightDigits,
 // w / 10^7 is a single digit.
-template <bool Avx2, bool EightDigits, bool Real, unsigned G, typename Finish>
+template <bool EightDigits, bool Real, unsigned G, typename Finish>
 [[gnu::always_inline]] inline void numberRows(const Parts (&parts)[G], Finish finish) {
     static_assert(G == 1 || G == 2);
     U32x8 rows[G][8] = {};
@@ -240,7 +236,7 @@ template <bool Avx2, bool EightDigits, bool Real, unsigned G, typename Finish>
     I32x8 middle[G];     // (w / 1000) mod 10^4
     I32x8 lastThree[G];  // ten times w mod 1000
     I32x8 start[G];
-    if constexpr (kRegisterBytes<Avx2> < sizeof(U32x8)) {
+    if constexpr (kRegisterBytes < sizeof(U32x8)) {
         // A register's worth at a time: GCC keeps a stack copy of each
         // 32-byte vector in between in the baseline copy.
         for (unsigned g = 0; g < G; ++g) {
@@ -249,7 +245,7 @@ template <bool Avx2, bool EightDigits, bool Real, unsigned G, typename Finish>
             I32x4 pieces[4][2];
             std::memcpy(w, &parts[g].whole, sizeof w);
             std::memcpy(carry, &parts[g].carry, sizeof carry);
-            splitWhole<Avx2>(w, carry, pieces[0], pieces[1], pieces[2], pieces[3]);
+            splitWhole(w, carry, pieces[0], pieces[1], pieces[2], pieces[3]);
             std::memcpy(&whole[g], w, sizeof whole[g]);
             std::memcpy(&thousands[g], pieces[0], sizeof thousands[g]);
             std::memcpy(&top[g], pieces[1], sizeof top[g]);
@@ -262,9 +258,9 @@ template <bool Avx2, bool EightDigits, bool Real, unsigned G, typename Finish>
             whole[g] = (U32x8)parts[g].whole;
             carry[g] = (U32x8)parts[g].carry;
         }
-        splitWhole<Avx2>(whole, carry, thousands, top, middle, lastThree);
+        splitWhole(whole, carry, thousands, top, middle, lastThree);
     }
-    startLanes<Avx2, EightDigits, Real>(whole, thousands, top, start);
+    startLanes<EightDigits, Real>(whole, thousands, top, start);
     constexpr std::uint32_t afterUnits = zerosThen(Real ? '.' : '\n');
     // The other group's numbers, or none.
     const auto partner = [](const I32x8(&x)[G]) __attribute__((always_inline)) {
@@ -277,26 +273,24 @@ template <bool Avx2, bool EightDigits, bool Real, unsigned G, typename Finish>
     if constexpr (Real) {
         for (unsigned g = 0; g < G; ++g) {
             front[g] = floorQuotients<100, 1000000>(parts[g].fraction);
-            lastTwo[g] = parts[g].fraction - shortProducts<Avx2, 100>(front[g]);
+            lastTwo[g] = parts[g].fraction - shortProducts<100>(front[g]);
         }
         if constexpr (EightDigits && G == 1) {
             // The last two as the first two of four digits, then "\n".
-            fourDigits<Avx2>(front[0], shortProducts<Avx2, 100>(lastTwo[0]), rows[0][3],
-                             rows[0][4]);
+            fourDigits(front[0], shortProducts<100>(lastTwo[0]), rows[0][3], rows[0][4]);
             rows[0][3] += kZeros;
             rows[0][4] += 0x3030 | '\n' << 16;
         } else {
             if constexpr (EightDigits) {
-                fourDigits<Avx2>(front[0], front[1], rows[0][3], rows[1][3]);
+                fourDigits(front[0], front[1], rows[0][3], rows[1][3]);
                 for (unsigned g = 0; g < G; ++g) {
                     rows[g][3] += kZeros;
                 }
             }
-            lastTwoRows<Avx2>(lastTwo, rows[0][4], partnerRow);
+            lastTwoRows(lastTwo, rows[0][4], partnerRow);
         }
     } else if constexpr (!EightDigits) {
-        fourDigits<Avx2>(lastThree[0], partner(lastThree), rows[0][2],
-                         G == 2 ? rows[G - 1][2] : unused);
+        fourDigits(lastThree[0], partner(lastThree), rows[0][2], G == 2 ? rows[G - 1][2] : unused);
         for (unsigned g = 0; g < G; ++g) {
             rows[g][2] += afterUnits;
         }
@@ -307,15 +301,15 @@ template <bool Avx2, bool EightDigits, bool Real, unsigned G, typename Finish>
     for (unsigned g = 0; g < G; ++g) {
         if constexpr (EightDigits) {
             rows[g][0] = ((U32x8)top[g] << 24) + kZeros;
-            fourDigits<Avx2>(middle[g], lastThree[g], rows[g][1], rows[g][2]);
+            fourDigits(middle[g], lastThree[g], rows[g][1], rows[g][2]);
             rows[g][1] += kZeros;
             rows[g][2] += afterUnits;
         } else {
-            fourDigits<Avx2>(top[g], middle[g], rows[g][0], rows[g][1]);
+            fourDigits(top[g], middle[g], rows[g][0], rows[g][1]);
             rows[g][0] += kZeros;
             rows[g][1] += kZeros;
             if constexpr (Real) {
-                fourDigits<Avx2>(lastThree[g], front[g], rows[g][2], rows[g][3]);
+                fourDigits(lastThree[g], front[g], rows[g][2], rows[g][3]);
                 rows[g][2] += afterUnits;
                 rows[g][3] += kZeros;
             }
@@ -326,29 +320,29 @@ template <bool Avx2, bool EightDigits, bool Real, unsigned G, typename Finish>
 
 // The records of the lines of G groups of eight numbers, of which the
 // first count are printed.
-template <bool Avx2, bool EightDigits, bool Real, unsigned G>
+template <bool EightDigits, bool Real, unsigned G>
 [[gnu::always_inline]] inline void numberLines(const Parts (&parts)[G],
                                                const std::uint32_t* offsets, unsigned count,
                                                SharedTop& shared, LineOut& out) {
-    numberRows<Avx2, EightDigits, Real, G>(
+    numberRows<EightDigits, Real, G>(
         parts, [&](unsigned g, U32x8(&rows)[8], I32x8 start) __attribute__((always_inline)) {
-            putRecords<Avx2, Real>(offsets + 8 * g, printedLines(g, count), shared,
-                                   NumberRows{rows, start, parts[g].negative}, out);
+            putRecords<Real>(offsets + 8 * g, printedLines(g, count), shared,
+                             NumberRows{rows, start, parts[g].negative}, out);
         });
 }
 
 // Those of integers, and of reals.
-template <bool Avx2, bool EightDigits, unsigned G>
+template <bool EightDigits, unsigned G>
 [[gnu::always_inline]] inline void integerLines(const Parts (&parts)[G],
                                                 const std::uint32_t* offsets, unsigned count,
                                                 SharedTop& shared, LineOut& out) {
-    numberLines<Avx2, EightDigits, false, G>(parts, offsets, count, shared, out);
+    numberLines<EightDigits, false, G>(parts, offsets, count, shared, out);
 }
 
-template <bool Avx2, bool EightDigits, unsigned G>
+template <bool EightDigits, unsigned G>
 [[gnu::always_inline]] inline void realLines(const Parts (&parts)[G], const std::uint32_t* offsets,
                                              unsigned count, SharedTop& shared, LineOut& out) {
-    numberLines<Avx2, EightDigits, true, G>(parts, offsets, count, shared, out);
+    numberLines<EightDigits, true, G>(parts, offsets, count, shared, out);
 }
 
 }  // namespace TOVRAKEL_COPY::number_text

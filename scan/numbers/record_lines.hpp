@@ -24,7 +24,6 @@ namespace TOVRAKEL_COPY::number_text {
 // Rows of 32-bit words, row j holding word j of eight records, written
 // out as the eight records; topTail holds rows 5 and 7 interleaved, lanes
 // 0, 1, 4 and 5 of each in topTail[0], the others in topTail[1].
-template <bool Avx2>
 [[gnu::always_inline]] inline void storeRecords(const U32x8 (&rows)[8], const U32x8 (&topTail)[2],
                                                 LineText* texts) {
     // Words 0 to 3 of records k and k + 4 in quads[k], words 4 to 7 in
@@ -59,7 +58,6 @@ template <bool Avx2>
 // Rows 0 to 3 of words of eight records written out as their numbers'
 // halves, rows 4 to 7 as their offsets' halves, at the places of halfPlace
 // from `group` on.
-template <bool Avx2>
 [[gnu::always_inline]] inline void storeHalves(const U32x8 (&rows)[8], char* group) {
     const auto store =
         [](U32x8 r0, U32x8 r1, U32x8 r2, U32x8 r3, char* to) __attribute__((always_inline)) {
