@@ -18,30 +18,12 @@
 #include "scan/vector/vector_types.hpp"
 #include "scan/walk/bit_ranges.hpp"
 #include "scan/walk/byte_order.hpp"
+#include "scan/walk/match_packing.hpp"
+#include "scan/walk/range_lanes.hpp"
 
 #if defined(__AVX2__)
 #include <immintrin.h>
 #endif
-
-// For the group of eight offsets g of a block (0 to 3) and each 8-bit mask,
-// the indices 8g + i of the mask's set bits i in ascending order, a byte
-// each: the lanes to pack, as a permutation reads the index's low three bits
-// alone, and the offsets of the matches from the block's first offset. Data,
-// which the copies share.
-alignas(64) inline constexpr auto kPackLanes = [] {
-    std::array<std::array<std::array<std::uint8_t, 8>, 256>, 4> table{};
-    for (unsigned group = 0; group < 4; ++group) {
-        for (unsigned mask = 0; mask < 256; ++mask) {
-            unsigned count = 0;
-            for (unsigned lane = 0; lane < 8; ++lane) {
-                if ((mask >> lane & 1) != 0) {
-                    table[group][mask][count++] = static_cast<std::uint8_t>(8 * group + lane);
-                }
-            }
-        }
-    }
-    return table;
-}();
 
 namespace TOVRAKEL_COPY {
 
@@ -51,124 +33,6 @@ namespace numeric_walk_detail {
 // 32-byte loads of 32-bit lanes. Most blocks hold no match and cost a handful
 // of vector operations.
 constexpr unsigned kBlockOffsets = 32;
-
-// A block's 32-bit lanes, and the same compared as signed numbers.
-using Lanes = U32x8;
-using SignedLanes = I32x8;
-
-// The ranges of the top 32 bits of the patterns in `ranges`. A 64-bit pattern
-// in a range has its top half in the matching one, so testing top halves
-// finds every match and few others.
-inline BitRanges<std::uint32_t> topHalves(const BitRanges<std::uint64_t>& ranges) {
-    BitRanges<std::uint32_t> top;
-    top.empty = ranges.empty;
-    for (int i = 0; i < 2; ++i) {
-        const auto first = static_cast<std::uint32_t>(ranges.first[i] >> 32);
-        const auto last = static_cast<std::uint32_t>((ranges.first[i] + ranges.span[i]) >> 32);
-        top.first[i] = first;
-        top.span[i] = last - first;
-    }
-    return top;
-}
-
-// The two ranges of 32-bit patterns as lanes to compare with. (x - first) <=
-// span, unsigned, is (x - first) < span + 1, as a range holds values of one
-// sign (span < 2^31), and that is (x - first) ^ 2^31 < (span + 1) ^ 2^31,
-// signed: the one kind of compare that the vector unit has. The flip of the
-// top bit folds into the subtraction. A match is then a compare's outcome,
-// not its NOT (which the vector unit lacks too, and clang would apply to
-// each compare).
-struct RangeLanes {
-    Lanes first0;
-    Lanes first1;
-    SignedLanes bound0;
-    SignedLanes bound1;
-};
-
-inline RangeLanes rangeLanes(const BitRanges<std::uint32_t>& ranges) {
-    constexpr std::uint32_t top = 0x80000000;
-    RangeLanes lanes;
-    lanes.first0 = Lanes{} + (ranges.first[0] ^ top);
-    lanes.first1 = Lanes{} + (ranges.first[1] ^ top);
-    lanes.bound0 = SignedLanes{} + static_cast<std::int32_t>((ranges.span[0] + 1) ^ top);
-    lanes.bound1 = SignedLanes{} + static_cast<std::int32_t>((ranges.span[1] + 1) ^ top);
-    return lanes;
-}
-
-// All ones in the lanes whose pattern lies in one of the ranges. Without
-// AVX2, in halves of the vector unit's width: GCC makes a compare of wider
-// vectors into one compare and branchless select per lane.
-[[gnu::always_inline]] inline SignedLanes inRangeLanes(Lanes x, const RangeLanes& ranges) {
-#if TOVRAKEL_AVX2_STEPS
-    return ((SignedLanes)(x - ranges.first0) < ranges.bound0) |
-           ((SignedLanes)(x - ranges.first1) < ranges.bound1);
-#else
-    using Half [[gnu::vector_size(16)]] = std::uint32_t;
-    using SignedHalf [[gnu::vector_size(16)]] = std::int32_t;
-    const auto half = [](const auto& lanes, unsigned k) {
-        Half h;
-        std::memcpy(&h, reinterpret_cast<const char*>(&lanes) + sizeof h * k, sizeof h);
-        return h;
-    };
-    SignedHalf hits[2];
-    for (unsigned k = 0; k < 2; ++k) {
-        hits[k] = ((SignedHalf)(half(x, k) - half(ranges.first0, k)) <
-                   (SignedHalf)half(ranges.bound0, k)) |
-                  ((SignedHalf)(half(x, k) - half(ranges.first1, k)) <
-                   (SignedHalf)half(ranges.bound1, k));
-    }
-    SignedLanes result;
-    std::memcpy(&result, hits, sizeof result);
-    return result;
-#endif
-}
-
-// How a test of the two ranges can be one test of a folded pattern: when
-// the ranges are the same (one range was empty, or the bounds let through one
-// sign alone), the folded pattern is the pattern itself; when they differ in
-// the sign bit alone (bounds of equal magnitude, for reals), it is the
-// pattern without its sign bit; when one holds the negations of the other
-// (such bounds, for integers), its magnitude. Each range holds patterns of
-// one sign, so the ranges of a fold are [first, first + span] with the sign
-// bit clear: a folded negative pattern lies there when its unfolded one lies
-// in the other range, and -2^31, whose magnitude is itself, never does.
-enum class Fold { kNone, kMask, kMagnitude };
-
-template <typename Word>
-struct FoldedRange {
-    Fold fold = Fold::kNone;
-    Word mask = 0;  // for kMask
-    Word first = 0;
-    Word span = 0;
-};
-
-template <typename Word>
-FoldedRange<Word> foldedRange(const Word (&first)[2], const Word (&span)[2]) {
-    constexpr Word sign = static_cast<Word>(Word{1} << (8 * sizeof(Word) - 1));
-    FoldedRange<Word> folded;
-    if (span[0] != span[1]) {
-        return folded;
-    }
-    folded.span = span[0];
-    folded.first = static_cast<Word>(first[0] & ~sign);
-    if (first[0] == first[1]) {
-        folded.fold = Fold::kMask;
-        folded.mask = static_cast<Word>(~Word{0});
-        folded.first = first[0];
-    } else if (static_cast<Word>(first[0] ^ first[1]) == sign) {
-        folded.fold = Fold::kMask;
-        folded.mask = static_cast<Word>(~sign);
-    } else {
-        for (int i = 0; i < 2; ++i) {
-            const Word negated = static_cast<Word>(Word{0} - (first[i] + span[i]));
-            if ((first[i] & sign) == 0 && first[1 - i] == negated) {
-                folded.fold = Fold::kMagnitude;
-                folded.first = first[i];
-            }
-        }
-    }
-    return folded;
-}
 
 // How far ahead of a block the walk asks for the data: the writers run
 // between batches, a few hundred offsets apart on dense data, and without it
@@ -228,85 +92,6 @@ template <typename Bits, bool Swap, typename Flush>
     }
     return true;
 }
-
-#if TOVRAKEL_AVX2_STEPS
-// The 4-byte values of a block's loads (lane i of load j: offset 4i + Step j),
-// in offset order: lane k of vector v holds offset Step (8v + k).
-template <unsigned Step>
-[[gnu::always_inline]] inline void inOffsetOrder(const Lanes (&loads)[4 / Step],
-                                                 Lanes (&ordered)[4 / Step]) {
-    if constexpr (Step == 4) {
-        ordered[0] = loads[0];
-    } else if constexpr (Step == 2) {
-        ordered[0] = shuffle<0, 8, 1, 9, 2, 10, 3, 11>(loads[0], loads[1]);
-        ordered[1] = shuffle<4, 12, 5, 13, 6, 14, 7, 15>(loads[0], loads[1]);
-    } else {
-        const Lanes low01 = shuffle<0, 8, 1, 9, 2, 10, 3, 11>(loads[0], loads[1]);
-        const Lanes high01 = shuffle<4, 12, 5, 13, 6, 14, 7, 15>(loads[0], loads[1]);
-        const Lanes low23 = shuffle<0, 8, 1, 9, 2, 10, 3, 11>(loads[2], loads[3]);
-        const Lanes high23 = shuffle<4, 12, 5, 13, 6, 14, 7, 15>(loads[2], loads[3]);
-        ordered[0] = shuffle<0, 1, 8, 9, 2, 3, 10, 11>(low01, low23);
-        ordered[1] = shuffle<4, 5, 12, 13, 6, 7, 14, 15>(low01, low23);
-        ordered[2] = shuffle<0, 1, 8, 9, 2, 3, 10, 11>(high01, high23);
-        ordered[3] = shuffle<4, 5, 12, 13, 6, 7, 14, 15>(high01, high23);
-    }
-}
-
-// Lane i of the result is lane indices[i] & 7 of values.
-[[gnu::always_inline]] inline Lanes permute(Lanes values, Lanes indices) {
-    return (Lanes)_mm256_permutevar8x32_epi32((__m256i)values, (__m256i)indices);  // vpermd
-}
-
-// The lanes of kPackLanes[group][eight].
-[[gnu::always_inline]] inline Lanes packLanes(unsigned group, unsigned eight) {
-    const std::uint8_t* const indices = kPackLanes[group][eight].data();
-    // One vpmovzxbd from memory.
-    return (Lanes)_mm256_cvtepu8_epi32(_mm_loadu_si64(indices));
-}
-
-// Appends the 4-byte values of a block whose offsets' bits are set in
-// `mask`: eight offsets at a time, moved together by a permutation, with
-// no branch on the data.
-template <unsigned Step>
-[[gnu::always_inline]] inline void packMatches(const Lanes (&loads)[4 / Step], std::uint32_t mask,
-                                               std::int64_t p, Matches<std::uint32_t>& matches) {
-    Lanes ordered[4 / Step];
-    inOffsetOrder<Step>(loads, ordered);
-    // The count is kept here, as in confirmWhole.
-    unsigned count = matches.count;
-#pragma GCC unroll 4
-    for (unsigned v = 0; v < 4 / Step; ++v) {
-        const unsigned eight = (mask >> (8 * v)) & 0xff;
-        const Lanes lanes = packLanes(v, eight);
-        const Lanes packed = permute(ordered[v], lanes);
-        const Lanes offsets = static_cast<std::uint32_t>(p) + Step * lanes;
-        // Whole vectors are stored; the lanes beyond the matches are overwritten
-        // later or cleared before the batch is printed.
-        std::memcpy(matches.bits + count, &packed, sizeof packed);
-        std::memcpy(matches.offsets + count, &offsets, sizeof offsets);
-        count += static_cast<unsigned>(std::popcount(eight));
-    }
-    matches.count = count;
-}
-
-#else
-// The same without AVX2, whose permutation by variable indices the baseline
-// lacks: the value copy of each match, a set bit at a time.
-template <bool Swap, unsigned Step>
-[[gnu::always_inline]] inline void copyMatches(const unsigned char* bytes, std::int64_t p,
-                                               std::uint32_t mask,
-                                               Matches<std::uint32_t>& matches) {
-    // The count is kept here, as in confirmWhole.
-    unsigned count = matches.count;
-    for (auto rest = mask; rest != 0; rest &= rest - 1) {
-        const std::int64_t at = p + std::int64_t{Step} * std::countr_zero(rest);
-        matches.offsets[count] = static_cast<std::uint32_t>(at);
-        matches.bits[count] = valueCopy<std::uint32_t, Swap>(bytes + at);
-        ++count;
-    }
-    matches.count = count;
-}
-#endif
 
 // The values at p + i for each bit i of mask, whose top bits passed, each
 // confirmed whole. How many a block has is not to be foreseen, and few have
