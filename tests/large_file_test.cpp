@@ -78,7 +78,7 @@ std::vector<Find> expectedFinds(int fd, const tovrakel_settings& settings) {
     }
     std::vector<Find> finds;
     for (const auto& [from, to] : spans) {
-        std::vector<unsigned char> near(to - from);
+        std::vector<unsigned char> near(static_cast<std::size_t>(to - from));
         if (pread(fd, near.data(), near.size(), static_cast<off_t>(from)) !=
             static_cast<ssize_t>(near.size())) {
             std::perror("pread");
@@ -136,7 +136,7 @@ std::string expectedText(const std::vector<Find>& finds, int fd) {
             }
             char line[128];
             if (section == 3) {
-                std::vector<char> run(f.length);
+                std::vector<char> run(static_cast<std::size_t>(f.length));
                 if (pread(fd, run.data(), run.size(), static_cast<off_t>(f.offset)) < 0) {
                     std::exit(1);
                 }

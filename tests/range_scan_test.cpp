@@ -87,7 +87,8 @@ int collect(void* context, const tovrakel_match* m) {
     c.last[s] = m->offset;
     Found f{s, m->offset, m->length, m->int_value, m->real_value, {}};
     if (m->bytes != nullptr) {
-        f.bytes.assign(reinterpret_cast<const char*>(m->bytes), m->length);
+        f.bytes.assign(reinterpret_cast<const char*>(m->bytes),
+                       static_cast<std::size_t>(m->length));
     }
     if (c.data != nullptr) {
         c.wrongBytes |= m->bytes != c.data + m->offset;
@@ -131,6 +132,11 @@ void expectWellDelivered(const Collected& c, const std::string& what) {
     EXPECT_FALSE(c.concurrent) << what;
     EXPECT_FALSE(c.descending) << what;
     EXPECT_FALSE(c.wrongBytes) << what;
+}
+
+// A random number below n, as a size_t on every target.
+std::size_t below(std::mt19937_64& random, std::size_t n) {
+    return static_cast<std::size_t>(random() % n);
 }
 
 template <typename T, std::size_t N>
@@ -217,16 +223,16 @@ ScanPlan randomPlan(std::mt19937_64& random, std::size_t n) {
     ScanPlan plan;
     plan.threads = pick(random, threads);
     plan.chunkBytes = 1 + random() % (n / (1 + random() % 8) + 1);
-    plan.pieceBytes = 1 + random() % (random() % 2 == 0 ? 7 : 300);
+    plan.pieceBytes = 1 + below(random, random() % 2 == 0 ? 7 : 300);
     const std::vector<const ScanCopy*> copies = runnableScans();
-    plan.copy = copies[random() % copies.size()];
+    plan.copy = copies[below(random, copies.size())];
     return plan;
 }
 
 TEST(RangeScan, MemoryOnThreadsAndChunksMatchesOneBuffer) {
     std::mt19937_64 random(20270102);
     for (int round = 0; round < 1500; round++) {
-        const std::vector<unsigned char> data = randomData(random, 1 + random() % 3000);
+        const std::vector<unsigned char> data = randomData(random, 1 + below(random, 3000));
         const tovrakel_settings settings = randomSettings(random);
         const std::vector<Found> expected = oneBufferFinds(data, settings);
         const ScanPlan plan = randomPlan(random, data.size());
@@ -247,7 +253,7 @@ TEST(RangeScan, MemoryOnThreadsAndChunksMatchesOneBuffer) {
 TEST(RangeScan, FileRangesScannedApartJoinIntoOneBuffersFinds) {
     std::mt19937_64 random(20270103);
     for (int round = 0; round < 300; round++) {
-        const std::vector<unsigned char> data = randomData(random, 1 + random() % 3000);
+        const std::vector<unsigned char> data = randomData(random, 1 + below(random, 3000));
         const tovrakel_settings settings = randomSettings(random);
         const std::vector<Found> expected = oneBufferFinds(data, settings);
         const TemporaryFile file(data);
@@ -273,8 +279,9 @@ TEST(RangeScan, FileRangesScannedApartJoinIntoOneBuffersFinds) {
             for (const Found& f : c.finds) {
                 ASSERT_TRUE(f.offset >= cuts[i] && f.offset < cuts[i + 1]) << what << " " << f;
                 if (!f.bytes.empty()) {
-                    ASSERT_EQ(f.bytes,
-                              std::string(reinterpret_cast<const char*>(&data[f.offset]), f.length))
+                    ASSERT_EQ(f.bytes, std::string(reinterpret_cast<const char*>(
+                                                       &data[static_cast<std::size_t>(f.offset)]),
+                                                   static_cast<std::size_t>(f.length)))
                         << what;
                 }
             }
@@ -291,7 +298,8 @@ TEST(RangeScan, FileRangesScannedApartJoinIntoOneBuffersFinds) {
 TEST(RangeScan, PublicCallsOnThreadsMatchOneBuffer) {
     std::mt19937_64 random(20270104);
     for (int round = 0; round < 8; round++) {
-        const std::vector<unsigned char> data = randomData(random, (1 << 20) + random() % 100000);
+        const std::vector<unsigned char> data =
+            randomData(random, (1 << 20) + below(random, 100000));
         const tovrakel_settings settings = randomSettings(random);
         const std::vector<Found> expected = oneBufferFinds(data, settings);
         const TemporaryFile file(data);
@@ -353,7 +361,7 @@ void expectWholeLines(const Text& t, const std::string& what) {
 TEST(RangeScan, TextOfMemoryAndFileRangesIsTheReferenceReport) {
     std::mt19937_64 random(20270105);
     for (int round = 0; round < 400; round++) {
-        const std::vector<unsigned char> data = randomData(random, random() % 3000);
+        const std::vector<unsigned char> data = randomData(random, below(random, 3000));
         tovrakel_settings settings = randomSettings(random);
         const ScanSettings s = settingsOf(settings);
         const std::string expected =

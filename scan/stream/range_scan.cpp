@@ -12,15 +12,18 @@
 // A bounded number of chunks is in flight, and of batches, so memory stays
 // bounded whatever the range's size: a worker whose chunk is not the next to
 // be handed over waits for a batch once few are left, which keeps the last
-// ones for the chunk that the calling thread waits on.
+// ones for the chunk that the calling thread waits on. The text calls scan
+// the range once for each selected section, so that the sections' lines
+// come in the report's order without the whole report held.
 //
 // Files are read with pread (ReadFile at an offset on Windows) into each
-// worker's reused buffer, not mapped. Measured on this 15-core machine with
-// a 4 GiB cached file, 15 threads each reading 8 MiB chunks: pread in 1 MiB
-// reads passes the bytes at about the speed of mapping them and touching
-// every page (mapping costs a page fault per 4 KiB and TLB shootdowns at each
-// unmap), and the resident memory is the buffers alone, where every mapped
-// page that a chunk touched counts as resident until it is unmapped.
+// worker's reused buffer of 1 MiB, not mapped. Measured by bench/range_bench
+// on this 15-core machine with a cached 4 GiB file, every core reading 8 MiB
+// chunks: pread passed 43 to 84 GB/s, mapping each chunk and touching every
+// page 15 to 35 GB/s (a page fault for each 4 KiB, and a TLB shootdown at
+// each unmap); and the resident memory of pread is the buffers alone, where
+// every mapped page that a chunk touched counts as resident until it is
+// unmapped.
 #include "scan/stream/range_scan.hpp"
 
 #include <atomic>
@@ -56,10 +59,10 @@ struct Batch {
 
 // Default sizes, measured on this 15-core machine (bench/range_bench). Files
 // are read in pieces of 1 MiB, which scan as fast as one piece of 256 MiB. A
-// chunk's size follows the finds met
-// so far, so that a chunk's finds fill about kChunkOutput: with many finds a worker ahead of the
-// calling thread would otherwise wait for batches, with few a chunk may be large (8 MiB keeps the
-// hand-over of chunks a small share).
+// chunk's size follows the finds met so far, so that a chunk's finds fill
+// about kChunkOutput: with many finds, a worker ahead of the calling thread
+// would otherwise wait for batches; with few, a chunk may be large (8 MiB
+// keeps the hand-over of chunks a small share of the time).
 constexpr std::size_t kPieceBytes = std::size_t{1} << 20;
 constexpr std::uint64_t kLargestChunk = std::uint64_t{8} << 20;
 constexpr std::uint64_t kSmallestChunk = std::uint64_t{64} << 10;
@@ -73,8 +76,8 @@ constexpr std::size_t kBatchesPerSlot = 4;
 // scans the rest itself and hands each find over as it is found. Workers
 // gain nothing there, as the calling thread hands over every find, one at a
 // time: on this machine, finds of a default scan of random bytes (12.5 bytes
-// of records a byte) went through 15 workers 1.5 to 3 times slower than on
-// one thread, those of a narrow scan 6 to 8 times faster.
+// of records a byte) went through 15 workers 1.5 to 4 times slower than on
+// one thread, those of a narrow scan 4 to 10 times faster.
 constexpr std::uint64_t kDenseOutput = 4;
 constexpr std::uint64_t kDenseAfter = std::uint64_t{1} << 20;
 // Threads are made for at most this many chunks of a range, however many cores.
@@ -116,7 +119,7 @@ struct Worker {
     std::uint64_t output = 0;  // the bytes of the chunk's batches
     int status = TOVRAKEL_OK;  // a failure of its own, kept in the slot at the chunk's end
     // Keeps the next worker's fields off this one's cache lines: each
-    // writes its own at every find (sharing them took a third of the time).
+    // writes its own at every find.
     unsigned char apart[64];
 };
 

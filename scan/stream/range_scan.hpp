@@ -14,7 +14,7 @@
 
 struct ScanPlan {
     unsigned threads = 1;            // 0: one for each core that this process may use
-    std::uint64_t chunkBytes = 0;    // 0: chosen for the range and the threads
+    std::uint64_t chunkBytes = 0;    // 0: following the finds met
     std::size_t pieceBytes = 0;      // of each read of a file; 0: the default
     const ScanCopy* copy = nullptr;  // null: the one that this processor runs
 };

@@ -268,7 +268,7 @@ bool putRun(tovrakel_scanner& s, std::uint64_t offset, const unsigned char* text
         return true;
     }
     writeText(out, {head, headSize});
-    writeText(out, {reinterpret_cast<const char*>(text), length});
+    writeText(out, {reinterpret_cast<const char*>(text), static_cast<std::size_t>(length)});
     writeText(out, "\n");
     return sinkKept(s, out);
 }
