@@ -81,7 +81,7 @@ constexpr unsigned halfPlace(unsigned k) {
     return 2 * (k % 4) + k / 4;
 }
 
-// Lines written straight from registers (putStraightLines) gather the
+// Lines written straight from registers (avx2_lines.hpp) gather the
 // number's piece from a half of their own.
 inline constexpr unsigned kPieceSign = 14;    // the byte of '-' in a number's half
 inline constexpr unsigned kPieceEnd = 14;     // the piece's length, plus s

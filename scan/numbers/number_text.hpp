@@ -1,9 +1,12 @@
-// The text of the numeric lines of a report, eight at a time: every step
-// from the offset and the value to their digits is done in vector lanes, one
-// line a lane. The x86 copies write each line straight from the registers
-// in a few fixed-size pieces (putStraightLines, putBaselineLines); the
-// others put each line's pieces in a record of its own (two halves for an
-// integer) that the line copies whole.
+// The text of the numeric lines of a report, eight at a time, written once
+// for every copy: every step from the offset and the value to their digits
+// is done in vector lanes, one line a lane, in the steps of number_parts.hpp
+// and digit_steps.hpp, which lay the digits out in rows of words
+// (number_layout.hpp). The x86 copies then write each line straight from
+// those in a few fixed-size pieces (group_lines.hpp, over each copy's own
+// steps); the plain copy puts each line's pieces in a record of its own (two
+// halves for an integer) that the line copies whole (record_lines.hpp,
+// number_lines.hpp).
 //
 // Every function here is always inlined, into the copy of the scans that
 // calls it (copy_namespace.hpp).
