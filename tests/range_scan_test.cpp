@@ -195,6 +195,7 @@ std::string describe(int round, std::size_t n, const tovrakel_settings& s, const
          << " min=" << s.min << " max=" << s.max << " minstrlen=" << s.minstrlen
          << " smallfloat=" << s.smallfloat << " threads=" << plan.threads
          << " chunk=" << plan.chunkBytes << " piece=" << plan.pieceBytes
+         << " batch=" << plan.batchRecords << "/" << plan.batchBytes
          << " copy=" << (plan.copy != nullptr ? plan.copy->name : "this processor's");
     return text.str();
 }
@@ -226,6 +227,11 @@ ScanPlan randomPlan(std::mt19937_64& random, std::size_t n) {
     plan.pieceBytes = 1 + below(random, random() % 2 == 0 ? 7 : 300);
     const std::vector<const ScanCopy*> copies = runnableScans();
     plan.copy = copies[below(random, copies.size())];
+    // Chunks of several batches, and runs' bytes that a batch cannot keep.
+    if (random() % 2 == 0) {
+        plan.batchRecords = 1 + below(random, 8);
+        plan.batchBytes = 1 + below(random, 200);
+    }
     return plan;
 }
 

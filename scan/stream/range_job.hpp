@@ -110,6 +110,8 @@ struct Job {
     std::uint64_t chunkBytes = 0;  // 0: following the finds
     unsigned threads = 1;
     std::size_t pieceBytes = kPieceBytes;
+    std::size_t batchRecords = kBatchRecords;  // of a batch's room, the part used
+    std::size_t batchBytes = kBatchBytes;
     // The calling thread's callbacks.
     tovrakel_match_fn onMatch = nullptr;
     tovrakel_text_fn onText = nullptr;

@@ -138,10 +138,11 @@ int keepMatch(void* context, const tovrakel_match* match) {
     // From memory, the bytes are read where they lie when handed over; from
     // a file they are kept when the scanner had them and they fit.
     const bool keep =
-        job.source.file != nullptr && match->bytes != nullptr && match->length <= kBatchBytes;
+        job.source.file != nullptr && match->bytes != nullptr && match->length <= job.batchBytes;
     const std::size_t size = keep ? static_cast<std::size_t>(match->length) : 0;
     Batch* batch = worker.current;
-    if (batch == nullptr || batch->count == kBatchRecords || batch->used + size > kBatchBytes) {
+    if (batch == nullptr || batch->count == job.batchRecords ||
+        batch->used + size > job.batchBytes) {
         if (!nextBatch(job, worker)) {
             return kWorkerStopped;
         }
@@ -166,7 +167,7 @@ int keepText(void* context, int section, const char* bytes, std::size_t count) {
             return kWorkerStopped;
         }
         Batch* batch = worker.current;
-        if (batch == nullptr || batch->section != section || batch->used + count > kBatchBytes) {
+        if (batch == nullptr || batch->section != section || batch->used + count > job.batchBytes) {
             // A piece longer than a batch is a part of one string's line.
             if ((batch == nullptr || batch->used > 0) && !nextBatch(job, worker)) {
                 return kWorkerStopped;
@@ -174,7 +175,7 @@ int keepText(void* context, int section, const char* bytes, std::size_t count) {
             batch = worker.current;
             batch->section = section;
         }
-        const std::size_t room = kBatchBytes - batch->used;
+        const std::size_t room = job.batchBytes - batch->used;
         const std::size_t part = count < room ? count : room;
         std::memcpy(batch->bytes + batch->used, bytes, part);
         batch->used += part;
@@ -466,6 +467,13 @@ int runJob(Job& job, const ScanPlan& plan) {
     }
     if (plan.pieceBytes != 0) {
         job.pieceBytes = plan.pieceBytes;
+    }
+    if (plan.batchRecords != 0 && plan.batchRecords < kBatchRecords) {
+        job.batchRecords = plan.batchRecords;
+    }
+    // A number's bytes always fit, and a text scanner's piece of lines.
+    if (plan.batchBytes != 0 && plan.batchBytes < kBatchBytes && !job.text) {
+        job.batchBytes = plan.batchBytes < 8 ? 8 : plan.batchBytes;
     }
     if (threads <= 1) {
         return scanAlone(job);

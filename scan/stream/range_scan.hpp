@@ -17,6 +17,10 @@ struct ScanPlan {
     std::uint64_t chunkBytes = 0;    // 0: following the finds met
     std::size_t pieceBytes = 0;      // of each read of a file; 0: the default
     const ScanCopy* copy = nullptr;  // null: the one that this processor runs
+    // Of a batch of finds handed to the calling thread, at most those of the
+    // default (and bytes for a number at least); 0: the default.
+    std::size_t batchRecords = 0;
+    std::size_t batchBytes = 0;
 };
 
 // The plan of the public calls for `threads`.

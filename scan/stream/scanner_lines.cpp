@@ -139,15 +139,17 @@ bool putRun(tovrakel_scanner& s, std::uint64_t offset, const unsigned char* text
         headSize = static_cast<std::size_t>(
             baseline_copy::hex_offset::putWideOffset(head, high, low) - head);
     }
-    const std::uint64_t lineSize = headSize + length + 1;
-    if (lineSize <= out.capacity) {
+    if (headSize + length + 1 <= out.capacity) {
+        // Then the line's size fits in a size_t, which has 32 bits on some targets.
+        const auto size = static_cast<std::size_t>(length);
+        const std::size_t lineSize = headSize + size + 1;
         if (!roomFor(out, lineSize)) {
             return sinkKept(s, out);
         }
         char* const to = pendingBytes(out) + out.used;
         std::memcpy(to, head, headSize);
-        std::memcpy(to + headSize, text, length);
-        to[headSize + length] = '\n';
+        std::memcpy(to + headSize, text, size);
+        to[headSize + size] = '\n';
         out.used += lineSize;
         return true;
     }

@@ -331,9 +331,9 @@ bool feedPiece(tovrakel_scanner& s, const unsigned char* bytes, std::uint64_t m)
     // The carry's bytes and the piece's first ones, for the numbers that
     // start before the piece.
     unsigned char seam[16] = {};
-    const std::uint64_t carried = std::min<std::uint64_t>(start, 8);
+    const auto carried = static_cast<std::size_t>(std::min<std::uint64_t>(start, 8));
     std::memcpy(seam, s.tail + 8 - carried, carried);
-    std::memcpy(seam + carried, bytes, std::min<std::uint64_t>(m, 8));
+    std::memcpy(seam + carried, bytes, static_cast<std::size_t>(std::min<std::uint64_t>(m, 8)));
     const std::uint64_t seamStart = start - carried;
     if (selected(s, TOVRAKEL_INT) &&
         !pieceNumbers<std::uint32_t>(s, TOVRAKEL_INT, bytes, m, start, seam, seamStart)) {
@@ -353,8 +353,9 @@ bool feedPiece(tovrakel_scanner& s, const unsigned char* bytes, std::uint64_t m)
     if (m >= 8) {
         std::memcpy(s.tail, bytes + m - 8, 8);
     } else {
-        std::memmove(s.tail, s.tail + m, 8 - m);
-        std::memcpy(s.tail + 8 - m, bytes, m);
+        const auto few = static_cast<std::size_t>(m);  // below 8
+        std::memmove(s.tail, s.tail + few, 8 - few);
+        std::memcpy(s.tail + 8 - few, bytes, few);
     }
     s.fed += m;
     return true;
