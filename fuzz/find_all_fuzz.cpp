@@ -13,6 +13,7 @@
 #include "fuzz/fuzz_input.hpp"
 #include "tests/find_lines.hpp"
 #include "tests/reference/reference_report.hpp"
+#include "tests/test_support.hpp"
 
 namespace {
 
@@ -64,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     auto* bytes = static_cast<unsigned char*>(std::malloc(size + (size == 0)));
     std::memcpy(bytes, data, size);
 
-    const tovrakel_settings c = tovrakel::detail::cSettings(settings);
+    const tovrakel_settings c = cSettingsOf(settings);
     Receiver receiver;
     receiver.data = bytes;
     receiver.n = size;

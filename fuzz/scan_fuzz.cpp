@@ -54,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string expected = referenceSections(bytes, n, settings);
     expectSame(actual, expected, "output");
     // The same report through the library's C interface.
-    const tovrakel_settings c = tovrakel::detail::cSettings(settings);
+    const tovrakel_settings c = cSettingsOf(settings);
     std::string report;
     if (tovrakel_report(bytes, size, &c, appendTo, &report) != 0) {
         std::abort();

@@ -54,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         fed += pieces[i];
     }
     const std::vector<unsigned char> bytes(data, data + size);
-    const tovrakel_settings c = tovrakel::detail::cSettings(settings);
+    const tovrakel_settings c = cSettingsOf(settings);
     const std::vector<StreamFind> expected = modelFinds(bytes, c, base);
     for (const ScanCopy* copy : runnableScans()) {
         const FedStream fed = feedInPieces(bytes, pieces, c, base, copy, {}, 0, &expected);
