@@ -69,8 +69,8 @@ tovrakel_settings randomSettings(std::mt19937_64& random) {
 std::vector<unsigned char> randomData(std::mt19937_64& random) {
     const std::size_t sizes[] = {0, 1, 2, 5, 8, 9, 17, 64, 65, 300, 2049, 5000, 20000};
     const auto kind = static_cast<unsigned>(random() % 4);
-    std::vector<unsigned char> data(kind == 3 ? 70000 + random() % 1000
-                                              : sizes[random() % std::size(sizes)]);
+    std::vector<unsigned char> data(static_cast<std::size_t>(
+        kind == 3 ? 70000 + random() % 1000 : sizes[random() % std::size(sizes)]));
     for (std::size_t i = 0; i < data.size(); ++i) {
         switch (kind) {
             case 0: data[i] = static_cast<unsigned char>(random()); break;
@@ -85,7 +85,7 @@ std::vector<unsigned char> randomData(std::mt19937_64& random) {
     }
     if (kind == 2) {
         for (std::size_t k = 0; k + 8 <= data.size() && k < data.size() / 4; ++k) {
-            const std::size_t at = random() % (data.size() - 7);
+            const auto at = static_cast<std::size_t>(random() % (data.size() - 7));
             const float f = static_cast<float>(random() % 2000) - 1000.5f;
             const double d = static_cast<double>(random() % 200000) / 7.0;
             const auto i = static_cast<std::int32_t>(random() % 3000) - 1500;
@@ -107,9 +107,14 @@ std::vector<std::size_t> randomPieces(std::mt19937_64& random, std::size_t n) {
         std::size_t size = 1;
         switch (kind) {
             case 0: break;
-            case 1: size = 1 + random() % 9; break;
-            case 2: size = (random() & 1) != 0 ? 1 + random() % 8 : 1 + random() % 3000; break;
-            case 3: size = 1 + random() % std::max<std::size_t>(n / 3, 1); break;
+            case 1: size = static_cast<std::size_t>(1 + random() % 9); break;
+            case 2:
+                size = static_cast<std::size_t>((random() & 1) != 0 ? 1 + random() % 8
+                                                                    : 1 + random() % 3000);
+                break;
+            case 3:
+                size = static_cast<std::size_t>(1 + random() % std::max<std::size_t>(n / 3, 1));
+                break;
             default: size = n;
         }
         // Empty pieces now and then, which change nothing.
@@ -269,7 +274,7 @@ TEST(StreamScanner, RangesJoinIntoTheWhole) {
         const std::vector<StreamFind> whole = modelFinds(data, settings, 0);
         std::vector<std::size_t> cuts = {0, data.size()};
         for (auto k = random() % 6; k > 0; --k) {
-            cuts.push_back(random() % (data.size() + 1));
+            cuts.push_back(static_cast<std::size_t>(random() % (data.size() + 1)));
         }
         std::sort(cuts.begin(), cuts.end());
         std::vector<StreamFind> joined;
@@ -288,7 +293,8 @@ TEST(StreamScanner, RangesJoinIntoTheWhole) {
                                 collectMatch, &state);
             std::size_t at = 0;
             while (at < rest.size() && scannerLowestPending(scanner) < end) {
-                const std::size_t n = std::min<std::size_t>(1 + random() % 40, rest.size() - at);
+                const std::size_t n = std::min<std::size_t>(
+                    static_cast<std::size_t>(1 + random() % 40), rest.size() - at);
                 state.pieceStart = at;
                 state.pieceEnd = at + n;
                 ASSERT_EQ(tovrakel_scanner_feed(scanner, rest.data() + at, n), TOVRAKEL_OK);
