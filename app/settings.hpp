@@ -1,6 +1,8 @@
 // The settings of one run.
 #pragma once
 
+#include <tovrakel/tovrakel.h>
+
 #include <cstdint>
 
 struct Settings {
@@ -9,12 +11,12 @@ struct Settings {
     bool searchdouble = false;
     bool searchstring = false;
     bool swap = false;
-    std::int32_t align = 1;
+    std::int32_t align = TOVRAKEL_DEFAULT_ALIGN;
     std::int32_t length = 1024;
-    std::int32_t min = -10000000;
-    std::int32_t max = 10000000;
-    double smallfloat = 1e-8;
-    std::int32_t minstrlen = 3;
+    std::int32_t min = TOVRAKEL_DEFAULT_MIN;
+    std::int32_t max = TOVRAKEL_DEFAULT_MAX;
+    double smallfloat = TOVRAKEL_DEFAULT_SMALLFLOAT;
+    std::int32_t minstrlen = TOVRAKEL_DEFAULT_MINSTRLEN;
     // Points into the argument vector, exactly as typed; null when none was given.
     const char* inputfile = nullptr;
 };

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "bench/bench_input.hpp"
-#include "scan/number_lines.hpp"
-#include "scan/scan.hpp"
+#include "scan/dispatch/scan.hpp"
+#include "scan/numbers/number_lines.hpp"
 #include "tests/test_support.hpp"
 
 namespace {
@@ -178,7 +178,7 @@ enum Scan { kInt, kFloat, kDouble, kStrings };
 void BM_Scan(benchmark::State& state) {
     const std::vector<unsigned char>& data = randomData();
     const InputData input{data.data(), static_cast<std::int32_t>(data.size())};
-    tovrakel::Settings settings;
+    ScanSettings settings;
     if (state.range(1) == 1) {
         settings.min = 99;
         settings.max = 101;
@@ -227,7 +227,7 @@ void BM_Strings(benchmark::State& state) {
                                         pagedInput("random", 64 << 20)};
     const PagedBytes& data = inputs[state.range(0)];
     const InputData input{data.bytes, static_cast<std::int32_t>(data.size)};
-    const tovrakel::Settings settings;
+    const ScanSettings settings;
     NullSink out;
     const ScanCopy& scans = state.range(1) == 0 ? scansHere() : baselineScans();
     for (auto _ : state) {

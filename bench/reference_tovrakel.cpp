@@ -5,6 +5,7 @@
 
 #include "app/command_line.hpp"
 #include "app/run_driver.hpp"
+#include "scan/interface/c_interface.hpp"
 #include "tests/reference/reference_report.hpp"
 
 int main(int argc, char** argv) {
@@ -28,6 +29,6 @@ int main(int argc, char** argv) {
     }
     std::printf("\nProcessing %s:\n", settings.inputfile);
     writeReferenceSections(stdout, bytes.data(), static_cast<std::int64_t>(n),
-                           scanSettings(settings));
+                           settingsOf(tovrakel::detail::cSettings(scanSettings(settings))));
     return 0;
 }

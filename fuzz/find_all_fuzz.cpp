@@ -13,6 +13,7 @@
 #include "fuzz/fuzz_input.hpp"
 #include "tests/find_lines.hpp"
 #include "tests/reference/reference_report.hpp"
+#include "tests/test_support.hpp"
 
 namespace {
 
@@ -58,13 +59,13 @@ int receive(void* context, const tovrakel_find* find) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::uint8_t flags = 0;
-    const tovrakel::Settings settings = takeSettings(data, size, flags);
+    const ScanSettings settings = takeSettings(data, size, flags);
     const unsigned stopAfter = (flags & 32) != 0 ? take<std::uint8_t>(data, size) : 0;
     // Exactly n bytes of data, so that any access beyond them is caught; n may be 0.
     auto* bytes = static_cast<unsigned char*>(std::malloc(size + (size == 0)));
     std::memcpy(bytes, data, size);
 
-    const tovrakel_settings c = tovrakel::detail::cSettings(settings);
+    const tovrakel_settings c = cSettingsOf(settings);
     Receiver receiver;
     receiver.data = bytes;
     receiver.n = size;

@@ -5,7 +5,8 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
-#include <tovrakel/tovrakel.hpp>
+
+#include "scan/interface/scan_settings.hpp"
 
 // Takes the next `size` bytes of the input, or zeros once it runs out.
 template <typename T>
@@ -20,9 +21,9 @@ T take(const std::uint8_t*& data, std::size_t& size) {
 
 // Flags: bits 0 to 3 the sections (none: STRINGS), bit 4 swap; the bits
 // above are the target's own.
-inline tovrakel::Settings takeSettings(const std::uint8_t*& data, std::size_t& size,
-                                       std::uint8_t& flags) {
-    tovrakel::Settings settings;
+inline ScanSettings takeSettings(const std::uint8_t*& data, std::size_t& size,
+                                 std::uint8_t& flags) {
+    ScanSettings settings;
     flags = take<std::uint8_t>(data, size);
     settings.searchint = (flags & 1) != 0;
     settings.searchfloat = (flags & 2) != 0;

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "fuzz/fuzz_input.hpp"
-#include "scan/scan.hpp"
+#include "scan/dispatch/scan.hpp"
 #include "tests/reference/reference_report.hpp"
 #include "tests/test_support.hpp"
 
@@ -37,7 +37,7 @@ void expectSame(const std::string& actual, const std::string& expected, const ch
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::uint8_t flags = 0;
-    const tovrakel::Settings settings = takeSettings(data, size, flags);
+    const ScanSettings settings = takeSettings(data, size, flags);
     if (size == 0) {
         return 0;
     }
@@ -54,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string expected = referenceSections(bytes, n, settings);
     expectSame(actual, expected, "output");
     // The same report through the library's C interface.
-    const tovrakel_settings c = tovrakel::detail::cSettings(settings);
+    const tovrakel_settings c = cSettingsOf(settings);
     std::string report;
     if (tovrakel_report(bytes, size, &c, appendTo, &report) != 0) {
         std::abort();

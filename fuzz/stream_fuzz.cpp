@@ -28,7 +28,7 @@ void require(bool holds, const char* what) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::uint8_t flags = 0;
-    const tovrakel::Settings settings = takeSettings(data, size, flags);
+    const ScanSettings settings = takeSettings(data, size, flags);
     // Bits 5 and 6 of the flags: the base's kind; then the pieces: a count
     // of up to 32 sizes of a byte each (0: one byte; a size past the data's
     // end takes the rest), then the data.
@@ -54,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         fed += pieces[i];
     }
     const std::vector<unsigned char> bytes(data, data + size);
-    const tovrakel_settings c = tovrakel::detail::cSettings(settings);
+    const tovrakel_settings c = cSettingsOf(settings);
     const std::vector<StreamFind> expected = modelFinds(bytes, c, base);
     for (const ScanCopy* copy : runnableScans()) {
         const FedStream fed = feedInPieces(bytes, pieces, c, base, copy, {}, 0, &expected);

@@ -3,7 +3,7 @@
 // features that they take away.
 #include <cstdio>
 
-#include "scan/scan.hpp"
+#include "scan/dispatch/scan.hpp"
 
 int main() {
     std::printf("%s %s\n", scansHere().name, findsHere().name);

@@ -16,13 +16,13 @@
 #include <string>
 #include <vector>
 
-#include "scan/bit_ranges.hpp"
-#include "scan/scan.hpp"
+#include "scan/dispatch/scan.hpp"
+#include "scan/walk/bit_ranges.hpp"
 #include "tests/find_lines.hpp"
 #include "tests/reference/reference_report.hpp"
 #include "tests/test_support.hpp"
 
-using tovrakel::Settings;
+using Settings = ScanSettings;
 
 namespace {
 
@@ -178,7 +178,7 @@ TEST(Differential, ScansMatchTheReference) {
         ASSERT_NO_FATAL_FAILURE(expectEveryCopyMatches(bytes, settings, round, expected));
         const auto n = static_cast<std::int32_t>(bytes.size());
         // The same through the library's C interface: the report, and its lines as finds.
-        const tovrakel_settings c = tovrakel::detail::cSettings(settings);
+        const tovrakel_settings c = cSettingsOf(settings);
         std::string report;
         ASSERT_EQ(tovrakel_report(bytes.data(), bytes.size(), &c, appendTo, &report), 0);
         ASSERT_EQ(report, expected) << describe(round, n, settings);

@@ -19,7 +19,7 @@
 #include <thread>
 #include <vector>
 
-#include "scan/number_lines.hpp"
+#include "scan/numbers/number_lines.hpp"
 #include "tests/test_support.hpp"
 
 namespace {

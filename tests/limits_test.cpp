@@ -24,6 +24,7 @@
 #include "app/command_line.hpp"
 #include "app/run_driver.hpp"
 #include "tests/reference/reference_report.hpp"
+#include "tests/test_support.hpp"
 #include "tests/tool_process.hpp"
 
 namespace {
@@ -52,7 +53,7 @@ std::string expectedReport(const std::vector<std::string>& arguments, const std:
     }
     return std::string("\nProcessing ") + settings.inputfile + ":\n" +
            referenceSections(reinterpret_cast<const unsigned char*>(bytes.data()), n,
-                             scanSettings(settings));
+                             scanSettingsOf(scanSettings(settings)));
 }
 
 class Limits : public ::testing::Test {

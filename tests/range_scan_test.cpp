@@ -21,8 +21,8 @@
 #include <sys/stat.h>
 #endif
 
-#include "scan/c_interface.hpp"
-#include "scan/range_scan.hpp"
+#include "scan/interface/c_interface.hpp"
+#include "scan/stream/range_scan.hpp"
 #include "tests/reference/reference_report.hpp"
 #include "tests/test_support.hpp"
 
@@ -372,7 +372,7 @@ TEST(RangeScan, TextOfMemoryAndFileRangesIsTheReferenceReport) {
     for (int round = 0; round < 400; round++) {
         const std::vector<unsigned char> data = randomData(random, below(random, 3000));
         tovrakel_settings settings = randomSettings(random);
-        const tovrakel::Settings s = settingsOf(settings);
+        const ScanSettings s = settingsOf(settings);
         const std::string expected =
             referenceSections(data.data(), static_cast<std::int64_t>(data.size()), s);
         const ScanPlan plan = randomPlan(random, data.size() + 1);

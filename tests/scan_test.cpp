@@ -1,4 +1,4 @@
-#include "scan/scan.hpp"
+#include "scan/dispatch/scan.hpp"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 
 #include "tests/test_support.hpp"
 
-using tovrakel::Settings;
+using Settings = ScanSettings;
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "scan/sink.hpp"
+#include "scan/output/sink.hpp"
 
 #include <gtest/gtest.h>
 
@@ -12,9 +12,9 @@
 #include <utility>
 #include <vector>
 
-#include "scan/hex_offset.hpp"
-#include "scan/number_lines.hpp"
-#include "scan/text_line.hpp"
+#include "scan/numbers/number_lines.hpp"
+#include "scan/output/hex_offset.hpp"
+#include "scan/output/text_line.hpp"
 #include "tests/test_support.hpp"
 
 namespace {

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "scan/c_interface.hpp"
-#include "scan/stream_scanner.hpp"
+#include "scan/interface/c_interface.hpp"
+#include "scan/stream/stream_scanner.hpp"
 
 // One find, its bytes copied.
 struct StreamFind {
@@ -80,8 +80,8 @@ inline std::vector<StreamFind> modelFinds(const std::vector<unsigned char>& data
             bufferFinds(buffer.data(), buffer.size(), numbers, pad, base, finds);
         } else if (const std::uint64_t first = pad == 0 ? 0 : align - pad; first < data.size()) {
             numbers.align = -1;
-            const auto skip = static_cast<std::size_t>(first);
-            bufferFinds(data.data() + skip, data.size() - skip, numbers, 0, base + first, finds);
+            bufferFinds(data.data() + first, static_cast<std::size_t>(data.size() - first), numbers,
+                        0, base + first, finds);
         }
     } else if (settings.align >= 0 || base == 0) {
         bufferFinds(data.data(), data.size(), numbers, 0, base, finds);
@@ -145,10 +145,11 @@ inline int collectMatch(void* context, const tovrakel_match* match) {
         return 9;
     }
     const char* const truth = reinterpret_cast<const char*>(state.data->data() + position);
+    // A find lies in the stream, which the tests hold in memory.
+    const auto length = static_cast<std::size_t>(match->length);
     if (match->bytes != nullptr) {
-        f.bytes.assign(reinterpret_cast<const char*>(match->bytes),
-                       static_cast<std::size_t>(match->length));
-        if (f.bytes != std::string(truth, static_cast<std::size_t>(match->length))) {
+        f.bytes.assign(reinterpret_cast<const char*>(match->bytes), length);
+        if (f.bytes != std::string(truth, length)) {
             fed.problems += "bytes not the stream's; ";
         }
     } else {
@@ -156,7 +157,7 @@ inline int collectMatch(void* context, const tovrakel_match* match) {
             (position >= state.pieceStart && position + match->length <= state.pieceEnd)) {
             fed.problems += "bytes null for a find inside the piece; ";
         }
-        f.bytes.assign(truth, static_cast<std::size_t>(match->length));
+        f.bytes.assign(truth, length);
     }
     fed.finds.push_back(f);
     return state.stopAfter != 0 && fed.finds.size() == state.stopAfter ? 7 : 0;

@@ -4,7 +4,7 @@
 // from bases that shift the alignment and pass 2^32, in each copy of the
 // walks; its text against the report's lines and against the C library's
 // formatting of the same finds; and its statuses.
-#include "scan/stream_scanner.hpp"
+#include "scan/stream/stream_scanner.hpp"
 
 #include <gtest/gtest.h>
 #include <tovrakel/tovrakel.h>
@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "scan/c_interface.hpp"
+#include "scan/interface/c_interface.hpp"
 #include "tests/find_lines.hpp"
 #include "tests/reference/reference_report.hpp"
 #include "tests/stream_model.hpp"
@@ -69,8 +69,8 @@ tovrakel_settings randomSettings(std::mt19937_64& random) {
 std::vector<unsigned char> randomData(std::mt19937_64& random) {
     const std::size_t sizes[] = {0, 1, 2, 5, 8, 9, 17, 64, 65, 300, 2049, 5000, 20000};
     const auto kind = static_cast<unsigned>(random() % 4);
-    std::vector<unsigned char> data(kind == 3 ? static_cast<std::size_t>(70000 + random() % 1000)
-                                              : sizes[random() % std::size(sizes)]);
+    std::vector<unsigned char> data(static_cast<std::size_t>(
+        kind == 3 ? 70000 + random() % 1000 : sizes[random() % std::size(sizes)]));
     for (std::size_t i = 0; i < data.size(); ++i) {
         switch (kind) {
             case 0: data[i] = static_cast<unsigned char>(random()); break;
@@ -315,8 +315,8 @@ TEST(StreamScanner, RangesJoinIntoTheWhole) {
     }
 }
 
-tovrakel::Settings oneSection(const tovrakel_settings& c, int section) {
-    tovrakel::Settings s = settingsOf(c);
+ScanSettings oneSection(const tovrakel_settings& c, int section) {
+    ScanSettings s = settingsOf(c);
     s.searchint = section == TOVRAKEL_INT;
     s.searchfloat = section == TOVRAKEL_FLOAT;
     s.searchdouble = section == TOVRAKEL_DOUBLE;

@@ -10,17 +10,29 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <tovrakel/tovrakel.hpp>
 #include <vector>
 
-#include "scan/hex_offset.hpp"
-#include "scan/number_lines.hpp"
-#include "scan/scan.hpp"
-#include "scan/sink.hpp"
-#include "scan/text_line.hpp"
+#include "scan/dispatch/scan.hpp"
+#include "scan/interface/c_interface.hpp"
+#include "scan/numbers/number_lines.hpp"
+#include "scan/output/hex_offset.hpp"
+#include "scan/output/sink.hpp"
+#include "scan/output/text_line.hpp"
 
 #if defined(__x86_64__)
 #include <cpuid.h>
 #endif
+
+// The engine's settings as the C interface's, and the C++ wrapper's as the engine's.
+inline tovrakel_settings cSettingsOf(const ScanSettings& s) {
+    return {s.searchint, s.searchfloat, s.searchdouble, s.searchstring, s.swap,
+            s.align,     s.min,         s.max,          s.minstrlen,    s.smallfloat};
+}
+
+inline ScanSettings scanSettingsOf(const tovrakel::Settings& s) {
+    return settingsOf(tovrakel::detail::cSettings(s));
+}
 
 // A sink whose output is appended to `capture`.
 inline Sink memorySink(std::string& capture) {
@@ -82,10 +94,15 @@ inline bool processorRunsAvx2Copy() {
 }
 
 // Every copy of an entry point's table that the target has and this
-// processor runs, the baseline first.
+// processor runs: the baseline first, then the plain one where it is a copy
+// of its own, then the AVX2 one.
 template <typename Copy>
-std::vector<const Copy*> runnableCopies(const Copy& baseline, const Copy* avx2) {
+std::vector<const Copy*> runnableCopies(const Copy& baseline, const Copy* plain,
+                                        const Copy* avx2) {
     std::vector<const Copy*> copies = {&baseline};
+    if (plain != nullptr) {
+        copies.push_back(plain);
+    }
     if (avx2 != nullptr && processorRunsAvx2Copy()) {
         copies.push_back(avx2);
     }
@@ -94,11 +111,11 @@ std::vector<const Copy*> runnableCopies(const Copy& baseline, const Copy* avx2) 
 
 // Those of the scans, and of the finds.
 inline std::vector<const ScanCopy*> runnableScans() {
-    return runnableCopies(baselineScans(), avx2Scans());
+    return runnableCopies(baselineScans(), plainScans(), avx2Scans());
 }
 
 inline std::vector<const FindCopy*> runnableFinds() {
-    return runnableCopies(baselineFinds(), avx2Finds());
+    return runnableCopies(baselineFinds(), plainFinds(), avx2Finds());
 }
 
 // A copy's writers of the lines of integers (real false), floats or doubles (by Bits).

@@ -14,10 +14,10 @@
 #include <utility>
 #include <vector>
 
-#include "scan/bit_ranges.hpp"
-#include "scan/hex_offset.hpp"
-#include "scan/numeric_walk.hpp"
-#include "scan/printable_mask.hpp"
+#include "scan/output/hex_offset.hpp"
+#include "scan/strings/printable_mask.hpp"
+#include "scan/walk/bit_ranges.hpp"
+#include "scan/walk/numeric_walk.hpp"
 
 namespace {
 
@@ -189,12 +189,12 @@ void expectBlocksMatchOneByOne(const std::vector<unsigned char>& bytes,
 }
 
 TEST(NumericWalk, BlocksMatchTheWalkOneByOne) {
-    tovrakel::Settings defaults;
-    tovrakel::Settings widest;
+    ScanSettings defaults;
+    ScanSettings widest;
     widest.min = std::numeric_limits<std::int32_t>::min();
     widest.max = std::numeric_limits<std::int32_t>::max();
     widest.smallfloat = -1;
-    tovrakel::Settings narrow;
+    ScanSettings narrow;
     narrow.min = -2;
     narrow.max = 300;
     narrow.smallfloat = 0.5;
@@ -208,7 +208,7 @@ TEST(NumericWalk, BlocksMatchTheWalkOneByOne) {
                 b = random() % 3 == 0 ? static_cast<unsigned char>(random())
                                       : common[random() % std::size(common)];
             }
-            for (const tovrakel::Settings* settings : {&defaults, &widest, &narrow}) {
+            for (const ScanSettings* settings : {&defaults, &widest, &narrow}) {
                 expectBlocksMatchOneByOne(bytes, intRanges(*settings));
                 expectBlocksMatchOneByOne(bytes, floatRanges(*settings));
                 expectBlocksMatchOneByOne(bytes, doubleRanges(*settings));

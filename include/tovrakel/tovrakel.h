@@ -81,6 +81,14 @@ enum {
     TOVRAKEL_STRING = 3  /* "STRINGS:" */
 };
 
+/* The tool's defaults, which tovrakel_settings_init fills in: the fields of
+ * tovrakel_settings below of the same names. */
+#define TOVRAKEL_DEFAULT_ALIGN 1
+#define TOVRAKEL_DEFAULT_MIN (-10000000)
+#define TOVRAKEL_DEFAULT_MAX 10000000
+#define TOVRAKEL_DEFAULT_MINSTRLEN 3
+#define TOVRAKEL_DEFAULT_SMALLFLOAT 1e-8
+
 /* What to look for. Fill it with tovrakel_settings_init, then change fields.
  * Every value of every field is accepted and means what the tool's option of
  * the same name makes it mean. */

@@ -24,11 +24,11 @@ struct Settings {
     bool searchdouble = true;
     bool searchstring = true;
     bool swap = false;
-    std::int32_t align = 1;
-    std::int32_t min = -10000000;
-    std::int32_t max = 10000000;
-    std::int32_t minstrlen = 3;
-    double smallfloat = 1e-8;
+    std::int32_t align = TOVRAKEL_DEFAULT_ALIGN;
+    std::int32_t min = TOVRAKEL_DEFAULT_MIN;
+    std::int32_t max = TOVRAKEL_DEFAULT_MAX;
+    std::int32_t minstrlen = TOVRAKEL_DEFAULT_MINSTRLEN;
+    double smallfloat = TOVRAKEL_DEFAULT_SMALLFLOAT;
 };
 
 enum class Section { integers = TOVRAKEL_INT, floats, doubles, strings };

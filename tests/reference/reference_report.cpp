@@ -29,7 +29,7 @@ std::uint64_t littleEndian(const unsigned char* bytes, int width, bool swap) {
 }
 
 void referenceInt(std::FILE* out, const unsigned char* bytes, std::int64_t n,
-                  const tovrakel::Settings& s) {
+                  const ScanSettings& s) {
     std::fprintf(out, "\nINT (4 bytes):\n");
     for (std::int64_t p = 0; p >= 0 && p < n - 4; p = nextOffset(p, s.align)) {
         const auto bits = static_cast<std::uint32_t>(littleEndian(bytes + p, 4, s.swap));
@@ -42,7 +42,7 @@ void referenceInt(std::FILE* out, const unsigned char* bytes, std::int64_t n,
 }
 
 void referenceReal(std::FILE* out, const unsigned char* bytes, std::int64_t n,
-                   const tovrakel::Settings& s, int width) {
+                   const ScanSettings& s, int width) {
     std::fprintf(out, width == 4 ? "\nFLOAT (4 bytes):\n" : "\nDOUBLE (8 bytes):\n");
     for (std::int64_t p = 0; p >= 0 && p < n - width; p = nextOffset(p, s.align)) {
         const std::uint64_t bits = littleEndian(bytes + p, width, s.swap);
@@ -63,7 +63,7 @@ void referenceReal(std::FILE* out, const unsigned char* bytes, std::int64_t n,
 }
 
 void referenceStrings(std::FILE* out, const unsigned char* bytes, std::int64_t n,
-                      const tovrakel::Settings& s) {
+                      const ScanSettings& s) {
     std::fprintf(out, "\nSTRINGS:\n");
     std::string run;
     std::int64_t start = -1;
@@ -86,7 +86,7 @@ void referenceStrings(std::FILE* out, const unsigned char* bytes, std::int64_t n
 }  // namespace
 
 void writeReferenceSections(std::FILE* out, const unsigned char* bytes, std::int64_t n,
-                            const tovrakel::Settings& settings) {
+                            const ScanSettings& settings) {
     if (settings.searchint) {
         referenceInt(out, bytes, n, settings);
     }
@@ -104,7 +104,7 @@ void writeReferenceSections(std::FILE* out, const unsigned char* bytes, std::int
 #ifdef _WIN32
 // Windows has no memory stream: the text goes through a temporary file.
 std::string referenceSections(const unsigned char* bytes, std::int64_t n,
-                              const tovrakel::Settings& settings) {
+                              const ScanSettings& settings) {
     const std::filesystem::path path =
         std::filesystem::temp_directory_path() /
         ("tovrakel-reference-" + std::to_string(::_getpid()) + ".txt");
@@ -122,7 +122,7 @@ std::string referenceSections(const unsigned char* bytes, std::int64_t n,
 }
 #else
 std::string referenceSections(const unsigned char* bytes, std::int64_t n,
-                              const tovrakel::Settings& settings) {
+                              const ScanSettings& settings) {
     char* text = nullptr;
     std::size_t size = 0;
     std::FILE* out = ::open_memstream(&text, &size);

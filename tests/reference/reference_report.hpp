@@ -7,11 +7,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
-#include <tovrakel/tovrakel.hpp>
+
+#include "scan/interface/scan_settings.hpp"
 
 // Writes the selected sections, in report order, for the first n bytes.
 void writeReferenceSections(std::FILE* out, const unsigned char* bytes, std::int64_t n,
-                            const tovrakel::Settings& settings);
+                            const ScanSettings& settings);
 
 std::string referenceSections(const unsigned char* bytes, std::int64_t n,
-                              const tovrakel::Settings& settings);
+                              const ScanSettings& settings);

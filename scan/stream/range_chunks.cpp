@@ -1,0 +1,103 @@
+// One chunk of a range through a scanner of its own, and the whole range
+// by the calling thread alone.
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "scan/stream/file_input.hpp"
+#include "scan/stream/range_job.hpp"
+#include "scan/stream/stream_scanner.hpp"
+
+namespace range_detail {
+
+// ---- One chunk through one scanner ----
+
+// Scans [lo, hi) of the source: TOVRAKEL_OK, a callback's value, or a status
+// (errno set for a failed read).
+int scanChunk(const Job& job, const ChunkScan& chunk) {
+    const std::uint64_t base = chunk.lo > 0 ? chunk.lo - 1 : 0;
+    const ScannerWindow window{chunk.lo, chunk.hi};
+    tovrakel_scanner* scanner =
+        chunk.onText != nullptr
+            ? newTextScanner(job.settings, base, window, job.copy, chunk.onText, chunk.context)
+            : newMatchScanner(job.settings, base, window, job.copy, chunk.onMatch, chunk.context);
+    if (scanner == nullptr) {
+        return TOVRAKEL_ERROR_NO_MEMORY;
+    }
+    const Source& source = job.source;
+    std::uint64_t at = base;
+    std::size_t step = kFirstStepPastEnd;
+    int status = TOVRAKEL_OK;
+    for (;;) {
+        // Finishing where the data goes on is sound once nothing below hi is
+        // pending: finish then hands nothing over but the text's last lines.
+        if (at >= source.size || (at >= chunk.hi && scannerLowestPending(scanner) >= chunk.hi)) {
+            status = tovrakel_scanner_finish(scanner);
+            break;
+        }
+        std::uint64_t n = 0;
+        if (at < chunk.hi) {
+            n = chunk.hi - at;
+            if (source.file != nullptr && n > job.pieceBytes) {
+                n = job.pieceBytes;
+            }
+        } else {
+            n = step < job.pieceBytes ? step : job.pieceBytes;
+            step = step < job.pieceBytes ? step * 2 : step;
+        }
+        if (n > source.size - at) {
+            n = source.size - at;
+        }
+        const unsigned char* bytes = chunk.buffer;
+        if (source.file == nullptr) {
+            bytes = source.data + at;
+        } else {
+            status = readAt(*source.file, at, chunk.buffer, static_cast<std::size_t>(n));
+            if (status != TOVRAKEL_OK) {
+                break;
+            }
+        }
+        status = tovrakel_scanner_feed(scanner, bytes, static_cast<std::size_t>(n));
+        at += n;
+        if (status != TOVRAKEL_OK || job.stop.load(std::memory_order_relaxed) != 0) {
+            break;
+        }
+    }
+    const int error = errno;
+    tovrakel_scanner_free(scanner);
+    errno = error;
+    return status;
+}
+
+// ---- The calling thread alone ----
+
+// A copy of a match, field by field: the scanner has just stored them so,
+// and wider loads of them would wait for those stores (a copy by two 16-byte
+// loads took a third of a default scan's time).
+void copyMatch(tovrakel_match& into, const tovrakel_match& from) {
+    into.section = from.section;
+    into.offset = from.offset;
+    into.length = from.length;
+    into.int_value = from.int_value;
+    into.real_value = from.real_value;
+    into.bytes = from.bytes;
+}
+
+// Memory is fed in one piece up to the range's end, which is the data's: every
+// run's bytes are in it, and the scanner's finds go to the caller as they are.
+int scanAlone(const Job& job) {
+    ChunkScan chunk{job.start, job.end, job.onMatch, job.onText, job.context, nullptr};
+    if (job.source.file != nullptr) {
+        chunk.buffer = static_cast<unsigned char*>(std::malloc(job.pieceBytes));
+        if (chunk.buffer == nullptr) {
+            return TOVRAKEL_ERROR_NO_MEMORY;
+        }
+    }
+    const int status = scanChunk(job, chunk);
+    const int error = errno;
+    std::free(chunk.buffer);
+    errno = error;
+    return status;
+}
+
+}  // namespace range_detail

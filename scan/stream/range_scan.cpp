@@ -1,0 +1,588 @@
+// The calls on memory and on file ranges. A range is cut into chunks; each is
+// scanned by a scanner whose window is the chunk, fed from the byte before it
+// (which decides whether a run starts at its first byte) and past its end as
+// far as its finds need (a number's bytes, a run until it closes). Chunks
+// scanned apart thus join into the range's finds with nothing missing or
+// twice, whatever the cut points.
+//
+// On one thread the calling thread scans the range as one chunk and hands
+// each find over as it is found. On more, worker threads each take the next
+// chunk and keep its finds (or text) in batches, which the calling thread
+// hands over chunk by chunk, in order: each section's finds stay ascending.
+// A bounded number of chunks is in flight, and of batches, so memory stays
+// bounded whatever the range's size: a worker whose chunk is not the next to
+// be handed over waits for a batch once few are left, which keeps the last
+// ones for the chunk that the calling thread waits on. The text calls scan
+// the range once for each selected section, so that the sections' lines
+// come in the report's order without the whole report held.
+//
+// Files are read with pread (ReadFile at an offset on Windows) into each
+// worker's reused buffer of 1 MiB, not mapped. Measured by bench/range_bench
+// on this 15-core machine with a cached 4 GiB file, every core reading 8 MiB
+// chunks: pread passed 43 to 84 GB/s, mapping each chunk and touching every
+// page 15 to 35 GB/s (a page fault for each 4 KiB, and a TLB shootdown at
+// each unmap); and the resident memory of pread is the buffers alone, where
+// every mapped page that a chunk touched counts as resident until it is
+// unmapped.
+#include "scan/stream/range_scan.hpp"
+
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "scan/interface/c_interface.hpp"
+#include "scan/stream/file_input.hpp"
+#include "scan/stream/range_job.hpp"
+#include "scan/stream/stream_scanner.hpp"
+#include "scan/stream/threads.hpp"
+
+namespace {
+
+using namespace range_detail;
+
+// ---- Workers ----
+
+bool isHead(const Job& job, const Worker& worker) {
+    return worker.chunk == job.head;
+}
+
+// Puts the worker's batch in its slot, for the calling thread; the lock held.
+void publish(Job& job, Worker& worker) {
+    Batch* batch = worker.current;
+    worker.current = nullptr;
+    if (batch == nullptr || (batch->count == 0 && batch->used == 0)) {
+        if (batch != nullptr) {
+            batch->next = job.freeBatches;
+            job.freeBatches = batch;
+            job.freeCount++;
+        }
+        return;
+    }
+    batch->next = nullptr;
+    Slot& slot = *worker.slot;
+    if (slot.last != nullptr) {
+        slot.last->next = batch;
+    } else {
+        slot.first = batch;
+    }
+    slot.last = batch;
+    if (isHead(job, worker)) {
+        wakeAll(job.forCaller);
+    }
+}
+
+// Hands the worker's full batch over and gives it an empty one; false when
+// the job stops or no memory is left (worker.status says which).
+bool nextBatch(Job& job, Worker& worker) {
+    acquire(job.lock);
+    publish(job, worker);
+    for (;;) {
+        if (job.stop.load(std::memory_order_relaxed) != 0) {
+            release(job.lock);
+            return false;
+        }
+        const std::size_t available = job.freeCount + (job.mostBatches - job.madeBatches);
+        const bool head = isHead(job, worker);
+        if (available > (head ? 0 : kReservedBatches)) {
+            break;
+        }
+        // The chunk being handed over waits for its batches to come back;
+        // the others, for the head to move on or for more to come back.
+        if (head) {
+            job.headWaits = true;
+            waitFor(job.forHead, job.lock);
+            job.headWaits = false;
+        } else {
+            job.othersWait++;
+            waitFor(job.forWorkers, job.lock);
+            job.othersWait--;
+        }
+    }
+    Batch* batch = job.freeBatches;
+    if (batch != nullptr) {
+        job.freeBatches = batch->next;
+        job.freeCount--;
+    } else {
+        job.madeBatches++;
+    }
+    release(job.lock);
+    if (batch == nullptr) {
+        batch = static_cast<Batch*>(std::malloc(sizeof(Batch)));
+        if (batch == nullptr) {
+            acquire(job.lock);
+            job.madeBatches--;
+            release(job.lock);
+            worker.status = TOVRAKEL_ERROR_NO_MEMORY;
+            return false;
+        }
+    }
+    batch->next = nullptr;
+    batch->count = 0;
+    batch->used = 0;
+    batch->section = 0;
+    worker.current = batch;
+    return true;
+}
+
+// The value with which a worker's callback stops its scanner.
+constexpr int kWorkerStopped = 1;
+
+int keepMatch(void* context, const tovrakel_match* match) {
+    Worker& worker = *static_cast<Worker*>(context);
+    Job& job = *worker.job;
+    if (job.stop.load(std::memory_order_relaxed) != 0) {
+        return kWorkerStopped;
+    }
+    // From memory, the bytes are read where they lie when handed over; from
+    // a file they are kept when the scanner had them and they fit.
+    const bool keep =
+        job.source.file != nullptr && match->bytes != nullptr && match->length <= job.batchBytes;
+    const std::size_t size = keep ? static_cast<std::size_t>(match->length) : 0;
+    Batch* batch = worker.current;
+    if (batch == nullptr || batch->count == job.batchRecords ||
+        batch->used + size > job.batchBytes) {
+        if (!nextBatch(job, worker)) {
+            return kWorkerStopped;
+        }
+        batch = worker.current;
+    }
+    copyMatch(batch->records[batch->count], *match);
+    batch->where[batch->count] = keep ? static_cast<std::uint32_t>(batch->used) : kNoBytes;
+    if (keep) {
+        std::memcpy(batch->bytes + batch->used, match->bytes, size);
+        batch->used += size;
+    }
+    batch->count++;
+    worker.output += sizeof(tovrakel_match) + size;
+    return 0;
+}
+
+int keepText(void* context, int section, const char* bytes, std::size_t count) {
+    Worker& worker = *static_cast<Worker*>(context);
+    Job& job = *worker.job;
+    while (count > 0) {
+        if (job.stop.load(std::memory_order_relaxed) != 0) {
+            return kWorkerStopped;
+        }
+        Batch* batch = worker.current;
+        if (batch == nullptr || batch->section != section || batch->used + count > job.batchBytes) {
+            // A piece longer than a batch is a part of one string's line.
+            if ((batch == nullptr || batch->used > 0) && !nextBatch(job, worker)) {
+                return kWorkerStopped;
+            }
+            batch = worker.current;
+            batch->section = section;
+        }
+        const std::size_t room = job.batchBytes - batch->used;
+        const std::size_t part = count < room ? count : room;
+        std::memcpy(batch->bytes + batch->used, bytes, part);
+        batch->used += part;
+        worker.output += part;
+        bytes += part;
+        count -= part;
+    }
+    return 0;
+}
+
+// The size of the next chunk, the lock held: a chunk's finds about
+// kChunkOutput, as many as those met so far suggest; and the last chunks
+// shared among the threads.
+std::uint64_t nextChunkBytes(const Job& job) {
+    if (job.chunkBytes != 0) {
+        return job.chunkBytes;
+    }
+    std::uint64_t size = kFirstChunk;
+    if (job.scanned > 0) {
+        const double perByte = static_cast<double>(job.output) / static_cast<double>(job.scanned);
+        size = perByte * static_cast<double>(kLargestChunk) < static_cast<double>(kChunkOutput)
+                   ? kLargestChunk
+                   : static_cast<std::uint64_t>(static_cast<double>(kChunkOutput) / perByte);
+    }
+    const std::uint64_t share = (job.end - job.nextStart) / job.threads;
+    size = share < size ? share : size;
+    return size < kSmallestChunk ? kSmallestChunk : size;
+}
+
+void work(void* argument) {
+    Worker& worker = *static_cast<Worker*>(argument);
+    Job& job = *worker.job;
+    acquire(job.lock);
+    for (;;) {
+        if (job.stop.load(std::memory_order_relaxed) != 0 || job.nextStart >= job.end ||
+            job.begun > job.failed || job.alone) {
+            break;
+        }
+        if (job.begun >= job.head + job.slotCount) {
+            waitFor(job.forWorkers, job.lock);
+            continue;
+        }
+        worker.chunk = job.begun++;
+        worker.slot = &job.slots[worker.chunk % job.slotCount];
+        *worker.slot = Slot{};
+        Slot& slot = *worker.slot;
+        slot.chunk = worker.chunk;
+        slot.lo = job.nextStart;
+        const std::uint64_t size = nextChunkBytes(job);
+        slot.hi = job.end - slot.lo > size ? slot.lo + size : job.end;
+        job.nextStart = slot.hi;
+        if (job.nextStart >= job.end) {
+            job.chunks = job.begun;
+        }
+        worker.status = TOVRAKEL_OK;
+        worker.output = 0;
+        release(job.lock);
+
+        ChunkScan chunk{slot.lo, slot.hi, nullptr, nullptr, &worker, worker.buffer};
+        if (job.text) {
+            chunk.onText = keepText;
+        } else {
+            chunk.onMatch = keepMatch;
+        }
+        int status = scanChunk(job, chunk);
+        const int error = errno;
+        if (worker.status != TOVRAKEL_OK) {
+            status = worker.status;
+        }
+
+        acquire(job.lock);
+        publish(job, worker);
+        slot.done = true;
+        slot.status = status == kWorkerStopped ? TOVRAKEL_OK : status;
+        slot.error = slot.status == TOVRAKEL_ERROR_READ ? error : 0;
+        if (slot.status != TOVRAKEL_OK && worker.chunk < job.failed) {
+            job.failed = worker.chunk;
+        }
+        job.scanned += slot.hi - slot.lo;
+        job.output += worker.output;
+        if (!job.text && job.scanned >= kDenseAfter && job.output > job.scanned * kDenseOutput) {
+            job.alone = true;
+        }
+        if (isHead(job, worker)) {
+            wakeAll(job.forCaller);
+        }
+    }
+    release(job.lock);
+}
+
+// Hands one batch over on the calling thread: 0, or the callback's value.
+int handOver(const Job& job, Batch& batch) {
+    if (job.text) {
+        return batch.used > 0 ? job.onText(job.context, batch.section,
+                                           reinterpret_cast<const char*>(batch.bytes), batch.used)
+                              : 0;
+    }
+    for (std::size_t i = 0; i < batch.count; i++) {
+        // In place: the batch is the calling thread's until it goes back.
+        tovrakel_match& match = batch.records[i];
+        if (job.source.file == nullptr) {
+            match.bytes = job.source.data + match.offset;
+        } else {
+            match.bytes = batch.where[i] == kNoBytes ? nullptr : batch.bytes + batch.where[i];
+        }
+        const int answer = job.onMatch(job.context, &match);
+        if (answer != 0) {
+            return answer;
+        }
+    }
+    return 0;
+}
+
+// The calling thread's part: each chunk's batches in order, as they come.
+int handOverChunks(Job& job, unsigned char* buffer) {
+    int error = 0;
+    int status = TOVRAKEL_OK;
+    acquire(job.lock);
+    while (job.head < job.chunks && status == TOVRAKEL_OK) {
+        if (job.alone && job.head == job.begun && job.nextStart < job.end) {
+            // The rest on this thread, each find handed over as it is found.
+            const ChunkScan rest{job.nextStart, job.end, job.onMatch, nullptr, job.context, buffer};
+            job.begun++;
+            job.chunks = job.begun;
+            job.nextStart = job.end;
+            release(job.lock);
+            status = scanChunk(job, rest);
+            error = status == TOVRAKEL_ERROR_READ ? errno : 0;
+            acquire(job.lock);
+            job.head++;
+            continue;
+        }
+        Slot& slot = job.slots[job.head % job.slotCount];
+        if (slot.chunk != job.head || (slot.first == nullptr && !slot.done)) {
+            waitFor(job.forCaller, job.lock);
+            continue;
+        }
+        Batch* batches = slot.first;
+        slot.first = nullptr;
+        slot.last = nullptr;
+        const bool done = slot.done;
+        release(job.lock);
+        Batch* last = nullptr;
+        std::size_t count = 0;
+        for (Batch* batch = batches; batch != nullptr; batch = batch->next) {
+            if (status == TOVRAKEL_OK) {
+                status = handOver(job, *batch);
+            }
+            last = batch;
+            count++;
+        }
+        acquire(job.lock);
+        if (last != nullptr) {
+            last->next = job.freeBatches;
+            job.freeBatches = batches;
+            job.freeCount += count;
+            if (job.headWaits) {
+                wakeAll(job.forHead);
+            }
+            if (job.othersWait > 0 && job.freeCount > kReservedBatches) {
+                wakeAll(job.forWorkers);
+            }
+        }
+        if (status == TOVRAKEL_OK && done && slot.first == nullptr) {
+            status = slot.status;
+            error = slot.error;
+            job.head++;
+            wakeAll(job.forWorkers);
+        }
+    }
+    job.stop.store(1, std::memory_order_relaxed);
+    wakeAll(job.forWorkers);
+    wakeAll(job.forHead);
+    release(job.lock);
+    if (error != 0) {
+        errno = error;
+    }
+    return status;
+}
+
+void freeBatches(Batch* batch) {
+    while (batch != nullptr) {
+        Batch* next = batch->next;
+        std::free(batch);
+        batch = next;
+    }
+}
+
+// The job on `threads` workers (at least 2, and at most the chunks).
+int scanOnWorkers(Job& job, unsigned threads) {
+    job.stop.store(0, std::memory_order_relaxed);
+    job.threads = threads;
+    job.nextStart = job.start;
+    job.begun = 0;
+    job.chunks = UINT64_MAX;
+    job.scanned = 0;
+    job.output = 0;
+    job.head = 0;
+    job.headWaits = false;
+    job.othersWait = 0;
+    job.alone = false;
+    job.failed = UINT64_MAX;
+    job.freeBatches = nullptr;
+    job.freeCount = 0;
+    job.madeBatches = 0;
+    // Every worker busy, and a few chunks done ahead of the one handed over.
+    job.slotCount = std::size_t{threads} + threads / 2 + 1;
+    job.mostBatches = job.slotCount * kBatchesPerSlot + kReservedBatches + 2;
+    job.slots = static_cast<Slot*>(std::calloc(job.slotCount, sizeof(Slot)));
+    auto* workers = static_cast<Worker*>(std::calloc(threads, sizeof(Worker)));
+    // The calling thread's, for the reads of a file that it may scan itself.
+    unsigned char* callerBuffer = nullptr;
+    if (job.source.file != nullptr) {
+        callerBuffer = static_cast<unsigned char*>(std::malloc(job.pieceBytes));
+    }
+    bool ready = job.slots != nullptr && workers != nullptr &&
+                 (job.source.file == nullptr || callerBuffer != nullptr);
+    for (unsigned i = 0; ready && i < threads; i++) {
+        new (&workers[i]) Worker{};
+        workers[i].job = &job;
+        if (job.source.file != nullptr) {
+            workers[i].buffer = static_cast<unsigned char*>(std::malloc(job.pieceBytes));
+            ready = workers[i].buffer != nullptr;
+        }
+    }
+    for (std::size_t i = 0; ready && i < job.slotCount; i++) {
+        new (&job.slots[i]) Slot{};
+    }
+    int status = TOVRAKEL_ERROR_NO_MEMORY;
+    if (ready) {
+        initLock(job.lock);
+        initSignal(job.forCaller);
+        initSignal(job.forWorkers);
+        initSignal(job.forHead);
+        unsigned started = 0;
+        while (started < threads && startThread(workers[started].thread, work, &workers[started])) {
+            started++;
+        }
+        // Without a thread of its own (a system that gives none), the
+        // calling thread scans alone.
+        if (started == 0) {
+            status = scanAlone(job);
+        } else {
+            status = handOverChunks(job, callerBuffer);
+        }
+        const int error = errno;
+        for (unsigned i = 0; i < started; i++) {
+            joinThread(workers[i].thread);
+        }
+        for (std::size_t i = 0; i < job.slotCount; i++) {
+            freeBatches(job.slots[i].first);
+        }
+        for (unsigned i = 0; i < started; i++) {
+            freeBatches(workers[i].current);
+        }
+        freeBatches(job.freeBatches);
+        destroySignal(job.forHead);
+        destroySignal(job.forWorkers);
+        destroySignal(job.forCaller);
+        destroyLock(job.lock);
+        errno = error;
+    }
+    const int error = errno;
+    for (unsigned i = 0; workers != nullptr && i < threads; i++) {
+        std::free(workers[i].buffer);
+    }
+    std::free(workers);
+    std::free(job.slots);
+    std::free(callerBuffer);
+    errno = error;
+    return status;
+}
+
+int runJob(Job& job, const ScanPlan& plan) {
+    const std::uint64_t length = job.end - job.start;
+    if (length == 0) {
+        return TOVRAKEL_OK;
+    }
+    unsigned threads = plan.threads != 0 ? plan.threads : usableCores();
+    if (threads > kMostThreads) {
+        threads = kMostThreads;
+    }
+    job.chunkBytes = plan.chunkBytes;
+    // No more threads than chunks of the smallest size.
+    const std::uint64_t chunks =
+        (length - 1) / (job.chunkBytes != 0 ? job.chunkBytes : kSmallestChunk) + 1;
+    if (threads > chunks) {
+        threads = static_cast<unsigned>(chunks);
+    }
+    if (plan.pieceBytes != 0) {
+        job.pieceBytes = plan.pieceBytes;
+    }
+    if (plan.batchRecords != 0 && plan.batchRecords < kBatchRecords) {
+        job.batchRecords = plan.batchRecords;
+    }
+    // A number's bytes always fit, and a text scanner's piece of lines.
+    if (plan.batchBytes != 0 && plan.batchBytes < kBatchBytes && !job.text) {
+        job.batchBytes = plan.batchBytes < 8 ? 8 : plan.batchBytes;
+    }
+    if (threads <= 1) {
+        return scanAlone(job);
+    }
+    return scanOnWorkers(job, threads);
+}
+
+// The headers of the sections, as the report writes them.
+constexpr const char* kHeaders[4] = {"\nINT (4 bytes):\n", "\nFLOAT (4 bytes):\n",
+                                     "\nDOUBLE (8 bytes):\n", "\nSTRINGS:\n"};
+
+// The text of the job's range, one section after another: a job for each.
+int runTextJob(Job& job, const ScanPlan& plan) {
+    const ScanSettings all = job.settings;
+    const bool selected[4] = {all.searchint, all.searchfloat, all.searchdouble, all.searchstring};
+    for (int section = 0; section < 4; section++) {
+        if (!selected[section]) {
+            continue;
+        }
+        const char* header = kHeaders[section];
+        const int answer = job.onText(job.context, section, header, std::strlen(header));
+        if (answer != 0) {
+            return answer;
+        }
+        job.settings.searchint = section == TOVRAKEL_INT;
+        job.settings.searchfloat = section == TOVRAKEL_FLOAT;
+        job.settings.searchdouble = section == TOVRAKEL_DOUBLE;
+        job.settings.searchstring = section == TOVRAKEL_STRING;
+        const int status = runJob(job, plan);
+        if (status != TOVRAKEL_OK) {
+            return status;
+        }
+    }
+    return TOVRAKEL_OK;
+}
+
+int runOnMemory(Job& job, const unsigned char* data, std::uint64_t n, const ScanPlan& plan) {
+    static constexpr unsigned char kNothing[1] = {};
+    job.source.data = data != nullptr ? data : kNothing;
+    job.source.size = n;
+    job.start = 0;
+    job.end = n;
+    job.copy = plan.copy;
+    return job.text ? runTextJob(job, plan) : runJob(job, plan);
+}
+
+int runOnFile(Job& job, const char* path, std::uint64_t start, std::uint64_t end,
+              const ScanPlan& plan) {
+    FileInput file;
+    int status = openInput(path, file);
+    if (status != TOVRAKEL_OK) {
+        return status;
+    }
+    job.source.file = &file;
+    job.source.size = file.size;
+    job.end = end < file.size ? end : file.size;
+    job.start = start < job.end ? start : job.end;
+    job.copy = plan.copy;
+    status = job.text ? runTextJob(job, plan) : runJob(job, plan);
+    const int error = errno;
+    closeInput(file);
+    errno = error;
+    return status;
+}
+
+}  // namespace
+
+ScanPlan defaultPlan(unsigned threads) {
+    ScanPlan plan;
+    plan.threads = threads;
+    return plan;
+}
+
+int scanMemoryPlanned(const unsigned char* data, std::uint64_t n, const ScanSettings& settings,
+                      const ScanPlan& plan, tovrakel_match_fn onMatch, void* context) {
+    Job job;
+    job.settings = settings;
+    job.onMatch = onMatch;
+    job.context = context;
+    return runOnMemory(job, data, n, plan);
+}
+
+int scanFilePlanned(const char* path, std::uint64_t start, std::uint64_t end,
+                    const ScanSettings& settings, const ScanPlan& plan, tovrakel_match_fn onMatch,
+                    void* context) {
+    Job job;
+    job.settings = settings;
+    job.onMatch = onMatch;
+    job.context = context;
+    return runOnFile(job, path, start, end, plan);
+}
+
+int textMemoryPlanned(const unsigned char* data, std::uint64_t n, const ScanSettings& settings,
+                      const ScanPlan& plan, tovrakel_text_fn onText, void* context) {
+    Job job;
+    job.settings = settings;
+    job.text = true;
+    job.onText = onText;
+    job.context = context;
+    return runOnMemory(job, data, n, plan);
+}
+
+int textFilePlanned(const char* path, std::uint64_t start, std::uint64_t end,
+                    const ScanSettings& settings, const ScanPlan& plan, tovrakel_text_fn onText,
+                    void* context) {
+    Job job;
+    job.settings = settings;
+    job.text = true;
+    job.onText = onText;
+    job.context = context;
+    return runOnFile(job, path, start, end, plan);
+}
