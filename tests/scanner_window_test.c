@@ -96,6 +96,13 @@ static void clear(Finds* finds) {
     finds->overflow = 0;
 }
 
+static void freeFinds(Finds* finds) {
+    for (int i = 0; i < 4; ++i) {
+        free(finds->texts[i]);
+    }
+    free(finds);
+}
+
 static Finds* newFinds(void) {
     Finds* finds = (Finds*)calloc(1, sizeof(Finds));
     for (int i = 0; i < 4; ++i) {
@@ -114,6 +121,7 @@ static int scanRange(const unsigned char* data, uint64_t n, uint64_t base, uint6
         text ? tovrakel_scanner_new_text(settings, sizeof *settings, from, onText, into)
              : tovrakel_scanner_new(settings, sizeof *settings, from, onMatch, into);
     if (scanner == NULL || tovrakel_scanner_window(scanner, start, end) != TOVRAKEL_OK) {
+        tovrakel_scanner_free(scanner);
         return 0;
     }
     uint64_t at = from - base;
@@ -121,6 +129,7 @@ static int scanRange(const unsigned char* data, uint64_t n, uint64_t base, uint6
         const uint64_t piece = 1 + below(next() % 4 == 0 ? 4 : 700);
         const uint64_t m = piece < n - at ? piece : n - at;
         if (tovrakel_scanner_feed(scanner, data + at, (size_t)m) != TOVRAKEL_OK) {
+            tovrakel_scanner_free(scanner);
             return 0;
         }
         at += m;
@@ -270,6 +279,9 @@ int main(void) {
         }
         failures += !ok;
     }
+    freeFinds(whole);
+    freeFinds(joined);
+    freeFinds(report);
     if (failures > 0) {
         return 1;
     }
