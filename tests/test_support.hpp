@@ -97,8 +97,7 @@ inline bool processorRunsAvx2Copy() {
 // processor runs: the baseline first, then the plain one where it is a copy
 // of its own, then the AVX2 one.
 template <typename Copy>
-std::vector<const Copy*> runnableCopies(const Copy& baseline, const Copy* plain,
-                                        const Copy* avx2) {
+std::vector<const Copy*> runnableCopies(const Copy& baseline, const Copy* plain, const Copy* avx2) {
     std::vector<const Copy*> copies = {&baseline};
     if (plain != nullptr) {
         copies.push_back(plain);
