@@ -35,18 +35,27 @@ struct Batch {
 };
 
 // Default sizes, measured on this 15-core machine (bench/range_bench). Files
-// are read in pieces of 1 MiB, which scan as fast as one piece of 256 MiB. A
+// are read in pieces of 1 MiB, which scan as fast as one piece of 256 MiB; on
+// many threads in smaller pieces, all of them within kReadMemory (256 KiB
+// each on 15 threads scan a cached file as fast as 1 MiB). A
 // chunk's size follows the finds met so far, so that a chunk's finds fill
 // about kChunkOutput: with many finds, a worker ahead of the calling thread
 // would otherwise wait for batches; with few, a chunk may be large (8 MiB
 // keeps the hand-over of chunks a small share of the time).
 constexpr std::size_t kPieceBytes = std::size_t{1} << 20;
+constexpr std::size_t kSmallestPiece = std::size_t{64} << 10;
+constexpr std::size_t kReadMemory = std::size_t{4} << 20;
 constexpr std::uint64_t kLargestChunk = std::uint64_t{8} << 20;
 constexpr std::uint64_t kSmallestChunk = std::uint64_t{64} << 10;
 constexpr std::uint64_t kFirstChunk = std::uint64_t{256} << 10;
 constexpr std::uint64_t kChunkOutput = std::uint64_t{512} << 10;
-// The batches for each chunk in flight: a chunk's output of kChunkOutput fits.
+// The batches for each chunk in flight: a chunk's output of kChunkOutput fits;
+// and all of them within kBatchMemory, whatever the count of threads (on 15
+// threads, 24 batches where 96 would fit the chunks in flight: workers ahead
+// of the one handed over then wait sooner, which matters only where finds are
+// dense, and there the calling thread soon scans alone).
 constexpr std::size_t kBatchesPerSlot = 4;
+constexpr std::size_t kBatchMemory = std::size_t{8} << 20;
 // Finds so many that handing them over costs more than finding them: once
 // the chunks done hold more than kDenseOutput bytes of records for each byte
 // scanned (measured over kDenseAfter bytes at least), the calling thread
@@ -109,7 +118,7 @@ struct Job {
     std::uint64_t end = 0;
     std::uint64_t chunkBytes = 0;  // 0: following the finds
     unsigned threads = 1;
-    std::size_t pieceBytes = kPieceBytes;
+    std::size_t pieceBytes = kPieceBytes;      // of the reads, as runJob chooses
     std::size_t batchRecords = kBatchRecords;  // of a batch's room, the part used
     std::size_t batchBytes = kBatchBytes;
     // The calling thread's callbacks.
@@ -133,6 +142,11 @@ struct Job {
     std::uint64_t head = 0;             // the chunk being handed over
     bool alone = false;                 // the calling thread scans the rest itself
     std::uint64_t failed = UINT64_MAX;  // the first chunk that failed: none after it begins
+    // The batches, taken from one block in turn as they are first needed, so
+    // that only its pages used become resident: had and freed whole by the
+    // calling thread (not batch by batch from the workers' own heaps of the
+    // allocator).
+    Batch* batches = nullptr;
     Batch* freeBatches = nullptr;
     std::size_t freeCount = 0;
     std::size_t madeBatches = 0;

@@ -74,7 +74,7 @@ void publish(Job& job, Worker& worker) {
 }
 
 // Hands the worker's full batch over and gives it an empty one; false when
-// the job stops or no memory is left (worker.status says which).
+// the job stops.
 bool nextBatch(Job& job, Worker& worker) {
     acquire(job.lock);
     publish(job, worker);
@@ -105,19 +105,9 @@ bool nextBatch(Job& job, Worker& worker) {
         job.freeBatches = batch->next;
         job.freeCount--;
     } else {
-        job.madeBatches++;
+        batch = &job.batches[job.madeBatches++];
     }
     release(job.lock);
-    if (batch == nullptr) {
-        batch = static_cast<Batch*>(std::malloc(sizeof(Batch)));
-        if (batch == nullptr) {
-            acquire(job.lock);
-            job.madeBatches--;
-            release(job.lock);
-            worker.status = TOVRAKEL_ERROR_NO_MEMORY;
-            return false;
-        }
-    }
     batch->next = nullptr;
     batch->count = 0;
     batch->used = 0;
@@ -356,14 +346,6 @@ int handOverChunks(Job& job, unsigned char* buffer) {
     return status;
 }
 
-void freeBatches(Batch* batch) {
-    while (batch != nullptr) {
-        Batch* next = batch->next;
-        std::free(batch);
-        batch = next;
-    }
-}
-
 // The job on `threads` workers (at least 2, and at most the chunks).
 int scanOnWorkers(Job& job, unsigned threads) {
     job.stop.store(0, std::memory_order_relaxed);
@@ -384,14 +366,20 @@ int scanOnWorkers(Job& job, unsigned threads) {
     // Every worker busy, and a few chunks done ahead of the one handed over.
     job.slotCount = std::size_t{threads} + threads / 2 + 1;
     job.mostBatches = job.slotCount * kBatchesPerSlot + kReservedBatches + 2;
+    // The head's reserve, and one for a worker ahead, at least.
+    const std::size_t affordable = kBatchMemory / sizeof(Batch);
+    if (job.mostBatches > affordable) {
+        job.mostBatches = affordable > kReservedBatches + 2 ? affordable : kReservedBatches + 2;
+    }
     job.slots = static_cast<Slot*>(std::calloc(job.slotCount, sizeof(Slot)));
+    job.batches = static_cast<Batch*>(std::malloc(job.mostBatches * sizeof(Batch)));
     auto* workers = static_cast<Worker*>(std::calloc(threads, sizeof(Worker)));
     // The calling thread's, for the reads of a file that it may scan itself.
     unsigned char* callerBuffer = nullptr;
     if (job.source.file != nullptr) {
         callerBuffer = static_cast<unsigned char*>(std::malloc(job.pieceBytes));
     }
-    bool ready = job.slots != nullptr && workers != nullptr &&
+    bool ready = job.slots != nullptr && job.batches != nullptr && workers != nullptr &&
                  (job.source.file == nullptr || callerBuffer != nullptr);
     for (unsigned i = 0; ready && i < threads; i++) {
         new (&workers[i]) Worker{};
@@ -425,13 +413,6 @@ int scanOnWorkers(Job& job, unsigned threads) {
         for (unsigned i = 0; i < started; i++) {
             joinThread(workers[i].thread);
         }
-        for (std::size_t i = 0; i < job.slotCount; i++) {
-            freeBatches(job.slots[i].first);
-        }
-        for (unsigned i = 0; i < started; i++) {
-            freeBatches(workers[i].current);
-        }
-        freeBatches(job.freeBatches);
         destroySignal(job.forHead);
         destroySignal(job.forWorkers);
         destroySignal(job.forCaller);
@@ -443,6 +424,7 @@ int scanOnWorkers(Job& job, unsigned threads) {
         std::free(workers[i].buffer);
     }
     std::free(workers);
+    std::free(job.batches);
     std::free(job.slots);
     std::free(callerBuffer);
     errno = error;
@@ -465,8 +447,12 @@ int runJob(Job& job, const ScanPlan& plan) {
     if (threads > chunks) {
         threads = static_cast<unsigned>(chunks);
     }
-    if (plan.pieceBytes != 0) {
-        job.pieceBytes = plan.pieceBytes;
+    // The reads' buffers, the workers' and the calling thread's, within kReadMemory.
+    job.pieceBytes = plan.pieceBytes;
+    if (job.pieceBytes == 0) {
+        const std::size_t share = kReadMemory / (threads > 1 ? threads + 1 : 1);
+        job.pieceBytes = share > kPieceBytes ? kPieceBytes : share;
+        job.pieceBytes = job.pieceBytes < kSmallestPiece ? kSmallestPiece : job.pieceBytes;
     }
     if (plan.batchRecords != 0 && plan.batchRecords < kBatchRecords) {
         job.batchRecords = plan.batchRecords;
