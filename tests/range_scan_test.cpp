@@ -7,6 +7,7 @@
 #include <tovrakel/tovrakel.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
@@ -604,5 +605,86 @@ TEST(RangeScan, ACallbacksValueStopsTheScan) {
         EXPECT_EQ(t.pieces[TOVRAKEL_FLOAT].size(), 1u);
     }
 }
+
+#ifndef _WIN32
+// The progress of the file calls: on the calling thread, outside the other
+// callbacks, ascending, at least once every 8 MiB of a file without finds
+// but one, and never past that find before it is handed over; its value
+// stops the call before the find.
+TEST(RangeScan, ProgressComesAsTheFileIsScannedAndStopsIt) {
+    constexpr std::uint64_t size = std::uint64_t{64} << 20;
+    constexpr std::uint64_t findAt = (std::uint64_t{40} << 20) + 3;
+    const std::string path = ::testing::TempDir() + "tovrakel-progress-" + std::to_string(getpid());
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    const unsigned char value[4] = {0xd2, 0x04, 0, 0};
+    ASSERT_EQ(fseeko(f, static_cast<off_t>(findAt), SEEK_SET), 0);
+    ASSERT_EQ(std::fwrite(value, 1, 4, f), 4u);
+    ASSERT_EQ(ftruncate(fileno(f), static_cast<off_t>(size)), 0);
+    std::fclose(f);
+    tovrakel_settings s;
+    tovrakel_settings_init(&s);
+    s.searchfloat = s.searchdouble = s.searchstring = 0;
+    s.min = 1233;
+    s.max = 1235;
+    struct Progress {
+        Collected finds;
+        Text text;
+        std::vector<std::uint64_t> offsets;
+        bool wrong = false;  // on another thread, inside a callback, or past an unseen find
+        std::uint64_t stopFrom = UINT64_MAX;
+        int calls = 0;
+        int callsAfterStop = 0;
+    };
+    auto onProgress = [](void* context, std::uint64_t offset) {
+        auto& p = *static_cast<Progress*>(context);
+        // A text scanner's lines may wait in its buffer: matches only.
+        const bool unseen = p.text.all.empty() && p.finds.finds.empty() && offset > findAt;
+        p.wrong |= std::this_thread::get_id() != p.finds.caller || p.finds.inside.load() != 0 ||
+                   offset > size || unseen;
+        p.callsAfterStop += !p.offsets.empty() && p.offsets.back() >= p.stopFrom;
+        p.offsets.push_back(offset);
+        return offset >= p.stopFrom ? 5 : 0;
+    };
+    auto onText = [](void* context, int section, const char* bytes, std::size_t count) {
+        auto& p = *static_cast<Progress*>(context);
+        p.finds.inside.fetch_add(1);
+        collectText(&p.text, section, bytes, count);
+        p.finds.inside.fetch_sub(1);
+        return 0;
+    };
+    const std::string line = "2800003: 1234\n";
+    for (const unsigned threads : {1u, 2u, 16u}) {
+        for (const bool text : {false, true}) {
+            for (const std::uint64_t stopFrom : {UINT64_MAX, std::uint64_t{16} << 20}) {
+                const std::string what = std::to_string(threads) + " threads" +
+                                         (text ? ", text" : "") +
+                                         (stopFrom != UINT64_MAX ? ", stopped" : "");
+                Progress p;
+                p.stopFrom = stopFrom;
+                const int status = text ? tovrakel_text_file_range_progress(
+                                              path.c_str(), 0, UINT64_MAX, &s, sizeof s, threads,
+                                              onText, onProgress, &p)
+                                        : tovrakel_scan_file_range_progress(
+                                              path.c_str(), 0, UINT64_MAX, &s, sizeof s, threads,
+                                              collect, onProgress, &p.finds);
+                const bool stopped = stopFrom != UINT64_MAX;
+                EXPECT_EQ(status, stopped ? 5 : TOVRAKEL_OK) << what;
+                EXPECT_FALSE(p.wrong) << what;
+                EXPECT_TRUE(std::is_sorted(p.offsets.begin(), p.offsets.end())) << what;
+                EXPECT_EQ(p.callsAfterStop, 0) << what;
+                const std::size_t finds =
+                    text ? (p.text.sections[TOVRAKEL_INT].find(line) != std::string::npos ? 1 : 0)
+                         : p.finds.finds.size();
+                EXPECT_EQ(finds, stopped ? 0u : 1u) << what << ": " << p.text.all;
+                if (!stopped) {
+                    EXPECT_GE(p.offsets.size(), size / (std::uint64_t{8} << 20)) << what;
+                }
+            }
+        }
+    }
+    std::remove(path.c_str());
+}
+#endif
 
 }  // namespace

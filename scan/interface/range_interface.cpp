@@ -41,16 +41,25 @@ int tovrakel_scan_memory(const unsigned char* data, std::uint64_t n,
                              context);
 }
 
-int tovrakel_scan_file_range(const char* path, std::uint64_t start, std::uint64_t end,
-                             const tovrakel_settings* settings, std::size_t settings_size,
-                             unsigned threads, tovrakel_match_fn on_match, void* context) {
+int tovrakel_scan_file_range_progress(const char* path, std::uint64_t start, std::uint64_t end,
+                                      const tovrakel_settings* settings, std::size_t settings_size,
+                                      unsigned threads, tovrakel_match_fn on_match,
+                                      tovrakel_progress_fn on_progress, void* context) {
     const int status =
         checkFileCall(path, start, end, settings, settings_size, on_match != nullptr);
     if (status != TOVRAKEL_OK) {
         return status;
     }
-    return scanFilePlanned(path, start, end, settingsOf(*settings), defaultPlan(threads), on_match,
-                           context);
+    ScanPlan plan = defaultPlan(threads);
+    plan.onProgress = on_progress;
+    return scanFilePlanned(path, start, end, settingsOf(*settings), plan, on_match, context);
+}
+
+int tovrakel_scan_file_range(const char* path, std::uint64_t start, std::uint64_t end,
+                             const tovrakel_settings* settings, std::size_t settings_size,
+                             unsigned threads, tovrakel_match_fn on_match, void* context) {
+    return tovrakel_scan_file_range_progress(path, start, end, settings, settings_size, threads,
+                                             on_match, nullptr, context);
 }
 
 int tovrakel_scan_file(const char* path, const tovrakel_settings* settings,
@@ -71,13 +80,22 @@ int tovrakel_text_memory(const unsigned char* data, std::uint64_t n,
                              context);
 }
 
-int tovrakel_text_file_range(const char* path, std::uint64_t start, std::uint64_t end,
-                             const tovrakel_settings* settings, std::size_t settings_size,
-                             unsigned threads, tovrakel_text_fn on_text, void* context) {
+int tovrakel_text_file_range_progress(const char* path, std::uint64_t start, std::uint64_t end,
+                                      const tovrakel_settings* settings, std::size_t settings_size,
+                                      unsigned threads, tovrakel_text_fn on_text,
+                                      tovrakel_progress_fn on_progress, void* context) {
     const int status = checkFileCall(path, start, end, settings, settings_size, on_text != nullptr);
     if (status != TOVRAKEL_OK) {
         return status;
     }
-    return textFilePlanned(path, start, end, settingsOf(*settings), defaultPlan(threads), on_text,
-                           context);
+    ScanPlan plan = defaultPlan(threads);
+    plan.onProgress = on_progress;
+    return textFilePlanned(path, start, end, settingsOf(*settings), plan, on_text, context);
+}
+
+int tovrakel_text_file_range(const char* path, std::uint64_t start, std::uint64_t end,
+                             const tovrakel_settings* settings, std::size_t settings_size,
+                             unsigned threads, tovrakel_text_fn on_text, void* context) {
+    return tovrakel_text_file_range_progress(path, start, end, settings, settings_size, threads,
+                                             on_text, nullptr, context);
 }

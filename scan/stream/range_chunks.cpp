@@ -62,6 +62,16 @@ int scanChunk(const Job& job, const ChunkScan& chunk) {
         if (status != TOVRAKEL_OK || job.stop.load(std::memory_order_relaxed) != 0) {
             break;
         }
+        if (chunk.onProgress != nullptr) {
+            // Every find below the lowest pending, and below the bytes fed, is handed over.
+            std::uint64_t reached = scannerLowestPending(scanner);
+            reached = reached < at ? reached : at;
+            reached = reached < chunk.hi ? reached : chunk.hi;
+            status = chunk.onProgress(chunk.context, reached > chunk.lo ? reached : chunk.lo);
+            if (status != TOVRAKEL_OK) {
+                break;
+            }
+        }
     }
     const int error = errno;
     tovrakel_scanner_free(scanner);
@@ -86,7 +96,8 @@ void copyMatch(tovrakel_match& into, const tovrakel_match& from) {
 // Memory is fed in one piece up to the range's end, which is the data's: every
 // run's bytes are in it, and the scanner's finds go to the caller as they are.
 int scanAlone(const Job& job) {
-    ChunkScan chunk{job.start, job.end, job.onMatch, job.onText, job.context, nullptr};
+    ChunkScan chunk{job.start,   job.end, job.onMatch,   job.onText,
+                    job.context, nullptr, job.onProgress};
     if (job.source.file != nullptr) {
         chunk.buffer = static_cast<unsigned char*>(std::malloc(job.pieceBytes));
         if (chunk.buffer == nullptr) {

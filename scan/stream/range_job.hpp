@@ -124,6 +124,7 @@ struct Job {
     // The calling thread's callbacks.
     tovrakel_match_fn onMatch = nullptr;
     tovrakel_text_fn onText = nullptr;
+    tovrakel_progress_fn onProgress = nullptr;
     void* context = nullptr;
     // What the lock guards.
     Lock lock;
@@ -167,6 +168,8 @@ struct ChunkScan {
     tovrakel_text_fn onText;
     void* context;
     unsigned char* buffer;
+    // The calling thread's, told after each piece; null on the workers.
+    tovrakel_progress_fn onProgress;
 };
 
 // Scans [lo, hi) of the source: TOVRAKEL_OK, a callback's value, or a status

@@ -224,7 +224,7 @@ void work(void* argument) {
         worker.output = 0;
         release(job.lock);
 
-        ChunkScan chunk{slot.lo, slot.hi, nullptr, nullptr, &worker, worker.buffer};
+        ChunkScan chunk{slot.lo, slot.hi, nullptr, nullptr, &worker, worker.buffer, nullptr};
         if (job.text) {
             chunk.onText = keepText;
         } else {
@@ -287,7 +287,8 @@ int handOverChunks(Job& job, unsigned char* buffer) {
     while (job.head < job.chunks && status == TOVRAKEL_OK) {
         if (job.alone && job.head == job.begun && job.nextStart < job.end) {
             // The rest on this thread, each find handed over as it is found.
-            const ChunkScan rest{job.nextStart, job.end, job.onMatch, nullptr, job.context, buffer};
+            const ChunkScan rest{job.nextStart, job.end, job.onMatch,   nullptr,
+                                 job.context,   buffer,  job.onProgress};
             job.begun++;
             job.chunks = job.begun;
             job.nextStart = job.end;
@@ -332,8 +333,15 @@ int handOverChunks(Job& job, unsigned char* buffer) {
         if (status == TOVRAKEL_OK && done && slot.first == nullptr) {
             status = slot.status;
             error = slot.error;
+            // Read before the slot may go to a later chunk.
+            const std::uint64_t reached = slot.hi;
             job.head++;
             wakeAll(job.forWorkers);
+            if (status == TOVRAKEL_OK && job.onProgress != nullptr) {
+                release(job.lock);
+                status = job.onProgress(job.context, reached);
+                acquire(job.lock);
+            }
         }
     }
     job.stop.store(1, std::memory_order_relaxed);
@@ -518,6 +526,7 @@ int runOnFile(Job& job, const char* path, std::uint64_t start, std::uint64_t end
     job.end = end < file.size ? end : file.size;
     job.start = start < job.end ? start : job.end;
     job.copy = plan.copy;
+    job.onProgress = plan.onProgress;
     status = job.text ? runTextJob(job, plan) : runJob(job, plan);
     const int error = errno;
     closeInput(file);

@@ -21,6 +21,8 @@ struct ScanPlan {
     // default (and bytes for a number at least); 0: the default.
     std::size_t batchRecords = 0;
     std::size_t batchBytes = 0;
+    // Called on the calling thread as the range is handed over; null: never.
+    tovrakel_progress_fn onProgress = nullptr;
 };
 
 // The plan of the public calls for `threads`.
