@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -34,12 +35,15 @@ constexpr int kStopInterrupted = 1;
 constexpr int kStopNoMemory = 2;
 constexpr int kStopWriteFailed = 3;
 // How often a long scan looks for Ctrl-C: after this many finds, between
-// chunks, and at every write of the report.
+// chunks, at every write of the report, and at the library's progress calls
+// on files (at least every 8 MiB) once this long has passed since the last
+// look: each takes the GIL, which may wait for another Python thread's turn.
 constexpr std::uint64_t kFindsBetweenChecks = 1u << 16;
-// The library's threads ramp up and wind down at each call: on 15 threads a
-// call of 1 GiB from the page cache takes a fifth longer in two calls than
-// in one, on one thread no longer. Up to 128 MiB a thread keeps a call
-// within a tenth of a second at the page cache's speed.
+constexpr std::chrono::milliseconds kTimeBetweenChecks{20};
+// A buffer is scanned in calls of up to 128 MiB a thread, with a look for
+// Ctrl-C between them, a tenth of a second at most at the memory's speed.
+// (The library's threads ramp up and wind down at each call: on 15 threads a
+// call of 1 GiB takes a fifth longer in two calls than in one.)
 constexpr std::uint64_t kChunkPerThread = std::uint64_t{128} << 20;
 constexpr std::size_t kReportPiece = std::size_t{1} << 20;
 constexpr std::size_t kStreamPiece = std::size_t{16} << 20;
@@ -57,6 +61,16 @@ bool isPrintable(unsigned char c) {
 bool signalPending() {
     py::gil_scoped_acquire gil;
     return PyErr_CheckSignals() != 0;
+}
+
+// signalPending, once kTimeBetweenChecks has passed since the last look.
+bool signalPendingByNow(std::chrono::steady_clock::time_point& nextCheck) {
+    const auto now = std::chrono::steady_clock::now();
+    if (now < nextCheck) {
+        return false;
+    }
+    nextCheck = now + kTimeBetweenChecks;
+    return signalPending();
 }
 
 unsigned threadCount(unsigned threads) {
@@ -139,6 +153,7 @@ struct Collector {
     std::uint64_t lastClose = kNoLimit;
     std::uint64_t dropRunAt = kNoLimit;
     std::uint64_t untilCheck = kFindsBetweenChecks;
+    std::chrono::steady_clock::time_point nextCheck{};
     int stop = 0;
 };
 
@@ -196,6 +211,17 @@ int onMatch(void* context, const tovrakel_match* match) {
             c.stop = kStopInterrupted;
             return kStopInterrupted;
         }
+    }
+    return 0;
+}
+
+// The library's progress on a file: Ctrl-C is looked for even where
+// nothing is found.
+int onMatchProgress(void* context, std::uint64_t /*offset*/) {
+    Collector& c = *static_cast<Collector*>(context);
+    if (signalPendingByNow(c.nextCheck)) {
+        c.stop = kStopInterrupted;
+        return kStopInterrupted;
     }
     return 0;
 }
@@ -287,9 +313,9 @@ int feedFile(tovrakel_scanner* scanner, int fd, std::uint64_t from, std::uint64_
 // The finds with offsets in [start, end) of the file at path, read as if it
 // ended at `limit` (kNoLimit: at its own end). Runs without the GIL.
 //
-// Below limit - 16 the library's file ranges give them, in chunks (so that
-// Ctrl-C is seen between them even when nothing is found), keeping only the
-// runs closed before the limit's last byte. The last bytes before the limit
+// Below limit - 16 the library's file range gives them (in one call, whose
+// progress calls look for Ctrl-C; in chunks of `chunk` bytes when that is not
+// 0), keeping only the runs closed before the limit's last byte. The last bytes before the limit
 // go through a scanner of the stream that ends there, started one byte
 // early so that it knows whether a run begins at its first kept offset.
 int scanPath(const char* path, std::uint64_t start, std::uint64_t end, std::uint64_t limit,
@@ -310,15 +336,16 @@ int scanPath(const char* path, std::uint64_t start, std::uint64_t end, std::uint
             c.lastClose = 0;
         }
     }
-    std::uint64_t covered = std::min(rangesEnd, fileEnd);
-    std::uint64_t step = chunkLength(chunk, threadCount(threads), settings.align,
-                                     covered > start ? covered - start : 0);
+    std::uint64_t step = rangesEnd > start ? rangesEnd - start : 1;
+    if (chunk != 0) {
+        step = chunkLength(chunk, threadCount(threads), settings.align, 0);
+    }
     for (std::uint64_t s = start; s < rangesEnd && (s < fileEnd || s == start); s += step) {
         std::uint64_t e = rangesEnd - s > step ? s + step : rangesEnd;
         // The last range reaches past the file's end: the file's end bounds it.
         std::uint64_t callEnd = (!limited && e >= fileEnd) ? kNoLimit : e;
-        int status = tovrakel_scan_file_range(path, s, callEnd, &settings, sizeof settings, threads,
-                                              onMatch, &c);
+        int status = tovrakel_scan_file_range_progress(path, s, callEnd, &settings, sizeof settings,
+                                                       threads, onMatch, onMatchProgress, &c);
         savedErrno = errno;
         if (status != TOVRAKEL_OK) {
             return status;
@@ -638,6 +665,7 @@ struct ReportSink {
     std::size_t used = 0;
     std::size_t sinceCheck = 0;
     bool dropNextPiece = false;  // a range's header, after the first range
+    std::chrono::steady_clock::time_point nextCheck{};
     int stop = 0;
 };
 
@@ -786,6 +814,15 @@ int onText(void* context, int /*section*/, const char* bytes, std::size_t count)
     return put(sink, bytes, count);
 }
 
+int onTextProgress(void* context, std::uint64_t /*offset*/) {
+    ReportSink& sink = *static_cast<ReportSink*>(context);
+    if (signalPendingByNow(sink.nextCheck)) {
+        sink.stop = kStopInterrupted;
+        return kStopInterrupted;
+    }
+    return 0;
+}
+
 // One section's lines through a text scanner fed from memory or the file,
 // after the section's header. For memory, and for a file read as if it
 // ended before its end (the file ranges read on past any end).
@@ -850,17 +887,16 @@ int reportPath(const char* path, std::uint64_t limit, const tovrakel_settings& s
         close(fd);
         return status;
     }
-    std::uint64_t step = chunkLength(chunk, threadCount(threads), settings.align, fileEnd);
-    if (fileEnd <= step) {
-        // One range: the library hands the sections over in order itself,
-        // in one pass over the file.
-        int status = tovrakel_text_file_range(path, 0, kNoLimit, &settings, sizeof settings,
-                                              threads, onText, &sink);
+    if (chunk == 0 || fileEnd <= chunk) {
+        // One range: the library hands the sections over in order itself.
+        int status = tovrakel_text_file_range_progress(
+            path, 0, kNoLimit, &settings, sizeof settings, threads, onText, onTextProgress, &sink);
         savedErrno = errno;
         return status;
     }
-    // Ranges: each section's lines, range after range, so that they come in
-    // the report's order.
+    // Ranges, for the tests of their seams: each section's lines, range after
+    // range, so that they come in the report's order.
+    std::uint64_t step = chunkLength(chunk, threadCount(threads), settings.align, fileEnd);
     for (int section = 0; section < kSections; ++section) {
         if (!selected(settings, section)) {
             continue;
@@ -870,8 +906,8 @@ int reportPath(const char* path, std::uint64_t limit, const tovrakel_settings& s
         do {
             std::uint64_t e = fileEnd - s > step ? s + step : kNoLimit;
             sink.dropNextPiece = s > 0;
-            int status =
-                tovrakel_text_file_range(path, s, e, &one, sizeof one, threads, onText, &sink);
+            int status = tovrakel_text_file_range_progress(path, s, e, &one, sizeof one, threads,
+                                                           onText, onTextProgress, &sink);
             savedErrno = errno;
             if (status != TOVRAKEL_OK) {
                 return status;

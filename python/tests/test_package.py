@@ -49,7 +49,8 @@ def test_stubs_match_the_functions():
         assert set(stubs) == {"scan", "report"} & set(dir(module)) | {"scan"}
         for name, (positional, keywords) in stubs.items():
             parameters = inspect.signature(getattr(module, name)).parameters.values()
-            public = [p for p in parameters if not p.name.startswith("_")]
+            # Every parameter that help() shows is in the stubs: none private.
+            public = list(parameters)
             assert positional == [p.name for p in public if p.kind == p.POSITIONAL_OR_KEYWORD]
             named = [p.name for p in public if p.kind == p.KEYWORD_ONLY]
             if module is tovrakel.dask:

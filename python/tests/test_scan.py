@@ -107,18 +107,19 @@ OPTIONS = [
 ]
 
 
-def check_against_tool(source, path, options, length=None, **extra):
+def check_against_tool(source, path, options, length=None, chunk=0, **extra):
     with open(path, "rb") as f:
         data = f.read()
     n = len(data) if length is None else min(length, len(data))
     report = tool_report(path, options, n)
     expected = expected_finds(data[:n], report, options.get("swap", False))
-    result = tovrakel.scan(source, length=length, **options, **extra)
+    # chunk: the library called on so many bytes at a time (0: as it chooses).
+    result = tovrakel._scan(source, chunk, length=length, **options, **extra)
     assert finds_of(result, expected.keys()) == expected
     for section in SECTIONS:
         if section not in expected:
             assert len(getattr(result, section)) == 0
-    assert tovrakel.report(source, length=length, **options, **extra) == report
+    assert tovrakel._report(source, None, chunk, length=length, **options, **extra) == report
     return report
 
 
@@ -136,7 +137,7 @@ def test_chunk_seams_and_threads(tool, files, kind):
     with Source(kind, files["small"]) as source:
         for options in OPTIONS[:6] + OPTIONS[7:10]:
             for chunk, threads in ((1, 1), (7, 2), (64, 3), (1000, 16), (0, None)):
-                check_against_tool(source, files["small"], options, _chunk=chunk, threads=threads)
+                check_against_tool(source, files["small"], options, chunk=chunk, threads=threads)
 
 
 @pytest.mark.parametrize("kind", ["str", "bytes", "mmap"])
@@ -146,7 +147,7 @@ def test_length_ends_the_data(tool, files, kind):
         for length in (0, 1, 5, 16, 17, 18, 19, 100, 1000, 40001, size - 1, size, size + 100):
             for options in ({}, {"string": True, "minstrlen": 1}, {"align": 4, "swap": True}):
                 check_against_tool(source, files["mixed"], options, length=length)
-                check_against_tool(source, files["mixed"], options, length=length, _chunk=4099)
+                check_against_tool(source, files["mixed"], options, length=length, chunk=4099)
 
 
 def test_report_into_a_file(tool, files):
@@ -229,8 +230,8 @@ PRINTABLE_HEAVY = st.lists(
 def test_random_data_chunks_and_lengths(tool, tmp_path, data, options, chunk, length):
     path = tmp_path / "random.bin"
     path.write_bytes(data)
-    check_against_tool(str(path), str(path), options, length=length, _chunk=chunk)
-    check_against_tool(data, str(path), options, length=length, _chunk=chunk)
+    check_against_tool(str(path), str(path), options, length=length, chunk=chunk)
+    check_against_tool(data, str(path), options, length=length, chunk=chunk)
 
 
 def test_beyond_four_gibibytes(tool, sparse_5g):

@@ -129,8 +129,7 @@ def _path(source):
 
 
 def _chunk_length(chunk):
-    # Bytes per library call, for the tests of the chunks' seams (0: the default).
-    return _integer("_chunk", chunk, 0, _NO_LIMIT)
+    return _integer("chunk", chunk, 0, _NO_LIMIT)
 
 
 def scan(
@@ -148,7 +147,6 @@ def scan(
     minstrlen=3,
     length=None,
     threads=None,
-    _chunk=0,
 ):
     """Scan a file or a buffer; return its finds as NumPy arrays (a Finds).
 
@@ -179,10 +177,31 @@ def scan(
     >>> [(int(f["offset"]), int(f["value"])) for f in finds.int]
     [(1, 1234)]
     """
+    return _scan(source, 0, int, float, double, string, swap, align, min, max, smallfloat, minstrlen, length, threads)
+
+
+def _scan(
+    source,
+    chunk,
+    int=False,  # noqa: A002
+    float=False,  # noqa: A002
+    double=False,
+    string=False,
+    swap=False,
+    align=1,
+    min=-10000000,  # noqa: A002
+    max=10000000,  # noqa: A002
+    smallfloat=1e-8,
+    minstrlen=3,
+    length=None,
+    threads=None,
+):
+    # scan, with the library called on `chunk` bytes at a time (0: as it
+    # chooses), for the tests of the seams between calls.
     settings = _settings(int, float, double, string, swap, align, min, max, smallfloat, minstrlen)
     limit = _length(length)
     count = _threads(threads)
-    chunk = _chunk_length(_chunk)
+    chunk = _chunk_length(chunk)
     path = _path(source)
     if path is not None:
         arrays = _tovrakel.scan_path(path, source, settings, 0, _NO_LIMIT, limit, count, chunk, False)
@@ -218,7 +237,6 @@ def report(
     minstrlen=3,
     length=None,
     threads=None,
-    _chunk=0,
 ):
     """The tool's report of a file or a buffer: what it prints after its "Processing" line.
 
@@ -230,10 +248,33 @@ def report(
     >>> report(b"\\x00\\xd2\\x04\\x00\\x00\\x00", int=True, min=1233, max=1235)
     b'\\nINT (4 bytes):\\n0001: 1234\\n'
     """
+    return _report(
+        source, file, 0, int, float, double, string, swap, align, min, max, smallfloat, minstrlen, length, threads
+    )
+
+
+def _report(
+    source,
+    file,
+    chunk,
+    int=False,  # noqa: A002
+    float=False,  # noqa: A002
+    double=False,
+    string=False,
+    swap=False,
+    align=1,
+    min=-10000000,  # noqa: A002
+    max=10000000,  # noqa: A002
+    smallfloat=1e-8,
+    minstrlen=3,
+    length=None,
+    threads=None,
+):
+    # report, with the library called on `chunk` bytes at a time, as _scan.
     settings = _settings(int, float, double, string, swap, align, min, max, smallfloat, minstrlen)
     limit = _length(length)
     count = _threads(threads)
-    chunk = _chunk_length(_chunk)
+    chunk = _chunk_length(chunk)
     if file is not None and not callable(getattr(file, "write", None)):
         raise TypeError("file must have a write method, not %s" % type(file).__name__)
     path = _path(source)
