@@ -50,12 +50,14 @@ constexpr std::uint64_t kSmallestChunk = std::uint64_t{64} << 10;
 constexpr std::uint64_t kFirstChunk = std::uint64_t{256} << 10;
 constexpr std::uint64_t kChunkOutput = std::uint64_t{512} << 10;
 // The batches for each chunk in flight: a chunk's output of kChunkOutput fits;
-// and all of them within kBatchMemory, whatever the count of threads (on 15
-// threads, 24 batches where 96 would fit the chunks in flight: workers ahead
-// of the one handed over then wait sooner, which matters only where finds are
-// dense, and there the calling thread soon scans alone).
+// and all of them within kBatchMemory, whatever the count of threads (of
+// their room for records, or for a text's bytes, the part that is used). On
+// 15 threads that is 48 batches of finds where the chunks in flight would
+// take 96: the chunks' output is then aimed lower, so that every worker
+// still finds room (a scan of 1 GiB with 5 million finds took as long as
+// with 96 batches; 24 batches without that aim took twice as long).
 constexpr std::size_t kBatchesPerSlot = 4;
-constexpr std::size_t kBatchMemory = std::size_t{8} << 20;
+constexpr std::size_t kBatchMemory = std::size_t{16} << 20;
 // Finds so many that handing them over costs more than finding them: once
 // the chunks done hold more than kDenseOutput bytes of records for each byte
 // scanned (measured over kDenseAfter bytes at least), the calling thread
@@ -116,7 +118,8 @@ struct Job {
     bool text = false;
     std::uint64_t start = 0;
     std::uint64_t end = 0;
-    std::uint64_t chunkBytes = 0;  // 0: following the finds
+    std::uint64_t chunkBytes = 0;              // 0: following the finds
+    std::uint64_t chunkOutput = kChunkOutput;  // their output aimed at
     unsigned threads = 1;
     std::size_t pieceBytes = kPieceBytes;      // of the reads, as runJob chooses
     std::size_t batchRecords = kBatchRecords;  // of a batch's room, the part used

@@ -186,9 +186,10 @@ std::uint64_t nextChunkBytes(const Job& job) {
     std::uint64_t size = kFirstChunk;
     if (job.scanned > 0) {
         const double perByte = static_cast<double>(job.output) / static_cast<double>(job.scanned);
-        size = perByte * static_cast<double>(kLargestChunk) < static_cast<double>(kChunkOutput)
+        const double output = static_cast<double>(job.chunkOutput);
+        size = perByte * static_cast<double>(kLargestChunk) < output
                    ? kLargestChunk
-                   : static_cast<std::uint64_t>(static_cast<double>(kChunkOutput) / perByte);
+                   : static_cast<std::uint64_t>(output / perByte);
     }
     const std::uint64_t share = (job.end - job.nextStart) / job.threads;
     size = share < size ? share : size;
@@ -374,11 +375,17 @@ int scanOnWorkers(Job& job, unsigned threads) {
     // Every worker busy, and a few chunks done ahead of the one handed over.
     job.slotCount = std::size_t{threads} + threads / 2 + 1;
     job.mostBatches = job.slotCount * kBatchesPerSlot + kReservedBatches + 2;
-    // The head's reserve, and one for a worker ahead, at least.
-    const std::size_t affordable = kBatchMemory / sizeof(Batch);
+    // The head's reserve, and one for a worker ahead, at least. A text's
+    // batch uses its bytes alone (its records' pages stay untouched).
+    const std::size_t affordable = kBatchMemory / (job.text ? kBatchBytes : sizeof(Batch));
     if (job.mostBatches > affordable) {
         job.mostBatches = affordable > kReservedBatches + 2 ? affordable : kReservedBatches + 2;
     }
+    // Chunks whose output fits the batches shared among the slots, so that
+    // every worker has a chunk whose output has room.
+    const std::uint64_t room = job.text ? kBatchBytes : kBatchRecords * sizeof(tovrakel_match);
+    job.chunkOutput = (job.mostBatches - kReservedBatches) * room / job.slotCount;
+    job.chunkOutput = job.chunkOutput < kChunkOutput ? job.chunkOutput : kChunkOutput;
     job.slots = static_cast<Slot*>(std::calloc(job.slotCount, sizeof(Slot)));
     job.batches = static_cast<Batch*>(std::malloc(job.mostBatches * sizeof(Batch)));
     auto* workers = static_cast<Worker*>(std::calloc(threads, sizeof(Worker)));
