@@ -6,6 +6,8 @@ import inspect
 import os
 import pydoc
 import re
+import subprocess
+import sys
 
 from conftest import ROOT
 
@@ -17,6 +19,14 @@ def test_version_is_the_librarys():
     with open(os.path.join(ROOT, "CMakeLists.txt"), encoding="utf-8") as f:
         version = re.search(r"project\(tovrakel VERSION ([0-9.]+)", f.read()).group(1)
     assert tovrakel.__version__ == version
+
+
+def test_import_brings_in_the_package_alone():
+    # NumPy comes with a scan's arrays, Dask with tovrakel.dask: a report
+    # or a script's start-up pays for neither.
+    code = "import sys; before = set(sys.modules); import tovrakel; print(sorted(set(sys.modules) - before))"
+    shown = subprocess.run([sys.executable, "-c", code], check=True, stdout=subprocess.PIPE, text=True).stdout
+    assert shown.strip() == "['tovrakel', 'tovrakel._tovrakel']"
 
 
 def test_help_shows_the_docstrings():

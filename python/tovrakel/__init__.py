@@ -6,7 +6,6 @@ cluster. The scans run in the tovrakel library, on every core unless told
 otherwise, with the GIL released.
 """
 
-import numbers
 import operator
 import os
 import sys
@@ -66,6 +65,10 @@ def _integer(name, value, low, high):
 
 
 def _real(name, value):
+    # Here rather than at the package's import, which brings in nothing but
+    # the extension module (numbers costs a third of a millisecond).
+    import numbers
+
     if isinstance(value, bool) or not isinstance(value, numbers.Real):
         raise TypeError("%s must be a float, not %s" % (name, type(value).__name__))
     return float(value)
