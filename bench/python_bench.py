@@ -170,9 +170,14 @@ def main():
     t = interleaved({"one": python(NARROW, large, 1), "all": python(NARROW, large, "all")}, args.runs, env)
     print("narrow scan of 1 GiB: threads=1 %.3f s, every core %.3f s: %.1fx faster on %d cores (goal >= %.1fx)"
           % (t["one"], t["all"], t["one"] / t["all"], cores, 0.4 * cores))
-    # The same in-process, without start-up.
-    one = in_process(tovrakel.scan, large, int=True, min=1233, max=1235, threads=1)
-    every = in_process(tovrakel.scan, large, int=True, min=1233, max=1235)
+    # The same in-process, without start-up, the runs interleaved.
+    times = {1: [], None: []}
+    for _ in range(args.runs):
+        for threads in times:
+            started = time.perf_counter()
+            tovrakel.scan(large, int=True, min=1233, max=1235, threads=threads)
+            times[threads].append(time.perf_counter() - started)
+    one, every = statistics.median(times[1]), statistics.median(times[None])
     print("  in-process: threads=1 %.3f s (%.2f GB/s), every core %.3f s (%.2f GB/s): %.1fx faster"
           % (one, 2**30 / one / 1e9, every, 2**30 / every / 1e9, one / every))
 

@@ -12,6 +12,11 @@ namespace range_detail {
 
 // ---- One chunk through one scanner ----
 
+unsigned char* readInto(unsigned char* buffer, std::uint64_t at) {
+    const std::size_t intoPage = reinterpret_cast<std::uintptr_t>(buffer) % kPage;
+    return buffer + (kPage - intoPage) % kPage + static_cast<std::size_t>(at % kPage);
+}
+
 // Scans [lo, hi) of the source: TOVRAKEL_OK, a callback's value, or a status
 // (errno set for a failed read).
 int scanChunk(const Job& job, const ChunkScan& chunk) {
@@ -48,11 +53,13 @@ int scanChunk(const Job& job, const ChunkScan& chunk) {
         if (n > source.size - at) {
             n = source.size - at;
         }
-        const unsigned char* bytes = chunk.buffer;
+        const unsigned char* bytes = nullptr;
         if (source.file == nullptr) {
             bytes = source.data + at;
         } else {
-            status = readAt(*source.file, at, chunk.buffer, static_cast<std::size_t>(n));
+            unsigned char* into = readInto(chunk.buffer, at);
+            bytes = into;
+            status = readAt(*source.file, at, into, static_cast<std::size_t>(n));
             if (status != TOVRAKEL_OK) {
                 break;
             }
@@ -99,7 +106,7 @@ int scanAlone(const Job& job) {
     ChunkScan chunk{job.start,   job.end, job.onMatch,   job.onText,
                     job.context, nullptr, job.onProgress};
     if (job.source.file != nullptr) {
-        chunk.buffer = static_cast<unsigned char*>(std::malloc(job.pieceBytes));
+        chunk.buffer = static_cast<unsigned char*>(std::malloc(readBufferBytes(job.pieceBytes)));
         if (chunk.buffer == nullptr) {
             return TOVRAKEL_ERROR_NO_MEMORY;
         }

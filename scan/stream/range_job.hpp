@@ -68,6 +68,12 @@ constexpr std::size_t kBatchMemory = std::size_t{16} << 20;
 // one thread, those of a narrow scan 4 to 10 times faster.
 constexpr std::uint64_t kDenseOutput = 4;
 constexpr std::uint64_t kDenseAfter = std::uint64_t{1} << 20;
+// A piece of a file is read into its buffer at the offset within a page at
+// which it lies in the file: the kernel's copy from the page cache into a
+// buffer at another offset ran at a third of the speed on this machine (a
+// narrow scan of a cached GiB on one thread, its buffer 16 bytes into a page:
+// 0.46 s against 0.14 s).
+constexpr std::size_t kPage = 4096;
 // Threads are made for at most this many chunks of a range, however many cores.
 constexpr unsigned kMostThreads = 256;
 // The batches that only the chunk being handed over may take.
@@ -174,6 +180,13 @@ struct ChunkScan {
     // The calling thread's, told after each piece; null on the workers.
     tovrakel_progress_fn onProgress;
 };
+
+// The bytes of a buffer that takes reads of up to `piece` bytes, and where in
+// it the read at offset `at` goes.
+inline std::size_t readBufferBytes(std::size_t piece) {
+    return piece + 2 * kPage;
+}
+unsigned char* readInto(unsigned char* buffer, std::uint64_t at);
 
 // Scans [lo, hi) of the source: TOVRAKEL_OK, a callback's value, or a status
 // (errno set for a failed read).

@@ -392,7 +392,7 @@ int scanOnWorkers(Job& job, unsigned threads) {
     // The calling thread's, for the reads of a file that it may scan itself.
     unsigned char* callerBuffer = nullptr;
     if (job.source.file != nullptr) {
-        callerBuffer = static_cast<unsigned char*>(std::malloc(job.pieceBytes));
+        callerBuffer = static_cast<unsigned char*>(std::malloc(readBufferBytes(job.pieceBytes)));
     }
     bool ready = job.slots != nullptr && job.batches != nullptr && workers != nullptr &&
                  (job.source.file == nullptr || callerBuffer != nullptr);
@@ -400,7 +400,8 @@ int scanOnWorkers(Job& job, unsigned threads) {
         new (&workers[i]) Worker{};
         workers[i].job = &job;
         if (job.source.file != nullptr) {
-            workers[i].buffer = static_cast<unsigned char*>(std::malloc(job.pieceBytes));
+            workers[i].buffer =
+                static_cast<unsigned char*>(std::malloc(readBufferBytes(job.pieceBytes)));
             ready = workers[i].buffer != nullptr;
         }
     }
