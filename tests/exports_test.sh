@@ -14,6 +14,7 @@ expected=$(printf '%s@@TOVRAKEL_1\n' tovrakel_find_all tovrakel_report tovrakel_
              tovrakel_settings_init tovrakel_version
            printf '%s@@TOVRAKEL_1.1\n' tovrakel_scan_file tovrakel_scan_file_range \
              tovrakel_scan_file_range_progress tovrakel_text_file_range_progress \
+             tovrakel_scan_memory_progress tovrakel_text_memory_progress \
              tovrakel_scan_memory tovrakel_scanner_feed tovrakel_scanner_finish tovrakel_scanner_free \
              tovrakel_scanner_new tovrakel_scanner_new_text tovrakel_scanner_pending \
              tovrakel_scanner_window tovrakel_status_text \

@@ -197,6 +197,7 @@ std::string describe(int round, std::size_t n, const tovrakel_settings& s, const
          << " smallfloat=" << s.smallfloat << " threads=" << plan.threads
          << " chunk=" << plan.chunkBytes << " piece=" << plan.pieceBytes
          << " batch=" << plan.batchRecords << "/" << plan.batchBytes
+         << " progress=" << (plan.onProgress != nullptr)
          << " copy=" << (plan.copy != nullptr ? plan.copy->name : "this processor's");
     return text.str();
 }
@@ -235,6 +236,10 @@ ScanPlan randomPlan(std::mt19937_64& random, std::size_t n) {
     if (random() % 2 == 0) {
         plan.batchRecords = 1 + below(random, 8);
         plan.batchBytes = 1 + below(random, 200);
+    }
+    // Progress to tell: memory too is fed in pieces.
+    if (random() % 2 == 0) {
+        plan.onProgress = [](void*, std::uint64_t) { return 0; };
     }
     return plan;
 }
@@ -607,11 +612,11 @@ TEST(RangeScan, ACallbacksValueStopsTheScan) {
 }
 
 #ifndef _WIN32
-// The progress of the file calls: on the calling thread, outside the other
-// callbacks, ascending, at least once every 8 MiB of a file without finds
-// but one, and never past that find before it is handed over; its value
-// stops the call before the find.
-TEST(RangeScan, ProgressComesAsTheFileIsScannedAndStopsIt) {
+// The progress of the calls on files and memory: on the calling thread,
+// outside the other callbacks, ascending, at least once every 8 MiB of data
+// without finds but one, and never past that find before it is handed over;
+// its value stops the call before the find.
+TEST(RangeScan, ProgressComesAsTheDataIsScannedAndStopsIt) {
     constexpr std::uint64_t size = std::uint64_t{64} << 20;
     constexpr std::uint64_t findAt = (std::uint64_t{40} << 20) + 3;
     const std::string path = ::testing::TempDir() + "tovrakel-progress-" + std::to_string(getpid());
@@ -622,6 +627,8 @@ TEST(RangeScan, ProgressComesAsTheFileIsScannedAndStopsIt) {
     ASSERT_EQ(std::fwrite(value, 1, 4, f), 4u);
     ASSERT_EQ(ftruncate(fileno(f), static_cast<off_t>(size)), 0);
     std::fclose(f);
+    std::vector<unsigned char> data(size);
+    std::memcpy(data.data() + findAt, value, 4);
     tovrakel_settings s;
     tovrakel_settings_init(&s);
     s.searchfloat = s.searchdouble = s.searchstring = 0;
@@ -646,6 +653,9 @@ TEST(RangeScan, ProgressComesAsTheFileIsScannedAndStopsIt) {
         p.offsets.push_back(offset);
         return offset >= p.stopFrom ? 5 : 0;
     };
+    auto onMatch = [](void* context, const tovrakel_match* match) {
+        return collect(&static_cast<Progress*>(context)->finds, match);
+    };
     auto onText = [](void* context, int section, const char* bytes, std::size_t count) {
         auto& p = *static_cast<Progress*>(context);
         p.finds.inside.fetch_add(1);
@@ -655,19 +665,38 @@ TEST(RangeScan, ProgressComesAsTheFileIsScannedAndStopsIt) {
     };
     const std::string line = "2800003: 1234\n";
     for (const unsigned threads : {1u, 2u, 16u}) {
-        for (const bool text : {false, true}) {
+        for (const int call : {0, 1, 2, 3}) {
+            const bool text = call >= 2;
+            const bool memory = call % 2 == 1;
             for (const std::uint64_t stopFrom : {UINT64_MAX, std::uint64_t{16} << 20}) {
                 const std::string what = std::to_string(threads) + " threads" +
-                                         (text ? ", text" : "") +
+                                         (memory ? ", memory" : ", file") + (text ? ", text" : "") +
                                          (stopFrom != UINT64_MAX ? ", stopped" : "");
                 Progress p;
                 p.stopFrom = stopFrom;
-                const int status = text ? tovrakel_text_file_range_progress(
-                                              path.c_str(), 0, UINT64_MAX, &s, sizeof s, threads,
-                                              onText, onProgress, &p)
-                                        : tovrakel_scan_file_range_progress(
-                                              path.c_str(), 0, UINT64_MAX, &s, sizeof s, threads,
-                                              collect, onProgress, &p.finds);
+                p.finds.data = memory ? data.data() : nullptr;
+                int status = 0;
+                switch (call) {
+                    case 0:
+                        status = tovrakel_scan_file_range_progress(path.c_str(), 0, UINT64_MAX, &s,
+                                                                   sizeof s, threads, onMatch,
+                                                                   onProgress, &p);
+                        break;
+                    case 1:
+                        status = tovrakel_scan_memory_progress(data.data(), size, &s, sizeof s,
+                                                               threads, onMatch, onProgress, &p);
+                        break;
+                    case 2:
+                        status = tovrakel_text_file_range_progress(path.c_str(), 0, UINT64_MAX, &s,
+                                                                   sizeof s, threads, onText,
+                                                                   onProgress, &p);
+                        break;
+                    default:
+                        status = tovrakel_text_memory_progress(data.data(), size, &s, sizeof s,
+                                                               threads, onText, onProgress, &p);
+                        break;
+                }
+                expectWellDelivered(p.finds, what);
                 const bool stopped = stopFrom != UINT64_MAX;
                 EXPECT_EQ(status, stopped ? 5 : TOVRAKEL_OK) << what;
                 EXPECT_FALSE(p.wrong) << what;

@@ -313,17 +313,24 @@ TOVRAKEL_API int tovrakel_scan_file_range(const char* path, uint64_t start, uint
                                           unsigned threads, tovrakel_match_fn on_match,
                                           void* context);
 
-/* Receives the progress of a call on a file range, on the calling thread and
+/* Receives the progress of a call on memory or a file range (the _progress
+ * calls below), on the calling thread and
  * never during another callback: the scan has passed `offset` (of the
  * section being scanned, for the text call), every find below it found and
  * handed over (a text scanner's lines may still wait in its buffer).
- * Returns 0 to go on, a positive value to stop: the call returns it. Called at least once for every 8 MiB of the range scanned, also
- * where nothing is found, so that a caller can stop a long call promptly
- * (on an interrupt, a deadline) however few its finds. */
+ * Returns 0 to go on, a positive value to stop: the call returns it. Called at least once for every
+ * 8 MiB of the range scanned, also where nothing is found, so that a caller can stop a long call
+ * promptly (on an interrupt, a deadline) however few its finds. */
 typedef int (*tovrakel_progress_fn)(void* context, uint64_t offset);
 
-/* tovrakel_scan_file_range and tovrakel_text_file_range (below), with
- * on_progress called as the range is scanned, with the same context. */
+/* tovrakel_scan_memory, tovrakel_scan_file_range, tovrakel_text_memory and
+ * tovrakel_text_file_range (below), with on_progress called as the data is
+ * scanned, with the same context. */
+TOVRAKEL_API int tovrakel_scan_memory_progress(const unsigned char* data, uint64_t n,
+                                               const tovrakel_settings* settings,
+                                               size_t settings_size, unsigned threads,
+                                               tovrakel_match_fn on_match,
+                                               tovrakel_progress_fn on_progress, void* context);
 TOVRAKEL_API int tovrakel_scan_file_range_progress(const char* path, uint64_t start, uint64_t end,
                                                    const tovrakel_settings* settings,
                                                    size_t settings_size, unsigned threads,
@@ -351,6 +358,11 @@ TOVRAKEL_API int tovrakel_text_file_range(const char* path, uint64_t start, uint
                                           const tovrakel_settings* settings, size_t settings_size,
                                           unsigned threads, tovrakel_text_fn on_text,
                                           void* context);
+TOVRAKEL_API int tovrakel_text_memory_progress(const unsigned char* data, uint64_t n,
+                                               const tovrakel_settings* settings,
+                                               size_t settings_size, unsigned threads,
+                                               tovrakel_text_fn on_text,
+                                               tovrakel_progress_fn on_progress, void* context);
 TOVRAKEL_API int tovrakel_text_file_range_progress(const char* path, uint64_t start, uint64_t end,
                                                    const tovrakel_settings* settings,
                                                    size_t settings_size, unsigned threads,

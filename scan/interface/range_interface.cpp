@@ -30,15 +30,24 @@ int checkFileCall(const char* path, std::uint64_t start, std::uint64_t end,
 
 }  // namespace
 
-int tovrakel_scan_memory(const unsigned char* data, std::uint64_t n,
-                         const tovrakel_settings* settings, std::size_t settings_size,
-                         unsigned threads, tovrakel_match_fn on_match, void* context) {
+int tovrakel_scan_memory_progress(const unsigned char* data, std::uint64_t n,
+                                  const tovrakel_settings* settings, std::size_t settings_size,
+                                  unsigned threads, tovrakel_match_fn on_match,
+                                  tovrakel_progress_fn on_progress, void* context) {
     const int status = checkMemoryCall(data, n, settings, settings_size, on_match != nullptr);
     if (status != TOVRAKEL_OK) {
         return status;
     }
-    return scanMemoryPlanned(data, n, settingsOf(*settings), defaultPlan(threads), on_match,
-                             context);
+    ScanPlan plan = defaultPlan(threads);
+    plan.onProgress = on_progress;
+    return scanMemoryPlanned(data, n, settingsOf(*settings), plan, on_match, context);
+}
+
+int tovrakel_scan_memory(const unsigned char* data, std::uint64_t n,
+                         const tovrakel_settings* settings, std::size_t settings_size,
+                         unsigned threads, tovrakel_match_fn on_match, void* context) {
+    return tovrakel_scan_memory_progress(data, n, settings, settings_size, threads, on_match,
+                                         nullptr, context);
 }
 
 int tovrakel_scan_file_range_progress(const char* path, std::uint64_t start, std::uint64_t end,
@@ -69,15 +78,24 @@ int tovrakel_scan_file(const char* path, const tovrakel_settings* settings,
                                     context);
 }
 
-int tovrakel_text_memory(const unsigned char* data, std::uint64_t n,
-                         const tovrakel_settings* settings, std::size_t settings_size,
-                         unsigned threads, tovrakel_text_fn on_text, void* context) {
+int tovrakel_text_memory_progress(const unsigned char* data, std::uint64_t n,
+                                  const tovrakel_settings* settings, std::size_t settings_size,
+                                  unsigned threads, tovrakel_text_fn on_text,
+                                  tovrakel_progress_fn on_progress, void* context) {
     const int status = checkMemoryCall(data, n, settings, settings_size, on_text != nullptr);
     if (status != TOVRAKEL_OK) {
         return status;
     }
-    return textMemoryPlanned(data, n, settingsOf(*settings), defaultPlan(threads), on_text,
-                             context);
+    ScanPlan plan = defaultPlan(threads);
+    plan.onProgress = on_progress;
+    return textMemoryPlanned(data, n, settingsOf(*settings), plan, on_text, context);
+}
+
+int tovrakel_text_memory(const unsigned char* data, std::uint64_t n,
+                         const tovrakel_settings* settings, std::size_t settings_size,
+                         unsigned threads, tovrakel_text_fn on_text, void* context) {
+    return tovrakel_text_memory_progress(data, n, settings, settings_size, threads, on_text,
+                                         nullptr, context);
 }
 
 int tovrakel_text_file_range_progress(const char* path, std::uint64_t start, std::uint64_t end,

@@ -17,15 +17,42 @@ unsigned char* readInto(unsigned char* buffer, std::uint64_t at) {
     return buffer + (kPage - intoPage) % kPage + static_cast<std::size_t>(at % kPage);
 }
 
+namespace {
+
+// Memory fed in pieces, for the progress calls between them: each find's
+// bytes pointed into the memory, as when it is fed whole (a run that spans
+// pieces has none from the scanner).
+struct InMemory {
+    const unsigned char* data;
+    tovrakel_match_fn onMatch;
+    void* context;
+};
+
+int matchInMemory(void* context, const tovrakel_match* match) {
+    const InMemory& memory = *static_cast<const InMemory*>(context);
+    tovrakel_match moved;
+    copyMatch(moved, *match);
+    moved.bytes = memory.data + match->offset;
+    return memory.onMatch(memory.context, &moved);
+}
+
+}  // namespace
+
 // Scans [lo, hi) of the source: TOVRAKEL_OK, a callback's value, or a status
 // (errno set for a failed read).
 int scanChunk(const Job& job, const ChunkScan& chunk) {
     const std::uint64_t base = chunk.lo > 0 ? chunk.lo - 1 : 0;
     const ScannerWindow window{chunk.lo, chunk.hi};
+    // A file, or memory with progress to tell, is fed in pieces.
+    const bool inPieces = job.source.file != nullptr || chunk.onProgress != nullptr;
+    InMemory memory{job.source.data, chunk.onMatch, chunk.context};
+    const bool wrapped = job.source.file == nullptr && inPieces;
     tovrakel_scanner* scanner =
         chunk.onText != nullptr
             ? newTextScanner(job.settings, base, window, job.copy, chunk.onText, chunk.context)
-            : newMatchScanner(job.settings, base, window, job.copy, chunk.onMatch, chunk.context);
+            : newMatchScanner(job.settings, base, window, job.copy,
+                              wrapped ? matchInMemory : chunk.onMatch,
+                              wrapped ? &memory : chunk.context);
     if (scanner == nullptr) {
         return TOVRAKEL_ERROR_NO_MEMORY;
     }
@@ -43,7 +70,7 @@ int scanChunk(const Job& job, const ChunkScan& chunk) {
         std::uint64_t n = 0;
         if (at < chunk.hi) {
             n = chunk.hi - at;
-            if (source.file != nullptr && n > job.pieceBytes) {
+            if (inPieces && n > job.pieceBytes) {
                 n = job.pieceBytes;
             }
         } else {
@@ -100,8 +127,9 @@ void copyMatch(tovrakel_match& into, const tovrakel_match& from) {
     into.bytes = from.bytes;
 }
 
-// Memory is fed in one piece up to the range's end, which is the data's: every
-// run's bytes are in it, and the scanner's finds go to the caller as they are.
+// Memory is fed in one piece up to the range's end, which is the data's (in
+// pieces when progress is told): every run's bytes are in it, and the
+// scanner's finds go to the caller as they are.
 int scanAlone(const Job& job) {
     ChunkScan chunk{job.start,   job.end, job.onMatch,   job.onText,
                     job.context, nullptr, job.onProgress};

@@ -519,6 +519,7 @@ int runOnMemory(Job& job, const unsigned char* data, std::uint64_t n, const Scan
     job.start = 0;
     job.end = n;
     job.copy = plan.copy;
+    job.onProgress = plan.onProgress;
     return job.text ? runTextJob(job, plan) : runJob(job, plan);
 }
 
