@@ -40,21 +40,11 @@ constexpr int kStopWriteFailed = 3;
 // look: each takes the GIL, which may wait for another Python thread's turn.
 constexpr std::uint64_t kFindsBetweenChecks = 1u << 16;
 constexpr std::chrono::milliseconds kTimeBetweenChecks{20};
-// A buffer is scanned in calls of up to 128 MiB a thread, with a look for
-// Ctrl-C between them, a tenth of a second at most at the memory's speed.
-// (The library's threads ramp up and wind down at each call: on 15 threads a
-// call of 1 GiB takes a fifth longer in two calls than in one.)
-constexpr std::uint64_t kChunkPerThread = std::uint64_t{128} << 20;
 constexpr std::size_t kReportPiece = std::size_t{1} << 20;
-constexpr std::size_t kStreamPiece = std::size_t{16} << 20;
 constexpr std::uint64_t kNoLimit = UINT64_MAX;
 
 const char* const kHeaders[kSections] = {"\nINT (4 bytes):\n", "\nFLOAT (4 bytes):\n",
                                          "\nDOUBLE (8 bytes):\n", "\nSTRINGS:\n"};
-
-bool isPrintable(unsigned char c) {
-    return c >= 0x20 && c <= 0x7e;
-}
 
 // Whether Ctrl-C (or another signal handler) asks to stop; called without the
 // GIL, which it takes for a moment. Leaves the handler's exception set.
@@ -139,8 +129,7 @@ bool append(Column& column, const void* element, std::size_t n) {
 
 // What a scan gathers, and which finds of a library call it keeps: those at
 // offsets in [keepFrom, keepTo), strings only when the byte after the run
-// lies at or below lastClose, and not the run at dropRunAt (the tail of a run
-// that began before a chunk).
+// lies at or below lastClose.
 struct Collector {
     Column columns[kSections];
     // The strings' bytes, for the rows of tovrakel.dask: a run missing from
@@ -151,7 +140,6 @@ struct Collector {
     std::uint64_t keepFrom = 0;
     std::uint64_t keepTo = kNoLimit;
     std::uint64_t lastClose = kNoLimit;
-    std::uint64_t dropRunAt = kNoLimit;
     std::uint64_t untilCheck = kFindsBetweenChecks;
     std::chrono::steady_clock::time_point nextCheck{};
     int stop = 0;
@@ -181,8 +169,7 @@ int onMatch(void* context, const tovrakel_match* match) {
         }
         case TOVRAKEL_DOUBLE: std::memcpy(element + 8, &match->real_value, 8); break;
         default:
-            if (match->offset == c.dropRunAt || match->length > c.lastClose ||
-                match->offset > c.lastClose - match->length) {
+            if (match->length > c.lastClose || match->offset > c.lastClose - match->length) {
                 return 0;
             }
             std::memcpy(element + 8, &match->length, 8);
@@ -258,24 +245,6 @@ std::int64_t fileSize(const char* path) {
     return st.st_size;
 }
 
-// The length of the chunks that cover `total` bytes in equal parts: a
-// multiple of align, so that each chunk's own offset 0 lies on the alignment
-// too. chunk, when not 0, is the length asked for.
-std::uint64_t chunkLength(std::uint64_t chunk, unsigned threads, std::int32_t align,
-                          std::uint64_t total) {
-    std::uint64_t length = chunk;
-    if (length == 0) {
-        std::uint64_t most = std::uint64_t{threads} * kChunkPerThread;
-        std::uint64_t count = std::max<std::uint64_t>(1, (total + most - 1) / most);
-        length = std::max<std::uint64_t>(1, (total + count - 1) / count);
-    }
-    if (align > 1) {
-        std::uint64_t a = static_cast<std::uint64_t>(align);
-        length = (length + a - 1) / a * a;
-    }
-    return length;
-}
-
 // Feeds bytes [from, limit) of the open file fd to the scanner, in pieces;
 // false with errno set when a read fails. A file that ends sooner ends the
 // stream there.
@@ -338,7 +307,7 @@ int scanPath(const char* path, std::uint64_t start, std::uint64_t end, std::uint
     }
     std::uint64_t step = rangesEnd > start ? rangesEnd - start : 1;
     if (chunk != 0) {
-        step = chunkLength(chunk, threadCount(threads), settings.align, 0);
+        step = chunk;
     }
     for (std::uint64_t s = start; s < rangesEnd && (s < fileEnd || s == start); s += step) {
         std::uint64_t e = rangesEnd - s > step ? s + step : rangesEnd;
@@ -382,73 +351,6 @@ int scanPath(const char* path, std::uint64_t start, std::uint64_t end, std::uint
     }
     close(fd);
     return status;
-}
-
-// The finds of the first n bytes at data. tovrakel_scan_memory on chunks of
-// it (Ctrl-C is seen between them), each chunk [s, e) scanned as the span
-// [s, E) that holds every byte its finds depend on: 8 bytes on for the
-// numbers, and on to past the closing byte of a run that crosses e. The run
-// at s is the tail of an earlier one when the byte before s is printable.
-int scanMemory(const unsigned char* data, std::uint64_t n, const tovrakel_settings& settings,
-               unsigned threads, std::uint64_t chunk, Collector& c) {
-    std::uint64_t step = chunkLength(chunk, threadCount(threads), settings.align, n);
-    if (n <= step) {
-        return tovrakel_scan_memory(data, n, &settings, sizeof settings, threads, onMatch, &c);
-    }
-    for (std::uint64_t s = 0; s < n; s += step) {
-        std::uint64_t e = n - s > step ? s + step : n;
-        tovrakel_settings part = settings;
-        // A negative align reads numbers at offset 0 alone.
-        if (s > 0 && settings.align < 0) {
-            part.searchint = part.searchfloat = part.searchdouble = 0;
-        }
-        std::uint64_t spanEnd = std::min(e + 8, n);
-        c.dropRunAt = (s > 0 && isPrintable(data[s - 1])) ? s : kNoLimit;
-        if (part.searchstring != 0 && e < n) {
-            // A chunk inside one run holds no run's start (the chunk that
-            // holds it reads on to its end): it is not read on.
-            std::uint64_t firstBreak = s;
-            while (firstBreak < e && isPrintable(data[firstBreak])) {
-                ++firstBreak;
-            }
-            if (firstBreak == e && c.dropRunAt == s) {
-                part.searchstring = 0;
-            } else {
-                std::uint64_t q = e;
-                while (q < n && isPrintable(data[q])) {
-                    ++q;
-                }
-                spanEnd = std::max(spanEnd, std::min(q + 2, n));
-            }
-        }
-        if (part.searchint == 0 && part.searchfloat == 0 && part.searchdouble == 0 &&
-            part.searchstring == 0) {
-            continue;
-        }
-        struct Shifted {
-            Collector* c;
-            std::uint64_t s;
-            std::uint64_t e;
-        } shifted{&c, s, e};
-        auto shiftedMatch = [](void* context, const tovrakel_match* match) -> int {
-            const Shifted& sh = *static_cast<const Shifted*>(context);
-            tovrakel_match moved = *match;
-            moved.offset += sh.s;
-            if (moved.offset >= sh.e) {
-                return 0;
-            }
-            return onMatch(sh.c, &moved);
-        };
-        int status = tovrakel_scan_memory(data + s, spanEnd - s, &part, sizeof part, threads,
-                                          shiftedMatch, &shifted);
-        if (status != TOVRAKEL_OK) {
-            return status;
-        }
-        if (signalPending()) {
-            return kStopInterrupted;
-        }
-    }
-    return TOVRAKEL_OK;
 }
 
 // A column handed to NumPy, which frees it with the array.
@@ -636,8 +538,10 @@ struct BufferView {
     std::uint64_t size() const { return static_cast<std::uint64_t>(view.len); }
 };
 
+// The finds of a buffer's first `length` bytes: one call of the library,
+// whose progress calls look for Ctrl-C.
 py::tuple scanBufferCall(const py::object& source, const py::tuple& options, std::uint64_t length,
-                         unsigned threads, std::uint64_t chunk) {
+                         unsigned threads) {
     tovrakel_settings settings = settingsOf(options);
     BufferView buffer(source);
     std::uint64_t n = std::min(buffer.size(), length);
@@ -646,7 +550,8 @@ py::tuple scanBufferCall(const py::object& source, const py::tuple& options, std
     int status;
     {
         py::gil_scoped_release release;
-        status = scanMemory(buffer.data(), n, settings, threads, chunk, c);
+        status = tovrakel_scan_memory_progress(buffer.data(), n, &settings, sizeof settings,
+                                               threads, onMatch, onMatchProgress, &c);
     }
     if (status != TOVRAKEL_OK) {
         raiseStatus(status, 0, py::none());
@@ -823,11 +728,11 @@ int onTextProgress(void* context, std::uint64_t /*offset*/) {
     return 0;
 }
 
-// One section's lines through a text scanner fed from memory or the file,
-// after the section's header. For memory, and for a file read as if it
-// ended before its end (the file ranges read on past any end).
-int textByScanner(const tovrakel_settings& settings, int section, const unsigned char* data,
-                  std::uint64_t n, int fd, ReportSink& sink, int& savedErrno) {
+// One section's lines through a text scanner fed from the file's first n
+// bytes, after the section's header: for a file read as if it ended before
+// its end (the file ranges read on past any end).
+int textByScanner(const tovrakel_settings& settings, int section, std::uint64_t n, int fd,
+                  ReportSink& sink, int& savedErrno) {
     tovrakel_settings one = onlySection(settings, section);
     int stopped = put(sink, kHeaders[section], std::strlen(kHeaders[section]));
     if (stopped != 0) {
@@ -840,21 +745,8 @@ int textByScanner(const tovrakel_settings& settings, int section, const unsigned
     if (scanner == nullptr) {
         return TOVRAKEL_ERROR_NO_MEMORY;
     }
-    int status = TOVRAKEL_OK;
-    if (data != nullptr || fd < 0) {
-        for (std::uint64_t at = 0; at < n && status == TOVRAKEL_OK;) {
-            std::size_t piece =
-                static_cast<std::size_t>(std::min<std::uint64_t>(kStreamPiece, n - at));
-            status = tovrakel_scanner_feed(scanner, data + at, piece);
-            at += piece;
-            if (status == TOVRAKEL_OK && signalPending()) {
-                status = kStopInterrupted;
-            }
-        }
-    } else {
-        std::vector<unsigned char> buffer(kReportPiece);
-        status = feedFile(scanner, fd, 0, n, buffer, savedErrno);
-    }
+    std::vector<unsigned char> buffer(kReportPiece);
+    int status = feedFile(scanner, fd, 0, n, buffer, savedErrno);
     if (status == TOVRAKEL_OK) {
         status = tovrakel_scanner_finish(scanner);
     }
@@ -881,7 +773,7 @@ int reportPath(const char* path, std::uint64_t limit, const tovrakel_settings& s
         int status = TOVRAKEL_OK;
         for (int section = 0; section < kSections && status == TOVRAKEL_OK; ++section) {
             if (selected(settings, section)) {
-                status = textByScanner(settings, section, nullptr, limit, fd, sink, savedErrno);
+                status = textByScanner(settings, section, limit, fd, sink, savedErrno);
             }
         }
         close(fd);
@@ -896,7 +788,7 @@ int reportPath(const char* path, std::uint64_t limit, const tovrakel_settings& s
     }
     // Ranges, for the tests of their seams: each section's lines, range after
     // range, so that they come in the report's order.
-    std::uint64_t step = chunkLength(chunk, threadCount(threads), settings.align, fileEnd);
+    std::uint64_t step = chunk;
     for (int section = 0; section < kSections; ++section) {
         if (!selected(settings, section)) {
             continue;
@@ -987,12 +879,10 @@ py::object reportPathCall(const py::bytes& pathBytes, const py::object& pathObje
     return finishReport(sink, status, savedErrno, pathObject);
 }
 
-// The report of a buffer: one call of the library when one chunk covers it,
-// else each section through a text scanner fed in pieces (memory has no
-// ranges whose texts could be joined at true offsets).
+// The report of a buffer: one call of the library, whose progress calls
+// look for Ctrl-C.
 py::object reportBufferCall(const py::object& source, const py::tuple& options,
-                            std::uint64_t length, unsigned threads, std::uint64_t chunk,
-                            const py::object& file) {
+                            std::uint64_t length, unsigned threads, const py::object& file) {
     tovrakel_settings settings = settingsOf(options);
     BufferView buffer(source);
     std::uint64_t n = std::min(buffer.size(), length);
@@ -1002,18 +892,8 @@ py::object reportBufferCall(const py::object& source, const py::tuple& options,
     int savedErrno = 0;
     {
         py::gil_scoped_release release;
-        static const unsigned char kNothing[1] = {0};
-        const unsigned char* data = buffer.data() != nullptr ? buffer.data() : kNothing;
-        if (n <= chunkLength(chunk, threadCount(threads), settings.align, n)) {
-            status =
-                tovrakel_text_memory(data, n, &settings, sizeof settings, threads, onText, &sink);
-        } else {
-            for (int section = 0; section < kSections && status == TOVRAKEL_OK; ++section) {
-                if (selected(settings, section)) {
-                    status = textByScanner(settings, section, data, n, -1, sink, savedErrno);
-                }
-            }
-        }
+        status = tovrakel_text_memory_progress(buffer.data(), n, &settings, sizeof settings,
+                                               threads, onText, onTextProgress, &sink);
     }
     return finishReport(sink, status, savedErrno, py::none());
 }
@@ -1028,10 +908,10 @@ PYBIND11_MODULE(_tovrakel, m) {
           py::arg("start"), py::arg("end"), py::arg("limit"), py::arg("threads"), py::arg("chunk"),
           py::arg("with_text"));
     m.def("scan_buffer", &scanBufferCall, py::arg("source"), py::arg("settings"), py::arg("length"),
-          py::arg("threads"), py::arg("chunk"));
+          py::arg("threads"));
     m.def("report_path", &reportPathCall, py::arg("path"), py::arg("path_object"),
           py::arg("settings"), py::arg("limit"), py::arg("threads"), py::arg("chunk"),
           py::arg("file"));
     m.def("report_buffer", &reportBufferCall, py::arg("source"), py::arg("settings"),
-          py::arg("length"), py::arg("threads"), py::arg("chunk"), py::arg("file"));
+          py::arg("length"), py::arg("threads"), py::arg("file"));
 }

@@ -102,6 +102,6 @@ def test_ctrl_c_stops_a_long_scan(huge_sparse, kind):
     assert out == b"interrupted 0\n"
     assert b"KeyboardInterrupt" in err
     assert child.returncode != 0
-    # A file is scanned in one call of the library, whose progress calls
-    # look for Ctrl-C although nothing is found; a buffer between calls.
+    # One call of the library, whose progress calls look for Ctrl-C
+    # although nothing is found.
     assert stopped < 1.5, "took %.2f s to stop" % stopped

@@ -199,8 +199,9 @@ def _scan(
     length=None,
     threads=None,
 ):
-    # scan, with the library called on `chunk` bytes at a time (0: as it
-    # chooses), for the tests of the seams between calls.
+    # scan, with the library called on `chunk` bytes of a file at a time (0:
+    # once for the whole file), for the tests of the seams between calls. A
+    # buffer is scanned in one call.
     settings = _settings(int, float, double, string, swap, align, min, max, smallfloat, minstrlen)
     limit = _length(length)
     count = _threads(threads)
@@ -210,7 +211,7 @@ def _scan(
         arrays = _tovrakel.scan_path(path, source, settings, 0, _NO_LIMIT, limit, count, chunk, False)
     else:
         _check_buffer(source)
-        arrays = _tovrakel.scan_buffer(source, settings, limit, count, chunk)
+        arrays = _tovrakel.scan_buffer(source, settings, limit, count)
     return Finds(*arrays)
 
 
@@ -273,7 +274,7 @@ def _report(
     length=None,
     threads=None,
 ):
-    # report, with the library called on `chunk` bytes at a time, as _scan.
+    # report, with the library called on `chunk` bytes of a file at a time, as _scan.
     settings = _settings(int, float, double, string, swap, align, min, max, smallfloat, minstrlen)
     limit = _length(length)
     count = _threads(threads)
@@ -284,7 +285,7 @@ def _report(
     if path is not None:
         return _tovrakel.report_path(path, source, settings, limit, count, chunk, file)
     _check_buffer(source)
-    return _tovrakel.report_buffer(source, settings, limit, count, chunk, file)
+    return _tovrakel.report_buffer(source, settings, limit, count, file)
 
 
 def _scan_range(path, start, end, options, threads=None):
