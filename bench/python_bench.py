@@ -181,8 +181,9 @@ def main():
     print("  in-process: threads=1 %.3f s (%.2f GB/s), every core %.3f s (%.2f GB/s): %.1fx faster"
           % (one, 2**30 / one / 1e9, every, 2**30 / every / 1e9, one / every))
 
-    # The library's buffers grow with its threads: one thread shows what is
-    # the package's own.
+    # The library's read buffers and batches of finds on threads stay within
+    # 4 MiB and 16 MiB whatever their count: one thread shows what is the
+    # package's own.
     for kind, size, threads in (("path", 0, "all"), ("path", 0, 1), ("bytes", 1 << 30, "all")):
         out = subprocess.run(python(MEMORY, sparse, kind, size, threads), env=env, check=True,
                              stdout=subprocess.PIPE).stdout
