@@ -13,12 +13,12 @@ exported=$("$nm" -D --defined-only "$library" | awk '$2 != "A" { print $3 }' | s
 expected=$(printf '%s@@TOVRAKEL_1\n' tovrakel_find_all tovrakel_report tovrakel_report_buffered \
              tovrakel_settings_init tovrakel_version
            printf '%s@@TOVRAKEL_1.1\n' tovrakel_scan_file tovrakel_scan_file_range \
-             tovrakel_scan_file_range_progress tovrakel_text_file_range_progress \
-             tovrakel_scan_memory_progress tovrakel_text_memory_progress \
              tovrakel_scan_memory tovrakel_scanner_feed tovrakel_scanner_finish tovrakel_scanner_free \
              tovrakel_scanner_new tovrakel_scanner_new_text tovrakel_scanner_pending \
              tovrakel_scanner_window tovrakel_status_text \
-             tovrakel_text_file_range tovrakel_text_memory)
+             tovrakel_text_file_range tovrakel_text_memory
+           printf '%s@@TOVRAKEL_1.2\n' tovrakel_scan_file_range_progress tovrakel_scan_memory_progress \
+             tovrakel_text_file_range_progress tovrakel_text_memory_progress)
 expected=$(sort <<<"$expected")
 if [[ $exported != "$expected" ]]; then
     echo "FAIL: $library exports:"

@@ -19,7 +19,7 @@
 #include <stdint.h>
 
 #define TOVRAKEL_VERSION_MAJOR 1
-#define TOVRAKEL_VERSION_MINOR 1
+#define TOVRAKEL_VERSION_MINOR 2
 #define TOVRAKEL_VERSION_PATCH 0
 
 /* Exported from the shared library; nothing when linked statically. */
@@ -312,6 +312,8 @@ TOVRAKEL_API int tovrakel_scan_file_range(const char* path, uint64_t start, uint
                                           const tovrakel_settings* settings, size_t settings_size,
                                           unsigned threads, tovrakel_match_fn on_match,
                                           void* context);
+
+/* ---- Interface 1.2 (library 1.2.0): progress and stops of the long calls ---- */
 
 /* Receives the progress of a call on memory or a file range (the _progress
  * calls below), on the calling thread and
