@@ -17,15 +17,15 @@
 #include "scan/dispatch/copy_namespace.hpp"
 #include "scan/numbers/number_layout.hpp"
 
-#if TOVRAKEL_AVX2_STEPS
+#if TOVRAKEL_STEPS == TOVRAKEL_STEPS_AVX2
 #include "scan/numbers/avx2_lines.hpp"
-#elif TOVRAKEL_SSE2_STEPS
+#elif TOVRAKEL_STEPS >= TOVRAKEL_STEPS_SSE2
 #include "scan/numbers/sse2_lines.hpp"
 #endif
 
 namespace TOVRAKEL_COPY::number_text {
 
-#if TOVRAKEL_SSE2_STEPS
+#if TOVRAKEL_STEPS >= TOVRAKEL_STEPS_SSE2
 template <bool Real>
 [[gnu::always_inline]] inline void prepareGroupLines(PendingGroup& group,
                                                      const GroupOffsets& offsets,
@@ -75,7 +75,7 @@ struct PendingGroup {};
 
 // Two empty groups for LineOut's `pending`: one with no printed line writes nothing.
 inline void clearPending([[maybe_unused]] PendingGroup (&pending)[2]) {
-#if TOVRAKEL_SSE2_STEPS
+#if TOVRAKEL_STEPS >= TOVRAKEL_STEPS_SSE2
     for (PendingGroup& group : pending) {
         startGroupLines(group.lines, 0, false, 0);
     }

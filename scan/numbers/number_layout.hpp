@@ -21,7 +21,7 @@
 namespace TOVRAKEL_COPY::number_text {
 
 // Whether this copy's registers are AVX2's, 32 bytes wide, or 16 bytes.
-inline constexpr bool kAvx2 = TOVRAKEL_AVX2_STEPS;
+inline constexpr bool kAvx2 = TOVRAKEL_STEPS == TOVRAKEL_STEPS_AVX2;
 
 // Lanes of one SSE register, for the steps that the baseline copy takes a
 // register at a time.

@@ -38,7 +38,7 @@ namespace TOVRAKEL_COPY::number_text {
 
 // Whether the lines go straight from the registers into the sink, as in the
 // x86 copies; elsewhere through records that each line copies.
-inline constexpr bool kStraightLines = TOVRAKEL_SSE2_STEPS;
+inline constexpr bool kStraightLines = TOVRAKEL_STEPS >= TOVRAKEL_STEPS_SSE2;
 
 // The text of the top half of the offsets that the lines of a group share,
 // and where it starts (the count of an offset's hex digits depends on its
@@ -114,7 +114,7 @@ struct LineOut {
 // The lines of the pending group at `next`.
 template <bool Real>
 [[gnu::always_inline]] inline void putPending([[maybe_unused]] LineOut& out) {
-#if TOVRAKEL_SSE2_STEPS
+#if TOVRAKEL_STEPS >= TOVRAKEL_STEPS_SSE2
     putGroupLines<Real>(out.at, out.pending[out.next]);
 #endif
 }
@@ -132,7 +132,7 @@ template <bool Real>
     return shares;
 }
 
-#if TOVRAKEL_SSE2_STEPS
+#if TOVRAKEL_STEPS >= TOVRAKEL_STEPS_SSE2
 // The lines of a group whose rows are done, of which the first `printed`
 // are printed: worked out into the other slot of `pending`, then the lines
 // of the one before it written.
@@ -233,37 +233,21 @@ template <bool EightDigits, bool Real, unsigned G, typename Finish>
 [[gnu::always_inline]] inline void numberRows(const Parts (&parts)[G], Finish finish) {
     static_assert(G == 1 || G == 2);
     U32x8 rows[G][8] = {};
-    U32x8 whole[G];
-    I32x8 thousands[G];
+    WholeSplit<G> split;
+    UIntRegister carry[G * kGroupRegisters];
+    for (unsigned g = 0; g < G; ++g) {
+        std::memcpy(split.whole + g * kGroupRegisters, &parts[g].whole, sizeof parts[g].whole);
+        std::memcpy(carry + g * kGroupRegisters, &parts[g].carry, sizeof parts[g].carry);
+    }
+    splitWhole(split, carry);
+    I32x8 start[G];
+    startLanes<EightDigits, Real>(split, start);
     I32x8 top[G];
     I32x8 middle[G];     // (w / 1000) mod 10^4
     I32x8 lastThree[G];  // ten times w mod 1000
-    I32x8 start[G];
-    if constexpr (kRegisterBytes < sizeof(U32x8)) {
-        // A register's worth at a time: GCC keeps a stack copy of each
-        // 32-byte vector in between in the baseline copy.
-        for (unsigned g = 0; g < G; ++g) {
-            U32x4 w[2];
-            U32x4 carry[2];
-            I32x4 pieces[4][2];
-            std::memcpy(w, &parts[g].whole, sizeof w);
-            std::memcpy(carry, &parts[g].carry, sizeof carry);
-            splitWhole(w, carry, pieces[0], pieces[1], pieces[2], pieces[3]);
-            std::memcpy(&whole[g], w, sizeof whole[g]);
-            std::memcpy(&thousands[g], pieces[0], sizeof thousands[g]);
-            std::memcpy(&top[g], pieces[1], sizeof top[g]);
-            std::memcpy(&middle[g], pieces[2], sizeof middle[g]);
-            std::memcpy(&lastThree[g], pieces[3], sizeof lastThree[g]);
-        }
-    } else {
-        U32x8 carry[G];
-        for (unsigned g = 0; g < G; ++g) {
-            whole[g] = (U32x8)parts[g].whole;
-            carry[g] = (U32x8)parts[g].carry;
-        }
-        splitWhole(whole, carry, thousands, top, middle, lastThree);
-    }
-    startLanes<EightDigits, Real>(whole, thousands, top, start);
+    std::memcpy(top, split.top, sizeof top);
+    std::memcpy(middle, split.middle, sizeof middle);
+    std::memcpy(lastThree, split.lastThree, sizeof lastThree);
     constexpr std::uint32_t afterUnits = zerosThen(Real ? '.' : '\n');
     // The other group's numbers, or none.
     const auto partner = [](const I32x8(&x)[G]) __attribute__((always_inline)) {

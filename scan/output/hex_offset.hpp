@@ -114,7 +114,7 @@ inline char* putWideOffset(char* at, std::uint32_t high, std::uint32_t low) {
 // register.
 template <unsigned Piece = 32>
 [[gnu::always_inline]] inline U32x8 fourDigitLanes(U32x8 x) {
-#if TOVRAKEL_AVX2_STEPS
+#if TOVRAKEL_STEPS == TOVRAKEL_STEPS_AVX2
     if constexpr (Piece == 32) {
         const __m256i spread = _mm256_shuffle_epi8(
             (__m256i)x, _mm256_setr_epi8(1, 1, 0, 0, 5, 5, 4, 4, 9, 9, 8, 8, 13, 13, 12, 12, 1, 1,
@@ -128,7 +128,7 @@ template <unsigned Piece = 32>
             (__m256i)nibbles);
     }
 #endif
-#if TOVRAKEL_SSE2_STEPS
+#if TOVRAKEL_STEPS >= TOVRAKEL_STEPS_SSE2
     if constexpr (Piece == 16) {
         // The eight low halves in one register (sign-extended, so that the
         // saturating pack keeps them), their bytes swapped, the nibbles

@@ -1,0 +1,121 @@
+// The AVX2 copy's numeric steps, on 32-byte registers with AVX2's and FMA's
+// instructions (copy_steps.hpp): the halves of 64-bit lanes, magnitudes,
+// the rounded units of fractions, products and quotients of lanes, and the
+// packs of 32-bit lanes into 16-bit ones and back, in the order of x86's
+// instructions, which work on 16 bytes at a time.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <immintrin.h>
+
+#include "scan/dispatch/copy_namespace.hpp"
+#include "scan/numbers/lane_steps.hpp"
+#include "scan/numbers/number_layout.hpp"
+#include "scan/numbers/x86_steps.hpp"
+#include "scan/vector/vector_types.hpp"
+
+namespace TOVRAKEL_COPY::number_text {
+
+static_assert(kRegisterBytes == 32);
+
+// The low (or High) 32 bits of eight 64-bit lanes: halves of records 0, 1,
+// 4, 5 | 2, 3, 6, 7, put in order by 64-bit lanes.
+template <bool High = false>
+[[gnu::always_inline]] inline I32x8 halves(I64x8 x) {
+    __m256 quarters[2];
+    std::memcpy(quarters, &x, sizeof quarters);
+    const __m256 picked = _mm256_shuffle_ps(quarters[0], quarters[1], High ? 0xdd : 0x88);
+    return (I32x8)_mm256_permute4x64_epi64((__m256i)picked, 0xd8);
+}
+
+// |values| of integers other than -2^31, negative = values >> 31.
+[[gnu::always_inline]] inline I32x8 magnitudes(I32x8 values, I32x8) {
+    return (I32x8)_mm256_abs_epi32((__m256i)values);
+}
+
+// round(f * 10^6) of fractions 0 <= f < 1 of floats. The fused f * 10^6 +
+// 1.5 * 2^23 is rounded once, from its exact value, to a whole number (its
+// unit in the last place is 1 from 2^23 to 2^24, and f * 10^6 < 2^20),
+// halfway cases to even as the addend is even: the float's low 22 bits hold
+// round(f * 10^6).
+[[gnu::always_inline]] inline IntRegister floatUnits(FloatRegister fraction) {
+    constexpr float shifter = 0x1.8p23f;
+    static_assert(shifter >= 0x1p23f && shifter + 0x1p20f < 0x1p24f);
+    const __m256 sum =
+        _mm256_fmadd_ps((__m256)fraction, _mm256_set1_ps(1e6f), _mm256_set1_ps(shifter));
+    return (IntRegister)sum & 0x3fffff;
+}
+
+// The parts of eight doubles of magnitude below 2^31, in one rounding. The
+// fused |v| * 10^6 + 1.5 * 2^52 is rounded once, from its exact value, to a
+// whole number (its unit in the last place is 1 from 2^52 to 2^53: |v| *
+// 10^6 < 2^31 * 10^6 < 2^51), halfway cases to even; as the addend is even,
+// its bits hold N = round(|v| * 10^6), halfway cases to even, in their low
+// 51. N - w * 10^6 = round((|v| - w) * 10^6) (w * 10^6 is even, so ties go
+// the same way), at most 10^6, worked out modulo 2^32. True: every group
+// takes this way.
+[[gnu::always_inline]] inline bool quickDoubleParts(const std::uint64_t* bits, Parts& parts) {
+    I64x8 raw;
+    std::memcpy(&raw, bits, sizeof raw);
+    const F64x8 magnitude = (F64x8)(raw & 0x7fffffffffffffff);
+    const I32x8 whole = __builtin_convertvector(magnitude, I32x8);
+    __m256d fours[2];
+    std::memcpy(fours, &magnitude, sizeof fours);
+    __m256d sums[2];
+    for (unsigned k = 0; k < 2; ++k) {
+        sums[k] = _mm256_fmadd_pd(fours[k], _mm256_set1_pd(1e6), _mm256_set1_pd(kRoundingShifter));
+    }
+    I64x8 sumBits;
+    std::memcpy(&sumBits, sums, sizeof sumBits);
+    const I32x8 units = (I32x8)((U32x8)halves(sumBits) - (U32x8)whole * 1000000u);
+    parts = realParts(whole, units, halves<true>(raw) >> 31);
+    return true;
+}
+
+// (a * B) >> 16 in each 16-bit lane: pmulhuw, which the compilers do not
+// find on their own.
+template <std::uint16_t B>
+[[gnu::always_inline]] inline HalfRegister highProduct(HalfRegister a) {
+    return (HalfRegister)_mm256_mulhi_epu16((__m256i)a, (__m256i)kEach<B>);
+}
+
+// (x mod 2^16) * B in each 32-bit lane, for x mod 2^16 and B below 2^15:
+// pairs of 16-bit lanes B and 0, the product of x's low half with B plus
+// that of its high half with 0 (pmaddwd).
+template <std::int16_t B, typename Piece>
+[[gnu::always_inline]] inline Piece shortProduct(Piece x) {
+    constexpr Piece factors = Piece{} + B;
+    return (Piece)_mm256_madd_epi16((__m256i)x, (__m256i)factors);
+}
+
+// floor(w / 1000) in each lane (kThousandth): x86 multiplies the even 32-bit
+// lanes into 64 bits (pmuludq), so the odd ones are shifted down to them
+// first, and their quotients come from the top halves of their products.
+[[gnu::always_inline]] inline IntRegister thousandths(UIntRegister w) {
+    const __m256i factor = (__m256i)(I64x4{} + kThousandth);
+    const __m256i even = _mm256_srli_epi64(_mm256_mul_epu32((__m256i)w, factor), 38);
+    const __m256i odd = _mm256_mul_epu32(_mm256_srli_epi64((__m256i)w, 32), factor);
+    return (IntRegister)_mm256_blend_epi32(even, _mm256_srli_epi64(odd, 6), 0xaa);
+}
+
+// The 32-bit lanes of x and y as 16-bit lanes, each saturated (packssdw):
+// x0-x3, y0-y3, x4-x7, y4-y7.
+[[gnu::always_inline]] inline ShortRegister packSaturated(IntRegister x, IntRegister y) {
+    return (ShortRegister)_mm256_packs_epi32((__m256i)x, (__m256i)y);
+}
+// The same for lanes below 2^15.
+[[gnu::always_inline]] inline HalfRegister packLanes(IntRegister x, IntRegister y) {
+    return (HalfRegister)packSaturated(x, y);
+}
+
+// 32-bit lanes a_i | b_i << 16 of 16-bit lanes in packLanes' order: those
+// that came from x (punpcklwd), or from y (punpckhwd).
+[[gnu::always_inline]] inline UIntRegister unpackLow(HalfRegister a, HalfRegister b) {
+    return (UIntRegister)_mm256_unpacklo_epi16((__m256i)a, (__m256i)b);
+}
+[[gnu::always_inline]] inline UIntRegister unpackHigh(HalfRegister a, HalfRegister b) {
+    return (UIntRegister)_mm256_unpackhi_epi16((__m256i)a, (__m256i)b);
+}
+
+}  // namespace TOVRAKEL_COPY::number_text
