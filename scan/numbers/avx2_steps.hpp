@@ -39,12 +39,12 @@ template <bool High = false>
 // unit in the last place is 1 from 2^23 to 2^24, and f * 10^6 < 2^20),
 // halfway cases to even as the addend is even: the float's low 22 bits hold
 // round(f * 10^6).
-[[gnu::always_inline]] inline IntRegister floatUnits(FloatRegister fraction) {
+[[gnu::always_inline]] inline I32x8 floatUnits(F32x8 fraction) {
     constexpr float shifter = 0x1.8p23f;
     static_assert(shifter >= 0x1p23f && shifter + 0x1p20f < 0x1p24f);
     const __m256 sum =
         _mm256_fmadd_ps((__m256)fraction, _mm256_set1_ps(1e6f), _mm256_set1_ps(shifter));
-    return (IntRegister)sum & 0x3fffff;
+    return (I32x8)sum & 0x3fffff;
 }
 
 // The parts of eight doubles of magnitude below 2^31, in one rounding. The

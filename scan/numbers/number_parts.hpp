@@ -32,18 +32,12 @@ namespace TOVRAKEL_COPY::number_text {
 // truncated, and the fraction's units, round((|v| - w) * 10^6), halfway
 // cases to even, as the C library's %f rounds (floatUnits).
 [[gnu::always_inline]] inline Parts floatParts(const std::uint32_t* bits) {
-    IntRegister values[kGroupRegisters];
-    std::memcpy(values, bits, sizeof values);
-    IntRegister whole[kGroupRegisters];
-    IntRegister units[kGroupRegisters];
-    IntRegister negative[kGroupRegisters];
-    for (unsigned h = 0; h < kGroupRegisters; ++h) {
-        const FloatRegister magnitude = (FloatRegister)(values[h] & 0x7fffffff);
-        whole[h] = __builtin_convertvector(magnitude, IntRegister);
-        units[h] = floatUnits(magnitude - __builtin_convertvector(whole[h], FloatRegister));
-        negative[h] = values[h] >> 31;
-    }
-    return registerParts(whole, units, negative);
+    I32x8 values;
+    std::memcpy(&values, bits, sizeof values);
+    const F32x8 magnitude = (F32x8)(values & 0x7fffffff);
+    const I32x8 whole = __builtin_convertvector(magnitude, I32x8);
+    const F32x8 fraction = magnitude - __builtin_convertvector(whole, F32x8);
+    return realParts(whole, floatUnits(fraction), values >> 31);
 }
 
 // round(v * 10^6) of four doubles 0 <= v < 1 exactly, halfway cases to

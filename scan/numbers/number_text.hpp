@@ -233,12 +233,16 @@ template <bool EightDigits, bool Real, unsigned G, typename Finish>
 [[gnu::always_inline]] inline void numberRows(const Parts (&parts)[G], Finish finish) {
     static_assert(G == 1 || G == 2);
     U32x8 rows[G][8] = {};
+    U32x8 wholes[G];
+    U32x8 carries[G];
+    for (unsigned g = 0; g < G; ++g) {
+        wholes[g] = (U32x8)parts[g].whole;
+        carries[g] = (U32x8)parts[g].carry;
+    }
     WholeSplit<G> split;
     UIntRegister carry[G * kGroupRegisters];
-    for (unsigned g = 0; g < G; ++g) {
-        std::memcpy(split.whole + g * kGroupRegisters, &parts[g].whole, sizeof parts[g].whole);
-        std::memcpy(carry + g * kGroupRegisters, &parts[g].carry, sizeof parts[g].carry);
-    }
+    std::memcpy(split.whole, wholes, sizeof split.whole);
+    std::memcpy(carry, carries, sizeof carry);
     splitWhole(split, carry);
     I32x8 start[G];
     startLanes<EightDigits, Real>(split, start);

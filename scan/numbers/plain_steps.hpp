@@ -38,14 +38,9 @@ template <bool High = false>
 // round(f * 10^6) of fractions 0 <= f < 1 of floats: the product is exact in
 // doubles (24 significant bits times the 14 of 15625), and the sum with
 // kRoundingShifter rounds it, halfway cases to even.
-[[gnu::always_inline]] inline IntRegister floatUnits(FloatRegister fraction) {
-    using Doubles [[gnu::vector_size(2 * kRegisterBytes)]] = double;
-    using Bits [[gnu::vector_size(2 * kRegisterBytes)]] = std::int64_t;
-    const Doubles scaled = __builtin_convertvector(fraction, Doubles) * 1e6;
-    const Bits sums = (Bits)(scaled + kRoundingShifter);
-    IntRegister low[2];
-    std::memcpy(low, &sums, sizeof low);
-    return shuffle<0, 2, 4, 6>(low[0], low[1]);
+[[gnu::always_inline]] inline I32x8 floatUnits(F32x8 fraction) {
+    const F64x8 scaled = __builtin_convertvector(fraction, F64x8) * 1e6;
+    return halves((I64x8)(scaled + kRoundingShifter));
 }
 
 // No way of its own for doubles: each group takes the exact one.

@@ -43,12 +43,20 @@ template <bool High = false>
 // doubles (24 significant bits times the 14 of 15625), and the conversion
 // rounds it, halfway cases to even. Each conversion fills the low half of a
 // register.
-[[gnu::always_inline]] inline IntRegister floatUnits(FloatRegister fraction) {
+[[gnu::always_inline]] inline I32x8 floatUnits(F32x8 fraction) {
     const __m128d million = _mm_set1_pd(1e6);
-    const __m128 f = (__m128)fraction;
-    const __m128i low = _mm_cvtpd_epi32(_mm_mul_pd(_mm_cvtps_pd(f), million));
-    const __m128i high = _mm_cvtpd_epi32(_mm_mul_pd(_mm_cvtps_pd(_mm_movehl_ps(f, f)), million));
-    return (IntRegister)_mm_unpacklo_epi64(low, high);
+    __m128 fs[2];
+    std::memcpy(fs, &fraction, sizeof fs);
+    __m128i units[2];
+    for (unsigned h = 0; h < 2; ++h) {
+        const __m128i low = _mm_cvtpd_epi32(_mm_mul_pd(_mm_cvtps_pd(fs[h]), million));
+        const __m128i high =
+            _mm_cvtpd_epi32(_mm_mul_pd(_mm_cvtps_pd(_mm_movehl_ps(fs[h], fs[h])), million));
+        units[h] = _mm_unpacklo_epi64(low, high);
+    }
+    I32x8 lanes;
+    std::memcpy(&lanes, units, sizeof lanes);
+    return lanes;
 }
 
 // The parts of eight doubles of magnitude below 2^31 from rounded products,
