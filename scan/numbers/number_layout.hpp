@@ -37,6 +37,16 @@ using U16x8 [[gnu::vector_size(16)]] = std::uint16_t;
 inline constexpr unsigned kGroup = 16;
 inline constexpr unsigned kGroups = kAvx2 ? 2 : 1;
 inline constexpr unsigned kGroupLanes = 8 * kGroups;
+// The most lines of a batch.
+inline constexpr unsigned kBatchLines = 256;
+static_assert(kBatchLines % kGroup == 0);
+
+// The end of the last group of Lanes that a batch of `count` takes; the
+// lanes past the count are worked out like the others and never printed.
+template <unsigned Lanes>
+inline unsigned groupsEnd(unsigned count) {
+    return (count + Lanes - 1) / Lanes * Lanes;
+}
 
 // One report line, in pieces that a line copies whole (the plain copies).
 // Bytes 1 to 10 hold the ten digits of the integer part, right-aligned behind
@@ -57,6 +67,7 @@ struct LineText {
     std::uint8_t hexStart;
 };
 static_assert(sizeof(LineText) == 32);
+inline constexpr unsigned kTexts = kBatchLines + 1;  // the records of a batch, and a spare
 
 inline constexpr unsigned kUnitsDigit = 10;  // the byte of the integer part's last digit
 inline constexpr unsigned kIntegerEnd = 12;  // 10 digits and "\n"
