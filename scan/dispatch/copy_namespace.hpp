@@ -35,8 +35,8 @@
 #endif
 
 #if TOVRAKEL_TARGET == TOVRAKEL_TARGET_AVX2
-#if !defined(__AVX2__) || !defined(__FMA__)
-#error "the AVX2 copy is built with AVX2 and FMA"
+#if !defined(__AVX2__) || !defined(__FMA__) || !defined(__BMI__)
+#error "the AVX2 copy is built with AVX2, FMA and BMI"
 #endif
 #define TOVRAKEL_COPY avx2_copy
 #define TOVRAKEL_STEPS TOVRAKEL_STEPS_AVX2

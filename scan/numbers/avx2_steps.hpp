@@ -5,9 +5,10 @@
 // instructions, which work on 16 bytes at a time.
 #pragma once
 
+#include <immintrin.h>
+
 #include <cstdint>
 #include <cstring>
-#include <immintrin.h>
 
 #include "scan/dispatch/copy_namespace.hpp"
 #include "scan/numbers/lane_steps.hpp"
@@ -116,6 +117,22 @@ template <std::int16_t B, typename Piece>
 }
 [[gnu::always_inline]] inline UIntRegister unpackHigh(HalfRegister a, HalfRegister b) {
     return (UIntRegister)_mm256_unpackhi_epi16((__m256i)a, (__m256i)b);
+}
+
+// The four hex digits of the low 16 bits of each lane as ASCII, the most
+// significant in the lowest byte: two byte shuffles, one spreads each lane's two
+// bytes to the bytes of their digits, one looks the digits up.
+[[gnu::always_inline]] inline U32x8 fourDigitLanes(U32x8 x) {
+    const __m256i spread = _mm256_shuffle_epi8(
+        (__m256i)x, _mm256_setr_epi8(1, 1, 0, 0, 5, 5, 4, 4, 9, 9, 8, 8, 13, 13, 12, 12, 1, 1, 0, 0,
+                                     5, 5, 4, 4, 9, 9, 8, 8, 13, 13, 12, 12));
+    const U32x8 bytes = (U32x8)spread;
+    const U32x8 nibbles = ((bytes >> 4) & 0x000f000f) | (bytes & 0x0f000f00);
+    return (U32x8)_mm256_shuffle_epi8(
+        _mm256_setr_epi8('0', '1', '2', '3', '4', '5', '6', '7', '8', '9', 'a', 'b', 'c', 'd', 'e',
+                         'f', '0', '1', '2', '3', '4', '5', '6', '7', '8', '9', 'a', 'b', 'c', 'd',
+                         'e', 'f'),
+        (__m256i)nibbles);
 }
 
 }  // namespace TOVRAKEL_COPY::number_text

@@ -108,12 +108,11 @@ template <bool Real, typename Shares>
 [[gnu::always_inline]] inline void putRecords(const std::uint32_t* offsets, unsigned printed,
                                               Shares shares, const TopPieces& top,
                                               const NumberRows& number, LineOut& out) {
-    constexpr unsigned piece = kRegisterBytes;
     PendingGroup& group = out.pending[out.next ^ 1];
     storeNumberPieces<Real>(group, number);
     U32x8 offset;
     std::memcpy(&offset, offsets, sizeof offset);
-    const U32x8 low = hex_offset::fourDigitLanes<piece>(offset);
+    const U32x8 low = fourDigitLanes(offset);
     // Each case on its own, so that each knows whether the lines are uniform.
     const auto put = [&](const GroupOffsets& lines) __attribute__((always_inline)) {
         prepareGroupLines<Real>(group, lines, number);
@@ -125,7 +124,7 @@ template <bool Real, typename Shares>
     } else {
         put({printed, false, 0, I64x4{},
              hex_offset::digitCountLanes(offset) + static_cast<std::int32_t>(kLineBase<Real>),
-             hex_offset::fourDigitLanes<piece>(offset >> 16), low});
+             fourDigitLanes(offset >> 16), low});
     }
 }
 

@@ -45,9 +45,8 @@ template <std::uint32_t D, std::uint32_t Below, typename Lanes>
     return __builtin_convertvector(__builtin_convertvector(x, Floats) * r, Lanes);
 }
 
-// The width of the vector registers of a copy, and a register's worth of
-// lanes of each kind: the steps of each copy take and give these.
-inline constexpr unsigned kRegisterBytes = kAvx2 ? 32 : 16;
+// A register's worth of lanes of each kind (kRegisterBytes): the steps of
+// each copy take and give these.
 using IntRegister [[gnu::vector_size(kRegisterBytes)]] = std::int32_t;
 using UIntRegister [[gnu::vector_size(kRegisterBytes)]] = std::uint32_t;
 using FloatRegister [[gnu::vector_size(kRegisterBytes)]] = float;

@@ -46,8 +46,7 @@ struct SharedTop {
 template <bool Real>
 [[gnu::always_inline]] inline void shareTop(SharedTop& shared, std::uint32_t offset) {
     shared.top = offset >> 16;
-    shareTopPieces<Real>(shared.pieces,
-                         hex_offset::fourDigitLanes<kRegisterBytes>(U32x8{} + shared.top),
+    shareTopPieces<Real>(shared.pieces, fourDigitLanes(U32x8{} + shared.top),
                          hex_offset::digitCount(offset));
 }
 

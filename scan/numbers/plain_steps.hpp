@@ -94,4 +94,23 @@ template <std::int16_t B, typename Piece>
     return (UIntRegister)shuffle<4, 12, 5, 13, 6, 14, 7, 15>(a, b);
 }
 
+// The four hex digits of the low 16 bits of each lane as ASCII, the most
+// significant in the lowest byte. The bytes are compared a register at a time:
+// GCC makes a comparison of wider vectors into one per byte.
+[[gnu::always_inline]] inline U32x8 fourDigitLanes(U32x8 x) {
+    x &= 0xffff;
+    const U32x8 bytes = (x >> 8) | ((x & 0xff) << 16);
+    const U32x8 nibbles = ((bytes >> 4) & 0x000f000f) | ((bytes & 0x000f000f) << 8);
+    using Bytes [[gnu::vector_size(kRegisterBytes)]] = signed char;
+    Bytes aboveNine[32 / kRegisterBytes];  // all ones in the bytes of a to f
+    std::memcpy(aboveNine, &nibbles, sizeof aboveNine);
+    for (Bytes& piece : aboveNine) {
+        piece = piece > 9;
+    }
+    U32x8 letters;
+    std::memcpy(&letters, aboveNine, sizeof letters);
+    return nibbles + 0x30303030 + (letters & 0x27272727);
+}
+static_assert('a' - '0' - 10 == 0x27);
+
 }  // namespace TOVRAKEL_COPY::number_text

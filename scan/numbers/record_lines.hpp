@@ -129,11 +129,10 @@ template <bool Real, typename Shares>
 [[gnu::always_inline]] inline void putRecords(const std::uint32_t* offsets, unsigned /*printed*/,
                                               Shares shares, const TopPieces& top,
                                               const NumberRows& number, LineOut& out) {
-    constexpr unsigned piece = kRegisterBytes;
     U32x8(&rows)[kRows] = number.rows;
     U32x8 offset;
     std::memcpy(&offset, offsets, sizeof offset);
-    const U32x8 lowDigits = hex_offset::fourDigitLanes<piece>(offset);
+    const U32x8 lowDigits = fourDigitLanes(offset);
     U32x8 highDigits;
     I32x8 lengthBase;
     U32x8 tail;
@@ -145,7 +144,7 @@ template <bool Real, typename Shares>
         topTail[0] = top.topTail;
         topTail[1] = top.topTail;
     } else {
-        highDigits = hex_offset::fourDigitLanes<piece>(offset >> 16);
+        highDigits = fourDigitLanes(offset >> 16);
         topTail[0] = recordPieces<Real>(highDigits, kHexEnd - hex_offset::digitCountLanes(offset),
                                         lengthBase, tail);
         topTail[1] = shuffle<2, 10, 3, 11, 6, 14, 7, 15>(highDigits, tail);

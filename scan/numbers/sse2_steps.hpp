@@ -5,9 +5,10 @@
 // GCC keeps a copy of each vector wider than them on the stack.
 #pragma once
 
+#include <immintrin.h>
+
 #include <cstdint>
 #include <cstring>
-#include <immintrin.h>
 
 #include "scan/dispatch/copy_namespace.hpp"
 #include "scan/numbers/lane_steps.hpp"
@@ -142,6 +143,32 @@ template <std::int16_t B, typename Piece>
 }
 [[gnu::always_inline]] inline UIntRegister unpackHigh(HalfRegister a, HalfRegister b) {
     return (UIntRegister)_mm_unpackhi_epi16((__m128i)a, (__m128i)b);
+}
+
+// The four hex digits of the low 16 bits of each lane as ASCII, the most
+// significant in the lowest byte, all eight lanes in one register.
+[[gnu::always_inline]] inline U32x8 fourDigitLanes(U32x8 x) {
+    // The eight low halves in one register (sign-extended, so that the
+    // saturating pack keeps them), their bytes swapped, the nibbles
+    // spread by interleaving the high ones with the low ones.
+    __m128i halves[2];
+    std::memcpy(halves, &x, sizeof halves);
+    const __m128i packed = _mm_packs_epi32(_mm_srai_epi32(_mm_slli_epi32(halves[0], 16), 16),
+                                           _mm_srai_epi32(_mm_slli_epi32(halves[1], 16), 16));
+    const __m128i swapped = _mm_or_si128(_mm_slli_epi16(packed, 8), _mm_srli_epi16(packed, 8));
+    const __m128i low = _mm_set1_epi8(0x0f);
+    const __m128i highNibbles = _mm_and_si128(_mm_srli_epi16(swapped, 4), low);
+    const __m128i lowNibbles = _mm_and_si128(swapped, low);
+    __m128i digits[2] = {_mm_unpacklo_epi8(highNibbles, lowNibbles),
+                         _mm_unpackhi_epi8(highNibbles, lowNibbles)};
+    for (__m128i& d : digits) {
+        const __m128i letters =
+            _mm_and_si128(_mm_cmpgt_epi8(d, _mm_set1_epi8(9)), _mm_set1_epi8('a' - '0' - 10));
+        d = _mm_add_epi8(_mm_add_epi8(d, _mm_set1_epi8('0')), letters);
+    }
+    U32x8 text;
+    std::memcpy(&text, digits, sizeof text);
+    return text;
 }
 
 }  // namespace TOVRAKEL_COPY::number_text

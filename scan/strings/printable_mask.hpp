@@ -7,13 +7,13 @@
 #include <cstdint>
 #include <cstring>
 
-#if defined(__AVX2__)
+#include "scan/dispatch/copy_namespace.hpp"
+
+#if TOVRAKEL_STEPS == TOVRAKEL_STEPS_AVX2
 #include <immintrin.h>
-#elif defined(__SSE2__)
+#elif TOVRAKEL_STEPS >= TOVRAKEL_STEPS_SSE2
 #include <emmintrin.h>
 #endif
-
-#include "scan/dispatch/copy_namespace.hpp"
 
 namespace TOVRAKEL_COPY {
 

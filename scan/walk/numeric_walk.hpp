@@ -21,7 +21,7 @@
 #include "scan/walk/match_packing.hpp"
 #include "scan/walk/range_lanes.hpp"
 
-#if defined(__AVX2__)
+#if TOVRAKEL_STEPS == TOVRAKEL_STEPS_AVX2
 #include <immintrin.h>
 #endif
 
