@@ -74,22 +74,6 @@ template <bool High = false>
     return true;
 }
 
-// (a * B) >> 16 in each 16-bit lane: pmulhuw, which the compilers do not
-// find on their own.
-template <std::uint16_t B>
-[[gnu::always_inline]] inline HalfRegister highProduct(HalfRegister a) {
-    return (HalfRegister)_mm256_mulhi_epu16((__m256i)a, (__m256i)kEach<B>);
-}
-
-// (x mod 2^16) * B in each 32-bit lane, for x mod 2^16 and B below 2^15:
-// pairs of 16-bit lanes B and 0, the product of x's low half with B plus
-// that of its high half with 0 (pmaddwd).
-template <std::int16_t B, typename Piece>
-[[gnu::always_inline]] inline Piece shortProduct(Piece x) {
-    constexpr Piece factors = Piece{} + B;
-    return (Piece)_mm256_madd_epi16((__m256i)x, (__m256i)factors);
-}
-
 // floor(w / 1000) in each lane (kThousandth): x86 multiplies the even 32-bit
 // lanes into 64 bits (pmuludq), so the odd ones are shifted down to them
 // first, and their quotients come from the top halves of their products.
@@ -98,25 +82,6 @@ template <std::int16_t B, typename Piece>
     const __m256i even = _mm256_srli_epi64(_mm256_mul_epu32((__m256i)w, factor), 38);
     const __m256i odd = _mm256_mul_epu32(_mm256_srli_epi64((__m256i)w, 32), factor);
     return (IntRegister)_mm256_blend_epi32(even, _mm256_srli_epi64(odd, 6), 0xaa);
-}
-
-// The 32-bit lanes of x and y as 16-bit lanes, each saturated (packssdw):
-// x0-x3, y0-y3, x4-x7, y4-y7.
-[[gnu::always_inline]] inline ShortRegister packSaturated(IntRegister x, IntRegister y) {
-    return (ShortRegister)_mm256_packs_epi32((__m256i)x, (__m256i)y);
-}
-// The same for lanes below 2^15.
-[[gnu::always_inline]] inline HalfRegister packLanes(IntRegister x, IntRegister y) {
-    return (HalfRegister)packSaturated(x, y);
-}
-
-// 32-bit lanes a_i | b_i << 16 of 16-bit lanes in packLanes' order: those
-// that came from x (punpcklwd), or from y (punpckhwd).
-[[gnu::always_inline]] inline UIntRegister unpackLow(HalfRegister a, HalfRegister b) {
-    return (UIntRegister)_mm256_unpacklo_epi16((__m256i)a, (__m256i)b);
-}
-[[gnu::always_inline]] inline UIntRegister unpackHigh(HalfRegister a, HalfRegister b) {
-    return (UIntRegister)_mm256_unpackhi_epi16((__m256i)a, (__m256i)b);
 }
 
 // The four hex digits of the low 16 bits of each lane as ASCII, the most

@@ -168,7 +168,7 @@ template <bool EightDigits, bool Real, unsigned G>
 [[gnu::always_inline]] inline void startLanes(const WholeSplit<G>& split, I32x8 (&start)[G]) {
     static_assert(WholeSplit<G>::kRegisters == 2);
     constexpr int less = Real ? 1 : 0;
-    const auto saturated = [](const auto (&x)[2]) __attribute__((always_inline)) {
+    const auto saturated = [](const auto(&x)[2]) __attribute__((always_inline)) {
         return packSaturated((IntRegister)x[0], (IntRegister)x[1]);
     };
     const UIntRegister low[2] = {split.whole[0] - less, split.whole[1] - less};

@@ -99,22 +99,6 @@ template <bool High = false>
     return true;
 }
 
-// (a * B) >> 16 in each 16-bit lane: pmulhuw, which the compilers do not
-// find on their own.
-template <std::uint16_t B>
-[[gnu::always_inline]] inline HalfRegister highProduct(HalfRegister a) {
-    return (HalfRegister)_mm_mulhi_epu16((__m128i)a, (__m128i)kEach<B>);
-}
-
-// (x mod 2^16) * B in each 32-bit lane, for x mod 2^16 and B below 2^15:
-// pairs of 16-bit lanes B and 0, the product of x's low half with B plus
-// that of its high half with 0 (pmaddwd).
-template <std::int16_t B, typename Piece>
-[[gnu::always_inline]] inline Piece shortProduct(Piece x) {
-    constexpr Piece factors = Piece{} + B;
-    return (Piece)_mm_madd_epi16((__m128i)x, (__m128i)factors);
-}
-
 // floor(w / 1000) in each lane (kThousandth): x86 multiplies the even 32-bit
 // lanes into 64 bits (pmuludq), so the odd ones are shifted down to them
 // first.
@@ -124,25 +108,6 @@ template <std::int16_t B, typename Piece>
     const __m128i even = _mm_srli_epi64(_mm_mul_epu32((__m128i)w, factor), 38);
     const __m128i odd = _mm_srli_epi64(_mm_mul_epu32(_mm_srli_epi64((__m128i)w, 32), factor), 38);
     return (IntRegister)_mm_or_si128(even, _mm_slli_epi64(odd, 32));
-}
-
-// The 32-bit lanes of x and y as 16-bit lanes, each saturated (packssdw):
-// x0-x3, y0-y3.
-[[gnu::always_inline]] inline ShortRegister packSaturated(IntRegister x, IntRegister y) {
-    return (ShortRegister)_mm_packs_epi32((__m128i)x, (__m128i)y);
-}
-// The same for lanes below 2^15.
-[[gnu::always_inline]] inline HalfRegister packLanes(IntRegister x, IntRegister y) {
-    return (HalfRegister)packSaturated(x, y);
-}
-
-// 32-bit lanes a_i | b_i << 16 of 16-bit lanes in packLanes' order: those
-// that came from x (punpcklwd), or from y (punpckhwd).
-[[gnu::always_inline]] inline UIntRegister unpackLow(HalfRegister a, HalfRegister b) {
-    return (UIntRegister)_mm_unpacklo_epi16((__m128i)a, (__m128i)b);
-}
-[[gnu::always_inline]] inline UIntRegister unpackHigh(HalfRegister a, HalfRegister b) {
-    return (UIntRegister)_mm_unpackhi_epi16((__m128i)a, (__m128i)b);
 }
 
 // The four hex digits of the low 16 bits of each lane as ASCII, the most
