@@ -5,10 +5,13 @@
 //
 // Every copy's steps file gives the same steps: halves, magnitudes,
 // floatUnits, quickDoubleParts, highProduct, hideFactor, shortProduct,
-// thousandths, packLanes, packSaturated, unpackLow and unpackHigh. Every
-// line writer gives TopPieces and shareTopPieces (what the lines of groups
-// with the same top half of their offsets share), LineOut, putRecords (a
-// group's lines) and putBatchLines (a batch's).
+// thousandths, packLanes, packSaturated, unpackLow, unpackHigh and
+// fourDigitLanes (those that both x86 copies take alike written once, at
+// the copy's width, in x86_steps.hpp). Every line writer gives TopPieces
+// and shareTopPieces (what the lines of the groups whose offsets have the
+// same top half share), LineOut, putRecords (a group's lines) and
+// putBatchLines (a batch's): the x86 copies' group_lines.hpp over the steps
+// of avx2_lines.hpp or sse2_lines.hpp, the plain copy's record_lines.hpp.
 #pragma once
 
 #include "scan/dispatch/copy_namespace.hpp"

@@ -70,10 +70,6 @@ template <bool Real>
 
 // The first two groups are empty (putBatchLines) and write nothing; GCC
 // does not see that the loop over their lines does not run.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#endif
 template <bool Real>
 [[gnu::always_inline]] inline void putGroupLines(char*& at, const PendingGroup& group) {
     const GroupLines& lines = group.lines;
@@ -95,9 +91,6 @@ template <bool Real>
         at = putNumber<Real>(at, group, k, count);
     }
 }
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic pop
-#endif
 
 // The lines of a group whose rows are done, of which the first `printed`
 // are printed, and whose offsets share their top half if shares() (whose pieces `top`
