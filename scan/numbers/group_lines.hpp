@@ -68,8 +68,8 @@ template <bool Real>
     }
 }
 
-// The first two groups are empty (putBatchLines) and write nothing; GCC
-// does not see that the loop over their lines does not run.
+// The lines of a group worked out, of which the first two of a batch are
+// empty (putBatchLines) and write nothing.
 template <bool Real>
 [[gnu::always_inline]] inline void putGroupLines(char*& at, const PendingGroup& group) {
     const GroupLines& lines = group.lines;
