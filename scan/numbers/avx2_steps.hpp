@@ -1,8 +1,8 @@
 // The AVX2 copy's numeric steps, on 32-byte registers with AVX2's and FMA's
-// instructions (copy_steps.hpp): the halves of 64-bit lanes, magnitudes,
-// the rounded units of fractions, products and quotients of lanes, and the
-// packs of 32-bit lanes into 16-bit ones and back, in the order of x86's
-// instructions, which work on 16 bytes at a time.
+// instructions (copy_steps.hpp): the halves of 64-bit lanes, magnitudes, the
+// rounded units of fractions, the parts of doubles, quotients by 1000 and
+// the hex digits of offsets; those that both x86 copies take alike are in
+// x86_steps.hpp.
 #pragma once
 
 #include <immintrin.h>

@@ -1,7 +1,8 @@
 // The plain copy's numeric steps, in plain vector code alone on 16-byte
 // registers (copy_steps.hpp): the halves of 64-bit lanes, magnitudes, the
-// rounded units of fractions, products and quotients of lanes, and the packs
-// of 32-bit lanes into 16-bit ones and back in the order of the x86 copies'.
+// rounded units of fractions, products and quotients of lanes, the packs
+// of 32-bit lanes into 16-bit ones and back in the order of the x86 copies',
+// and the hex digits of offsets.
 // It is the baseline where the processor has no other, and a copy of its own
 // on x86, which the tests run.
 #pragma once

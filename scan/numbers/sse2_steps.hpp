@@ -1,8 +1,10 @@
 // The baseline x86 copy's numeric steps, on 16-byte registers with SSE2's
 // instructions (copy_steps.hpp): the halves of 64-bit lanes, magnitudes, the
-// rounded units of fractions, products and quotients of lanes, and the packs
-// of 32-bit lanes into 16-bit ones and back. Its steps stay in SSE registers:
-// GCC keeps a copy of each vector wider than them on the stack.
+// rounded units of fractions, the parts of doubles, quotients by 1000 and
+// the hex digits of offsets; those that both x86 copies take alike are in
+// x86_steps.hpp.
+// Its steps stay in SSE registers: GCC keeps a copy of each vector wider
+// than them on the stack.
 #pragma once
 
 #include <immintrin.h>
