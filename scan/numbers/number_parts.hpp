@@ -28,9 +28,9 @@ namespace TOVRAKEL_COPY::number_text {
     return parts;
 }
 
-// N floats of magnitude below 2^31: the integer part
-// truncated, and the fraction's units, round((|v| - w) * 10^6), halfway
-// cases to even, as the C library's %f rounds (floatUnits).
+// N floats of magnitude below 2^31: the integer part truncated, and the
+// fraction's units, round((|v| - w) * 10^6), halfway cases to even, as the
+// C library's %f rounds (floatUnits).
 [[gnu::always_inline]] inline Parts floatParts(const std::uint32_t* bits) {
     I32x8 values;
     std::memcpy(&values, bits, sizeof values);
