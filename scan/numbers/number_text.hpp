@@ -171,7 +171,7 @@ template <bool EightDigits, bool Real, unsigned G>
         parts, [&](unsigned g, U32x8(&rows)[8], I32x8 start) __attribute__((always_inline)) {
             const std::uint32_t* const groupOffsets = offsets + 8 * g;
             const unsigned printed = printedLines(g, count);
-            const auto shares = [&] __attribute__((always_inline)) {
+            const auto shares = [&]() __attribute__((always_inline)) {
                 return sharesTop<Real>(shared, groupOffsets, printed);
             };
             putRecords<Real>(groupOffsets, printed, shares, shared.pieces,
