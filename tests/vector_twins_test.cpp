@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "scan/numbers/copy_steps.hpp"
 #include "scan/output/hex_offset.hpp"
 #include "scan/strings/printable_mask.hpp"
 #include "scan/walk/bit_ranges.hpp"
@@ -75,8 +76,8 @@ TEST(HexOffset, BothEncodersWriteTheCLibrarysText) {
     for (std::size_t first = 0; first < offsets.size(); first += 8) {
         U32x8 lanes;
         std::memcpy(&lanes, &offsets[first], sizeof lanes);
-        const U32x8 high = hex_offset::fourDigitLanes(lanes >> 16);
-        const U32x8 low = hex_offset::fourDigitLanes(lanes & 0xffff);
+        const U32x8 high = number_text::fourDigitLanes(lanes >> 16);
+        const U32x8 low = number_text::fourDigitLanes(lanes & 0xffff);
         for (unsigned i = 0; i < 8; ++i) {
             const std::uint32_t offset = offsets[first + i];
             const std::uint32_t words[2] = {high[i], low[i]};

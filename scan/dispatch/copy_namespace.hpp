@@ -14,37 +14,41 @@
 // inline function of a given name, and a body built for AVX2 cannot run on
 // the baseline, nor pass a 32-byte vector the way that baseline code expects.
 //
-// The kernels choose their steps by TOVRAKEL_AVX2_STEPS (AVX2's and FMA's
-// instructions: the AVX2 copy) and TOVRAKEL_SSE2_STEPS (SSE2's: both x86
-// copies but the plain one), 1 or 0, which follow from the target alone.
+// What a copy's kernels are written in follows from the target alone, as
+// TOVRAKEL_STEPS: AVX2's and FMA's instructions (the AVX2 copy), SSE2's
+// (the baseline on x86) or plain vector code (the plain copy, and the
+// baseline elsewhere), in that order, so that a kernel with SSE2 steps
+// tests TOVRAKEL_STEPS >= TOVRAKEL_STEPS_SSE2. The numeric steps of each
+// are a file of their own, chosen in scan/numbers/copy_steps.hpp.
 #pragma once
 
 #define TOVRAKEL_TARGET_PLAIN 1
 #define TOVRAKEL_TARGET_BASELINE 2
 #define TOVRAKEL_TARGET_AVX2 3
 
+#define TOVRAKEL_STEPS_PLAIN 1
+#define TOVRAKEL_STEPS_SSE2 2
+#define TOVRAKEL_STEPS_AVX2 3
+
 #ifndef TOVRAKEL_TARGET
 #define TOVRAKEL_TARGET TOVRAKEL_TARGET_BASELINE
 #endif
 
 #if TOVRAKEL_TARGET == TOVRAKEL_TARGET_AVX2
-#if !defined(__AVX2__) || !defined(__FMA__)
-#error "the AVX2 copy is built with AVX2 and FMA"
+#if !defined(__AVX2__) || !defined(__FMA__) || !defined(__BMI__)
+#error "the AVX2 copy is built with AVX2, FMA and BMI"
 #endif
 #define TOVRAKEL_COPY avx2_copy
-#define TOVRAKEL_AVX2_STEPS 1
-#define TOVRAKEL_SSE2_STEPS 1
+#define TOVRAKEL_STEPS TOVRAKEL_STEPS_AVX2
 #elif TOVRAKEL_TARGET == TOVRAKEL_TARGET_PLAIN
 #define TOVRAKEL_COPY plain_copy
-#define TOVRAKEL_AVX2_STEPS 0
-#define TOVRAKEL_SSE2_STEPS 0
+#define TOVRAKEL_STEPS TOVRAKEL_STEPS_PLAIN
 #elif TOVRAKEL_TARGET == TOVRAKEL_TARGET_BASELINE
 #define TOVRAKEL_COPY baseline_copy
-#define TOVRAKEL_AVX2_STEPS 0
 #if defined(__SSE2__)
-#define TOVRAKEL_SSE2_STEPS 1
+#define TOVRAKEL_STEPS TOVRAKEL_STEPS_SSE2
 #else
-#define TOVRAKEL_SSE2_STEPS 0
+#define TOVRAKEL_STEPS TOVRAKEL_STEPS_PLAIN
 #endif
 #else
 #error "TOVRAKEL_TARGET names no copy"

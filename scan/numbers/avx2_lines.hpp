@@ -2,6 +2,8 @@
 // registers (group_lines.hpp).
 #pragma once
 
+#include <immintrin.h>
+
 #include <algorithm>
 #include <bit>
 #include <cstddef>
@@ -11,13 +13,9 @@
 
 #include "scan/dispatch/copy_namespace.hpp"
 #include "scan/numbers/number_layout.hpp"
-#include "scan/numbers/number_parts.hpp"
+#include "scan/numbers/x86_steps.hpp"
 #include "scan/vector/vector_shuffle.hpp"
 #include "scan/vector/vector_types.hpp"
-
-#if defined(__SSE2__)
-#include <immintrin.h>
-#endif
 
 namespace TOVRAKEL_COPY::number_text {
 

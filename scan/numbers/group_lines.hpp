@@ -1,6 +1,8 @@
-// The lines of a group of eight in the x86 copies, written straight into the
-// sink from the pieces that the group keeps: once for both copies, over the
-// steps that each copy's own file gives (avx2_lines.hpp, sse2_lines.hpp):
+// The numeric lines of the x86 copies, written straight into the sink from
+// the pieces that each group keeps: once for both copies, over the steps of
+// the copy's own file (avx2_lines.hpp, sse2_lines.hpp), which copy_steps.hpp
+// includes before this:
+//   PendingGroup       what a group keeps of its lines until they are written
 //   storeNumberPieces  the numbers' pieces of the group, from their rows
 //   storeLengths       each line's length, 64 bits each
 //   storeHex           the offsets' eight hex digits, 64 bits a line
@@ -15,17 +17,45 @@
 #include <cstring>
 
 #include "scan/dispatch/copy_namespace.hpp"
+#include "scan/numbers/lane_steps.hpp"
 #include "scan/numbers/number_layout.hpp"
-
-#if TOVRAKEL_AVX2_STEPS
-#include "scan/numbers/avx2_lines.hpp"
-#elif TOVRAKEL_SSE2_STEPS
-#include "scan/numbers/sse2_lines.hpp"
-#endif
+#include "scan/output/hex_offset.hpp"
+#include "scan/output/sink.hpp"
+#include "scan/vector/vector_types.hpp"
 
 namespace TOVRAKEL_COPY::number_text {
 
-#if TOVRAKEL_SSE2_STEPS
+// What the lines of the groups whose offsets have the same top half share,
+// the same in every lane: the hex digits of the top half, their count, the
+// bits of the eight hex digits before the printed ones, and a line's length
+// less its number's, plus its number's `s`.
+struct TopPieces {
+    U32x8 digits{};
+    std::uint32_t hexDigits = 0;
+    I64x4 hexDrop{};
+    I32x8 lineBase{};
+};
+template <bool Real>
+[[gnu::always_inline]] inline void shareTopPieces(TopPieces& top, U32x8 digits,
+                                                  std::uint32_t hexDigits) {
+    top.digits = digits;
+    top.hexDigits = hexDigits;
+    top.hexDrop = I64x4{} + 8 * (8 - hexDigits);
+    top.lineBase = I32x8{} + static_cast<std::int32_t>(hexDigits + kLineBase<Real>);
+}
+
+// Where the lines of the groups go, each group's after the one before, from
+// `at` on. A group's lines are written once the next group is worked out,
+// so that the stores of the one overlap the work of the other: written at
+// once, each group's waited for the long chain of its own steps. `pending`
+// is two groups: the one at `next`, whose lines are written next, and the
+// one being worked out.
+struct LineOut {
+    char* at;
+    PendingGroup* pending;
+    unsigned next;
+};
+
 template <bool Real>
 [[gnu::always_inline]] inline void prepareGroupLines(PendingGroup& group,
                                                      const GroupOffsets& offsets,
@@ -38,12 +68,8 @@ template <bool Real>
     }
 }
 
-// The first two groups are empty (clearPending) and write nothing; GCC
-// does not see that the loop over their lines does not run.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#endif
+// The lines of a group worked out, of which the first two of a batch are
+// empty (putBatchLines) and write nothing.
 template <bool Real>
 [[gnu::always_inline]] inline void putGroupLines(char*& at, const PendingGroup& group) {
     const GroupLines& lines = group.lines;
@@ -65,21 +91,60 @@ template <bool Real>
         at = putNumber<Real>(at, group, k, count);
     }
 }
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic pop
-#endif
-#else
-// The plain copy writes its lines from records (number_lines.hpp).
-struct PendingGroup {};
-#endif
 
-// Two empty groups for LineOut's `pending`: one with no printed line writes nothing.
-inline void clearPending([[maybe_unused]] PendingGroup (&pending)[2]) {
-#if TOVRAKEL_SSE2_STEPS
+// The lines of a group whose rows are done, of which the first `printed`
+// are printed, and whose offsets share their top half if shares() (whose pieces `top`
+// then holds): worked
+// out into the other slot of `pending`, then the lines of the one before
+// it written.
+template <bool Real, typename Shares>
+[[gnu::always_inline]] inline void putRecords(const std::uint32_t* offsets, unsigned printed,
+                                              Shares shares, const TopPieces& top,
+                                              const NumberRows& number, LineOut& out) {
+    PendingGroup& group = out.pending[out.next ^ 1];
+    storeNumberPieces<Real>(group, number);
+    U32x8 offset;
+    std::memcpy(&offset, offsets, sizeof offset);
+    const U32x8 low = fourDigitLanes(offset);
+    // Each case on its own, so that each knows whether the lines are uniform.
+    const auto put = [&](const GroupOffsets& lines) __attribute__((always_inline)) {
+        prepareGroupLines<Real>(group, lines, number);
+        putGroupLines<Real>(out.at, out.pending[out.next]);
+        out.next ^= 1;
+    };
+    if (shares()) {
+        put({printed, true, top.hexDigits, top.hexDrop, top.lineBase, top.digits, low});
+    } else {
+        put({printed, false, 0, I64x4{},
+             hex_offset::digitCountLanes(offset) + static_cast<std::int32_t>(kLineBase<Real>),
+             fourDigitLanes(offset >> 16), low});
+    }
+}
+
+// The lines of a batch of `count` numbers, whose groups putGroups(LineOut&)
+// works out, straight into the sink's block: false once the sink is no
+// longer open. A line writes 16 bytes from its number's piece on, which
+// starts eight hex digits at most from the line's start, and a real's
+// fraction ends one byte past the line, the longest of which is "ffffffff:
+// -2147483648.000000\n".
+template <bool EightDigits, bool Real, typename PutGroups>
+[[gnu::always_inline]] inline bool putBatchLines(Sink& out, unsigned count, PutGroups putGroups) {
+    static_assert(kLongestNumericLine >= 8 + 16 && kLongestNumericLine >= 29 + 1);
+    LineCursor cursor = beginLines(out);
+    if (!roomForLines(out, cursor, count)) {
+        return false;
+    }
+    // Two empty groups: one with no printed line writes nothing.
+    PendingGroup pending[2];
     for (PendingGroup& group : pending) {
         startGroupLines(group.lines, 0, false, 0);
     }
-#endif
+    LineOut to{cursor.at, pending, 0};
+    putGroups(to);
+    putGroupLines<Real>(to.at, to.pending[to.next]);
+    cursor.at = to.at;
+    endLines(out, cursor);
+    return true;
 }
 
 }  // namespace TOVRAKEL_COPY::number_text

@@ -1,6 +1,9 @@
-// Steps on vector lanes that the number formatting takes in each copy:
-// quotients by constants in single precision, the halves of 64-bit lanes, a
-// step per register, lane-wise equality and comparison.
+// Steps on vector lanes that the number formatting takes in every copy,
+// written once in plain vector code: the registers of a copy, quotients by
+// constants in single precision, a step per register, lane-wise equality
+// and comparison, and the parts of a number from its integer part and the
+// units of its fraction. The steps that differ between the copies are in
+// each copy's own file (copy_steps.hpp).
 #pragma once
 
 #include <algorithm>
@@ -14,10 +17,6 @@
 #include "scan/numbers/number_layout.hpp"
 #include "scan/vector/vector_shuffle.hpp"
 #include "scan/vector/vector_types.hpp"
-
-#if defined(__SSE2__)
-#include <immintrin.h>
-#endif
 
 namespace TOVRAKEL_COPY::number_text {
 
@@ -46,48 +45,20 @@ template <std::uint32_t D, std::uint32_t Below, typename Lanes>
     return __builtin_convertvector(__builtin_convertvector(x, Floats) * r, Lanes);
 }
 
-// The low (or High) 32 bits of eight 64-bit lanes.
-template <bool High = false>
-[[gnu::always_inline]] inline I32x8 halves(I64x8 x) {
-    // Lanes 1 and 3 of each operand, or 0 and 2, for the x86 shuffles.
-    [[maybe_unused]] constexpr int pick = High ? 0xdd : 0x88;
-#if TOVRAKEL_AVX2_STEPS
-    if constexpr (kAvx2) {
-        // Halves of records 0, 1, 4, 5 | 2, 3, 6, 7, put in order by 64-bit lanes.
-        __m256 quarters[2];
-        std::memcpy(quarters, &x, sizeof quarters);
-        const __m256 picked = _mm256_shuffle_ps(quarters[0], quarters[1], pick);
-        return (I32x8)_mm256_permute4x64_epi64((__m256i)picked, 0xd8);
-    }
-#endif
-#if TOVRAKEL_SSE2_STEPS
-    if constexpr (!kAvx2) {
-        // Two shuffles of SSE registers: GCC makes this shuffle of 32-byte
-        // vectors into moves through memory, a lane at a time.
-        __m128 quarters[4];
-        std::memcpy(quarters, &x, sizeof quarters);
-        const __m128 picked[2] = {_mm_shuffle_ps(quarters[0], quarters[1], pick),
-                                  _mm_shuffle_ps(quarters[2], quarters[3], pick)};
-        I32x8 lanes;
-        std::memcpy(&lanes, picked, sizeof lanes);
-        return lanes;
-    }
-#endif
-    I32x8 parts[2];
-    std::memcpy(parts, &x, sizeof parts);
-    if constexpr (High) {
-        return shuffle<1, 3, 5, 7, 9, 11, 13, 15>(parts[0], parts[1]);
-    }
-    return shuffle<0, 2, 4, 6, 8, 10, 12, 14>(parts[0], parts[1]);
-}
-
-// The width of the vector registers of a copy.
-inline constexpr unsigned kRegisterBytes = kAvx2 ? 32 : 16;
+// A register's worth of lanes of each kind (kRegisterBytes): the steps of
+// each copy take and give these.
+using IntRegister [[gnu::vector_size(kRegisterBytes)]] = std::int32_t;
+using UIntRegister [[gnu::vector_size(kRegisterBytes)]] = std::uint32_t;
+using FloatRegister [[gnu::vector_size(kRegisterBytes)]] = float;
+using HalfRegister [[gnu::vector_size(kRegisterBytes)]] = std::uint16_t;
+using ShortRegister [[gnu::vector_size(kRegisterBytes)]] = std::int16_t;
+// The registers that eight 32-bit lanes fill.
+inline constexpr unsigned kGroupRegisters = sizeof(I32x8) / kRegisterBytes;
 
 // A 32-byte vector with step applied to each register's worth of its
-// lanes, for the steps that GCC does not split into registers itself (it
-// makes a comparison of wider vectors into one per lane) or that are
-// instructions of one width.
+// lanes (and of b's), for the steps that GCC does not split into registers
+// itself (it makes a comparison of wider vectors into one per lane) or that
+// are instructions of one width.
 template <typename Vector, typename Step>
 [[gnu::always_inline]] inline Vector inRegisters(Vector x, Step step) {
     using Piece [[gnu::vector_size(kRegisterBytes)]] = std::remove_cvref_t<decltype(x[0])>;
@@ -106,35 +77,80 @@ template <typename Vector, typename Step>
         x, [c](auto piece) __attribute__((always_inline)) { return decltype(piece)(piece == c); });
 }
 
-#if TOVRAKEL_SSE2_STEPS
-// A Result of step applied to the SSE registers (Register) of a and b in
-// turn: their first 16 bytes, then the next, as the AVX2 instructions work on
-// 16 bytes at a time.
-template <typename Result, typename Register = __m128i, typename Vector, typename Step>
-[[gnu::always_inline]] inline Result inHalves(Vector a, Vector b, Step step) {
-    Register as[2];
-    Register bs[2];
+// All ones in the lanes where a > b, a register at a time: GCC compares
+// vectors of doubles wider than the registers lane by lane, with a branch
+// each.
+[[gnu::always_inline]] inline I64x4 aboveLanes(F64x4 a, F64x4 b) {
+    using Piece [[gnu::vector_size(kRegisterBytes)]] = double;
+    using Mask [[gnu::vector_size(kRegisterBytes)]] = std::int64_t;
+    Piece as[sizeof a / sizeof(Piece)];
+    Piece bs[sizeof b / sizeof(Piece)];
     std::memcpy(as, &a, sizeof as);
     std::memcpy(bs, &b, sizeof bs);
-    const Register results[2] = {step(as[0], bs[0]), step(as[1], bs[1])};
-    Result result;
-    std::memcpy(&result, results, sizeof result);
-    return result;
-}
-#endif
-
-// All ones in the lanes where a > b. GCC compares vectors of doubles wider
-// than the registers lane by lane, with a branch each, so the baseline
-// copy compares SSE registers.
-[[gnu::always_inline]] inline I64x4 aboveLanes(F64x4 a, F64x4 b) {
-#if TOVRAKEL_SSE2_STEPS
-    if constexpr (!kAvx2) {
-        return inHalves<I64x4, __m128d>(
-            a, b,
-            [](__m128d p, __m128d q) __attribute__((always_inline)) { return _mm_cmpgt_pd(p, q); });
+    Mask masks[sizeof a / sizeof(Piece)];
+    for (unsigned k = 0; k < sizeof a / sizeof(Piece); ++k) {
+        masks[k] = as[k] > bs[k];
     }
-#endif
-    return a > b;
+    I64x4 above;
+    std::memcpy(&above, masks, sizeof above);
+    return above;
+}
+
+// A register of 16-bit lanes, each B.
+template <std::uint16_t B>
+inline constexpr HalfRegister kEach = HalfRegister{} + B;
+
+// Adding 1.5 * 2^52 to a double below 2^51 in magnitude leaves no bits
+// below the units, so the addition rounds it to a whole number, halfway
+// cases to even; subtracting it again gives that whole number exactly. Its
+// bit pattern then holds that number in its low 51 bits.
+inline constexpr double kRoundingShifter = 0x1.8p52;
+// Every sum from 2^52 to 2^53 has units as its last place: 1 moves it, a
+// half rounds to even, at both ends of the sums.
+static_assert(kRoundingShifter - 0x1p51 + 1 != kRoundingShifter - 0x1p51 &&
+              kRoundingShifter - 0x1p51 + 0.5 == kRoundingShifter - 0x1p51 &&
+              kRoundingShifter + 0x1p51 - 1 + 0.5 == kRoundingShifter + 0x1p51 - 2 + 2);
+
+// floor(w / 1000) for every w below 2^32 is the high part of the product
+// with kThousandth = ceil(2^38 / 1000) = (2^38 + 56) / 1000: for w = 1000 q
+// + r, r <= 999, the product / 2^38 is w / 1000 + 56 w / (1000 * 2^38) = q
+// + (r + 56 w / 2^38) / 1000, and 56 w < 2^38, so it lies in [q, q + 1).
+inline constexpr std::uint64_t kThousandth = 274877907;
+static_assert(kThousandth * 1000 == (std::uint64_t{1} << 38) + 56 &&
+              56 * (std::uint64_t{1} << 32) < (std::uint64_t{1} << 38));
+
+// The parts of reals from the integer part w = trunc(|v|) as an integer and
+// the fraction's units round((|v| - w) * 10^6), which may be 10^6 and then
+// carries into w. |v| - w is exact: below 2^23 (floats) or 2^52 (doubles)
+// w shares its last place with |v| or a larger one, and above there is no
+// fraction. w * 10^6 is even, so rounding the whole |v| * 10^6 to even gives
+// the same units.
+[[gnu::always_inline]] inline Parts realParts(I32x8 whole, I32x8 units, I32x8 negative) {
+    Parts parts;
+    parts.whole = whole;
+    parts.carry = equalLanes(units, 1000000);
+    parts.fraction = units & ~parts.carry;
+    parts.negative = negative;
+    return parts;
+}
+
+// The same from the registers of eight lanes each, which stay in registers:
+// GCC keeps a copy of each vector wider than them on the stack.
+[[gnu::always_inline]] inline Parts registerParts(const IntRegister (&whole)[kGroupRegisters],
+                                                  const IntRegister (&units)[kGroupRegisters],
+                                                  const IntRegister (&negative)[kGroupRegisters]) {
+    IntRegister carry[kGroupRegisters];
+    IntRegister fraction[kGroupRegisters];
+    for (unsigned h = 0; h < kGroupRegisters; ++h) {
+        carry[h] = (IntRegister)(units[h] == 1000000);
+        fraction[h] = units[h] & ~carry[h];
+    }
+    Parts parts;
+    std::memcpy(&parts.whole, whole, sizeof parts.whole);
+    std::memcpy(&parts.carry, carry, sizeof parts.carry);
+    std::memcpy(&parts.fraction, fraction, sizeof parts.fraction);
+    std::memcpy(&parts.negative, negative, sizeof parts.negative);
+    return parts;
 }
 
 }  // namespace TOVRAKEL_COPY::number_text

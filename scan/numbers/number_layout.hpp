@@ -14,14 +14,11 @@
 #include "scan/vector/vector_shuffle.hpp"
 #include "scan/vector/vector_types.hpp"
 
-#if defined(__SSE2__)
-#include <immintrin.h>
-#endif
-
 namespace TOVRAKEL_COPY::number_text {
 
-// Whether this copy's registers are AVX2's, 32 bytes wide, or 16 bytes.
-inline constexpr bool kAvx2 = TOVRAKEL_AVX2_STEPS;
+// The width of the vector registers that the copy's steps take: AVX2's 32
+// bytes, or 16 (SSE2's, and those of the plain copy).
+inline constexpr unsigned kRegisterBytes = TOVRAKEL_STEPS == TOVRAKEL_STEPS_AVX2 ? 32 : 16;
 
 // Lanes of one SSE register, for the steps that the baseline copy takes a
 // register at a time.
@@ -35,8 +32,19 @@ using U16x8 [[gnu::vector_size(16)]] = std::uint16_t;
 // steps of one group is long, and the processor looks ahead only so far). A
 // batch is handed over in multiples of the larger count.
 inline constexpr unsigned kGroup = 16;
-inline constexpr unsigned kGroups = kAvx2 ? 2 : 1;
+inline constexpr unsigned kGroups =
+    kRegisterBytes / 16;  // the groups of 16-bit lanes a register holds
 inline constexpr unsigned kGroupLanes = 8 * kGroups;
+// The most lines of a batch.
+inline constexpr unsigned kBatchLines = 256;
+static_assert(kBatchLines % kGroup == 0);
+
+// The end of the last group of Lanes that a batch of `count` takes; the
+// lanes past the count are worked out like the others and never printed.
+template <unsigned Lanes>
+inline unsigned groupsEnd(unsigned count) {
+    return (count + Lanes - 1) / Lanes * Lanes;
+}
 
 // One report line, in pieces that a line copies whole (the plain copies).
 // Bytes 1 to 10 hold the ten digits of the integer part, right-aligned behind
@@ -57,6 +65,7 @@ struct LineText {
     std::uint8_t hexStart;
 };
 static_assert(sizeof(LineText) == 32);
+inline constexpr unsigned kTexts = kBatchLines + 1;  // the records of a batch, and a spare
 
 inline constexpr unsigned kUnitsDigit = 10;  // the byte of the integer part's last digit
 inline constexpr unsigned kIntegerEnd = 12;  // 10 digits and "\n"

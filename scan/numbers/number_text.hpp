@@ -2,11 +2,10 @@
 // for every copy: every step from the offset and the value to their digits
 // is done in vector lanes, one line a lane, in the steps of number_parts.hpp
 // and digit_steps.hpp, which lay the digits out in rows of words
-// (number_layout.hpp). The x86 copies then write each line straight from
-// those in a few fixed-size pieces (group_lines.hpp, over each copy's own
-// steps); the plain copy puts each line's pieces in a record of its own (two
-// halves for an integer) that the line copies whole (record_lines.hpp,
-// number_lines.hpp).
+// (number_layout.hpp). The copy's line writer (copy_steps.hpp) then writes
+// the lines from those: the x86 copies each line straight from the rows in a
+// few fixed-size pieces (group_lines.hpp), the plain copy through a record
+// of its own for each line that the line copies whole (record_lines.hpp).
 //
 // Every function here is always inlined, into the copy of the scans that
 // calls it (copy_namespace.hpp).
@@ -20,103 +19,35 @@
 #include <type_traits>
 
 #include "scan/dispatch/copy_namespace.hpp"
+#include "scan/numbers/copy_steps.hpp"
 #include "scan/numbers/digit_steps.hpp"
-#include "scan/numbers/group_lines.hpp"
 #include "scan/numbers/lane_steps.hpp"
 #include "scan/numbers/number_layout.hpp"
 #include "scan/numbers/number_parts.hpp"
-#include "scan/numbers/record_lines.hpp"
 #include "scan/output/hex_offset.hpp"
 #include "scan/vector/vector_shuffle.hpp"
 #include "scan/vector/vector_types.hpp"
 
-#if defined(__SSE2__)
-#include <immintrin.h>
-#endif
-
 namespace TOVRAKEL_COPY::number_text {
 
-// Whether the lines go straight from the registers into the sink, as in the
-// x86 copies; elsewhere through records that each line copies.
-inline constexpr bool kStraightLines = TOVRAKEL_SSE2_STEPS;
-
-// The text of the top half of the offsets that the lines of a group share,
-// and where it starts (the count of an offset's hex digits depends on its
-// top half alone). The offsets of a batch ascend, so most groups share
-// their top half with the one before, and the text is worked out again only
-// where it changes.
+// The pieces of the offsets that the lines of a group share with the
+// group before, and where their text starts (the count of an offset's hex
+// digits depends on its top half alone): the top half `top`, its hex digits
+// and what the copy's lines take of them (TopPieces). The offsets of a
+// batch ascend, so most groups share their top half with the one before,
+// and the pieces are worked out again only where it changes.
 struct SharedTop {
     bool wholeBatch = false;                // every offset of the batch has the top half `top`
     std::uint32_t top = ~std::uint32_t{0};  // none yet: a top half is below 2^16
-    U32x8 digits{};
-    // And what follows from them, the same in every lane. For the records:
-    // the metadata word without the number's part (lengthBase), the last
-    // word (tail), and the pair of the two (topTail) for storeRecords.
-    I32x8 lengthBase{};
-    U32x8 tail{};
-    U32x8 topTail{};
-    // For the straight lines:
-    std::uint32_t hexDigits = 0;  // the count of the offsets' hex digits
-    I64x4 hexDrop{};              // the bits of the eight hex digits before the printed ones
-    I32x8 lineBase{};             // a line's length, plus its number's `s`
+    TopPieces pieces;
 };
-
-// The metadata word's base and the last word of a record whose offset's
-// top half has the hex digits `digits` and whose offset's piece starts at
-// hexStart, and the two interleaved for storeRecords (lanes 0, 1, 4 and 5).
-// The length through the units digit is lengthBase - negative - start (the
-// number's sign is in the offset's piece), and lengthBase holds the rest of
-// the metadata word too: for integers hexStart, relative to the offset's
-// half, at byte 2 of word 3; for reals the tail word holds hexStart.
-template <bool Real>
-[[gnu::always_inline]] inline U32x8 recordPieces(U32x8 digits, I32x8 hexStart, I32x8& lengthBase,
-                                                 U32x8& tail) {
-    lengthBase = static_cast<std::int32_t>(kOffsetEnd + kUnitsDigit + 1) - hexStart;
-    tail = U32x8{} + (':' | ' ' << 8 | '-' << 16);
-    if constexpr (Real) {
-        tail |= (U32x8)hexStart << 24;
-    } else {
-        lengthBase += (hexStart - static_cast<std::int32_t>(4 * kHexHighWord)) << 16;
-    }
-    return shuffle<0, 8, 1, 9, 4, 12, 5, 13>(digits, tail);
-}
 
 // The shared pieces of the offsets with the top half of `offset`.
 template <bool Real>
 [[gnu::always_inline]] inline void shareTop(SharedTop& shared, std::uint32_t offset) {
     shared.top = offset >> 16;
-    shared.digits = hex_offset::fourDigitLanes<kRegisterBytes>(U32x8{} + shared.top);
-    const std::uint32_t hexDigits = hex_offset::digitCount(offset);
-    if constexpr (kStraightLines) {
-        shared.hexDigits = hexDigits;
-        shared.hexDrop = I64x4{} + 8 * (8 - hexDigits);
-        shared.lineBase = I32x8{} + static_cast<std::int32_t>(hexDigits + kLineBase<Real>);
-    } else {
-        const I32x8 hexStart = I32x8{} + static_cast<std::int32_t>(kHexEnd - hexDigits);
-        shared.topTail =
-            recordPieces<Real>(shared.digits, hexStart, shared.lengthBase, shared.tail);
-    }
-}
-
-// Where the lines of the groups go, each group's after the one before: its
-// records from `texts` on, or, in the x86 copies (kStraightLines), the lines
-// themselves from `at` on. There a group's lines are written once the next
-// group is worked out, so that the stores of the one overlap the work of the
-// other: written at once, each group's waited for the long chain of its own
-// steps. `pending` is two groups: the one at `next`, whose lines are written
-// next, and the one being worked out.
-struct LineOut {
-    LineText* texts;
-    char* at;
-    PendingGroup* pending;
-    unsigned next;
-};
-// The lines of the pending group at `next`.
-template <bool Real>
-[[gnu::always_inline]] inline void putPending([[maybe_unused]] LineOut& out) {
-#if TOVRAKEL_SSE2_STEPS
-    putGroupLines<Real>(out.at, out.pending[out.next]);
-#endif
+    shareTopPieces<Real>(shared.pieces, fourDigitLanes(U32x8{} + shared.top),
+                         hex_offset::digitCount(offset));
 }
 
 // Whether the first `printed` offsets share their top half, whose pieces
@@ -131,85 +62,6 @@ template <bool Real>
     }
     return shares;
 }
-
-#if TOVRAKEL_SSE2_STEPS
-// The lines of a group whose rows are done, of which the first `printed`
-// are printed: worked out into the other slot of `pending`, then the lines
-// of the one before it written.
-template <bool Real>
-[[gnu::always_inline]] inline void putRecords(const std::uint32_t* offsets, unsigned printed,
-                                              SharedTop& shared, const NumberRows& number,
-                                              LineOut& out) {
-    constexpr unsigned piece = kRegisterBytes;
-    PendingGroup& group = out.pending[out.next ^ 1];
-    storeNumberPieces<Real>(group, number);
-    U32x8 offset;
-    std::memcpy(&offset, offsets, sizeof offset);
-    const U32x8 low = hex_offset::fourDigitLanes<piece>(offset);
-    // Each case on its own, so that each knows whether the lines are uniform.
-    const auto put = [&](const GroupOffsets& lines) __attribute__((always_inline)) {
-        prepareGroupLines<Real>(group, lines, number);
-        putGroupLines<Real>(out.at, out.pending[out.next]);
-        out.next ^= 1;
-    };
-    if (sharesTop<Real>(shared, offsets, printed)) {
-        put({printed, true, shared.hexDigits, shared.hexDrop, shared.lineBase, shared.digits, low});
-    } else {
-        put({printed, false, 0, I64x4{},
-             hex_offset::digitCountLanes(offset) + static_cast<std::int32_t>(kLineBase<Real>),
-             hex_offset::fourDigitLanes<piece>(offset >> 16), low});
-    }
-}
-#else
-// The records of a group whose rows are done: the hex digits of the
-// offsets, ": -", where the offset's text starts, and byte 0, the length of
-// the line through its units digit (the offset's piece, with the sign of a
-// negative number, and the integer part's digits); and byte 19, where the
-// number starts. For integers, their halves.
-template <bool Real>
-[[gnu::always_inline]] inline void putRecords(const std::uint32_t* offsets, unsigned printed,
-                                              SharedTop& shared, const NumberRows& number,
-                                              LineOut& out) {
-    constexpr unsigned piece = kRegisterBytes;
-    U32x8(&rows)[kRows] = number.rows;
-    U32x8 offset;
-    std::memcpy(&offset, offsets, sizeof offset);
-    const U32x8 lowDigits = hex_offset::fourDigitLanes<piece>(offset);
-    U32x8 highDigits;
-    I32x8 lengthBase;
-    U32x8 tail;
-    U32x8 topTail[2];
-    if (sharesTop<Real>(shared, offsets, printed)) {
-        highDigits = shared.digits;
-        lengthBase = shared.lengthBase;
-        tail = shared.tail;
-        topTail[0] = shared.topTail;
-        topTail[1] = shared.topTail;
-    } else {
-        highDigits = hex_offset::fourDigitLanes<piece>(offset >> 16);
-        topTail[0] = recordPieces<Real>(highDigits, kHexEnd - hex_offset::digitCountLanes(offset),
-                                        lengthBase, tail);
-        topTail[1] = shuffle<2, 10, 3, 11, 6, 14, 7, 15>(highDigits, tail);
-    }
-    const I32x8 unitsLength = lengthBase - number.negative - number.start;
-    if constexpr (Real) {
-        rows[kFirstWord] = (rows[kFirstWord] & ~0xffu) | (U32x8)unitsLength;
-        rows[kFractionEndWord] |= (U32x8)number.start << 24;
-        rows[kHexHighWord] = highDigits;
-        rows[kHexLowWord] = lowDigits;
-        rows[kTailWord] = tail;
-        storeRecords(rows, topTail, out.texts);
-    } else {
-        rows[kHalfLengthsWord] = (U32x8)(unitsLength + (number.start << 8));
-        rows[kOffsetHalfWord] = highDigits;
-        rows[kOffsetHalfWord + 1] = lowDigits;
-        rows[kOffsetHalfWord + 2] = tail;
-        rows[kOffsetHalfWord + 3] = tail;
-        storeHalves(rows, reinterpret_cast<char*>(out.texts));
-    }
-    out.texts += 8;
-}
-#endif
 
 // How many of group g's lines are printed, of the count lines from the first group's on.
 inline unsigned printedLines(unsigned g, unsigned count) {
@@ -233,37 +85,25 @@ template <bool EightDigits, bool Real, unsigned G, typename Finish>
 [[gnu::always_inline]] inline void numberRows(const Parts (&parts)[G], Finish finish) {
     static_assert(G == 1 || G == 2);
     U32x8 rows[G][8] = {};
-    U32x8 whole[G];
-    I32x8 thousands[G];
+    U32x8 wholes[G];
+    U32x8 carries[G];
+    for (unsigned g = 0; g < G; ++g) {
+        wholes[g] = (U32x8)parts[g].whole;
+        carries[g] = (U32x8)parts[g].carry;
+    }
+    WholeSplit<G> split;
+    UIntRegister carry[G * kGroupRegisters];
+    std::memcpy(split.whole, wholes, sizeof split.whole);
+    std::memcpy(carry, carries, sizeof carry);
+    splitWhole(split, carry);
+    I32x8 start[G];
+    startLanes<EightDigits, Real>(split, start);
     I32x8 top[G];
     I32x8 middle[G];     // (w / 1000) mod 10^4
     I32x8 lastThree[G];  // ten times w mod 1000
-    I32x8 start[G];
-    if constexpr (kRegisterBytes < sizeof(U32x8)) {
-        // A register's worth at a time: GCC keeps a stack copy of each
-        // 32-byte vector in between in the baseline copy.
-        for (unsigned g = 0; g < G; ++g) {
-            U32x4 w[2];
-            U32x4 carry[2];
-            I32x4 pieces[4][2];
-            std::memcpy(w, &parts[g].whole, sizeof w);
-            std::memcpy(carry, &parts[g].carry, sizeof carry);
-            splitWhole(w, carry, pieces[0], pieces[1], pieces[2], pieces[3]);
-            std::memcpy(&whole[g], w, sizeof whole[g]);
-            std::memcpy(&thousands[g], pieces[0], sizeof thousands[g]);
-            std::memcpy(&top[g], pieces[1], sizeof top[g]);
-            std::memcpy(&middle[g], pieces[2], sizeof middle[g]);
-            std::memcpy(&lastThree[g], pieces[3], sizeof lastThree[g]);
-        }
-    } else {
-        U32x8 carry[G];
-        for (unsigned g = 0; g < G; ++g) {
-            whole[g] = (U32x8)parts[g].whole;
-            carry[g] = (U32x8)parts[g].carry;
-        }
-        splitWhole(whole, carry, thousands, top, middle, lastThree);
-    }
-    startLanes<EightDigits, Real>(whole, thousands, top, start);
+    std::memcpy(top, split.top, sizeof top);
+    std::memcpy(middle, split.middle, sizeof middle);
+    std::memcpy(lastThree, split.lastThree, sizeof lastThree);
     constexpr std::uint32_t afterUnits = zerosThen(Real ? '.' : '\n');
     // The other group's numbers, or none.
     const auto partner = [](const I32x8(&x)[G]) __attribute__((always_inline)) {
@@ -329,7 +169,12 @@ template <bool EightDigits, bool Real, unsigned G>
                                                SharedTop& shared, LineOut& out) {
     numberRows<EightDigits, Real, G>(
         parts, [&](unsigned g, U32x8(&rows)[8], I32x8 start) __attribute__((always_inline)) {
-            putRecords<Real>(offsets + 8 * g, printedLines(g, count), shared,
+            const std::uint32_t* const groupOffsets = offsets + 8 * g;
+            const unsigned printed = printedLines(g, count);
+            const auto shares = [&]() __attribute__((always_inline)) {
+                return sharesTop<Real>(shared, groupOffsets, printed);
+            };
+            putRecords<Real>(groupOffsets, printed, shares, shared.pieces,
                              NumberRows{rows, start, parts[g].negative}, out);
         });
 }

@@ -1,6 +1,8 @@
 // The offset at the start of every report line, "%04x: ": the rule for its
-// count of digits, and its two encoders, one offset at a time for the lines
-// of text runs and eight offsets in vector lanes for the numeric lines.
+// count of digits, its encoder one offset at a time for the lines of text
+// runs, and the count of digits of eight offsets in vector lanes for the
+// numeric lines (whose hex digits are a step of each copy's own,
+// fourDigitLanes in scan/numbers/).
 #pragma once
 
 #include <algorithm>
@@ -12,10 +14,6 @@
 #include "scan/dispatch/copy_namespace.hpp"
 #include "scan/vector/vector_types.hpp"
 #include "scan/walk/byte_order.hpp"
-
-#if defined(__SSE2__)
-#include <immintrin.h>
-#endif
 
 namespace TOVRAKEL_COPY::hex_offset {
 
@@ -104,69 +102,6 @@ inline char* putWideOffset(char* at, std::uint32_t high, std::uint32_t low) {
 }
 
 // Eight offsets at a time, one a lane.
-
-// The four hex digits of the low 16 bits of each lane as ASCII, the most
-// significant in the lowest byte. The bytes are compared Piece bytes at a
-// time, the width of the vector registers: GCC makes a comparison of wider
-// vectors into one per byte. With AVX2 two byte shuffles take the place of
-// that arithmetic: one spreads each lane's two bytes to the bytes of their
-// digits, one looks the digits up; SSE2 works all eight lanes in one
-// register.
-template <unsigned Piece = 32>
-[[gnu::always_inline]] inline U32x8 fourDigitLanes(U32x8 x) {
-#if TOVRAKEL_AVX2_STEPS
-    if constexpr (Piece == 32) {
-        const __m256i spread = _mm256_shuffle_epi8(
-            (__m256i)x, _mm256_setr_epi8(1, 1, 0, 0, 5, 5, 4, 4, 9, 9, 8, 8, 13, 13, 12, 12, 1, 1,
-                                         0, 0, 5, 5, 4, 4, 9, 9, 8, 8, 13, 13, 12, 12));
-        const U32x8 bytes = (U32x8)spread;
-        const U32x8 nibbles = ((bytes >> 4) & 0x000f000f) | (bytes & 0x0f000f00);
-        return (U32x8)_mm256_shuffle_epi8(
-            _mm256_setr_epi8('0', '1', '2', '3', '4', '5', '6', '7', '8', '9', 'a', 'b', 'c', 'd',
-                             'e', 'f', '0', '1', '2', '3', '4', '5', '6', '7', '8', '9', 'a', 'b',
-                             'c', 'd', 'e', 'f'),
-            (__m256i)nibbles);
-    }
-#endif
-#if TOVRAKEL_SSE2_STEPS
-    if constexpr (Piece == 16) {
-        // The eight low halves in one register (sign-extended, so that the
-        // saturating pack keeps them), their bytes swapped, the nibbles
-        // spread by interleaving the high ones with the low ones.
-        __m128i halves[2];
-        std::memcpy(halves, &x, sizeof halves);
-        const __m128i packed = _mm_packs_epi32(_mm_srai_epi32(_mm_slli_epi32(halves[0], 16), 16),
-                                               _mm_srai_epi32(_mm_slli_epi32(halves[1], 16), 16));
-        const __m128i swapped = _mm_or_si128(_mm_slli_epi16(packed, 8), _mm_srli_epi16(packed, 8));
-        const __m128i low = _mm_set1_epi8(0x0f);
-        const __m128i highNibbles = _mm_and_si128(_mm_srli_epi16(swapped, 4), low);
-        const __m128i lowNibbles = _mm_and_si128(swapped, low);
-        __m128i digits[2] = {_mm_unpacklo_epi8(highNibbles, lowNibbles),
-                             _mm_unpackhi_epi8(highNibbles, lowNibbles)};
-        for (__m128i& d : digits) {
-            const __m128i letters =
-                _mm_and_si128(_mm_cmpgt_epi8(d, _mm_set1_epi8(9)), _mm_set1_epi8('a' - '0' - 10));
-            d = _mm_add_epi8(_mm_add_epi8(d, _mm_set1_epi8('0')), letters);
-        }
-        U32x8 text;
-        std::memcpy(&text, digits, sizeof text);
-        return text;
-    }
-#endif
-    x &= 0xffff;
-    const U32x8 bytes = (x >> 8) | ((x & 0xff) << 16);
-    const U32x8 nibbles = ((bytes >> 4) & 0x000f000f) | ((bytes & 0x000f000f) << 8);
-    using Bytes [[gnu::vector_size(Piece)]] = signed char;
-    Bytes aboveNine[32 / Piece];  // all ones in the bytes of a to f
-    std::memcpy(aboveNine, &nibbles, sizeof aboveNine);
-    for (Bytes& piece : aboveNine) {
-        piece = piece > 9;
-    }
-    U32x8 letters;
-    std::memcpy(&letters, aboveNine, sizeof letters);
-    return nibbles + 0x30303030 + (letters & 0x27272727);
-}
-static_assert('a' - '0' - 10 == 0x27);
 
 // digitCount of each lane. The count is that of the significant digits of
 // offset | 0x8000, whose bit width is never below 16, so (bit width + 3) / 4

@@ -7,13 +7,13 @@
 #include <cstdint>
 #include <cstring>
 
-#if defined(__AVX2__)
+#include "scan/dispatch/copy_namespace.hpp"
+
+#if TOVRAKEL_STEPS == TOVRAKEL_STEPS_AVX2
 #include <immintrin.h>
-#elif defined(__SSE2__)
+#elif TOVRAKEL_STEPS >= TOVRAKEL_STEPS_SSE2
 #include <emmintrin.h>
 #endif
-
-#include "scan/dispatch/copy_namespace.hpp"
 
 namespace TOVRAKEL_COPY {
 
@@ -35,7 +35,7 @@ namespace TOVRAKEL_COPY {
     return printableMask32Plain(at) | std::uint64_t{printableMask32Plain(at + 32)} << 32;
 }
 
-#if TOVRAKEL_SSE2_STEPS
+#if TOVRAKEL_STEPS >= TOVRAKEL_STEPS_SSE2
 // Bit i set when byte i of the 16 at `at` is printable. Adding 0x60 moves 0x20 to 0x7e, and those
 // bytes alone, to the signed bytes -128 to -34: one compare tests both bounds.
 [[gnu::always_inline]] inline std::uint32_t printableMask16Sse2(const unsigned char* at) {
@@ -51,7 +51,7 @@ namespace TOVRAKEL_COPY {
 }
 #endif
 
-#if TOVRAKEL_AVX2_STEPS
+#if TOVRAKEL_STEPS == TOVRAKEL_STEPS_AVX2
 // The same test 32 bytes at a time, in the copy built for AVX2.
 [[gnu::always_inline]] inline std::uint32_t printableMask32Avx2(const unsigned char* at) {
     __m256i bytes;
@@ -63,9 +63,9 @@ namespace TOVRAKEL_COPY {
 #endif
 
 [[gnu::always_inline]] inline std::uint32_t printableMask32(const unsigned char* at) {
-#if TOVRAKEL_AVX2_STEPS
+#if TOVRAKEL_STEPS == TOVRAKEL_STEPS_AVX2
     return printableMask32Avx2(at);
-#elif TOVRAKEL_SSE2_STEPS
+#elif TOVRAKEL_STEPS >= TOVRAKEL_STEPS_SSE2
     return printableMask32Sse2(at);
 #else
     return printableMask32Plain(at);

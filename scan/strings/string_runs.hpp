@@ -65,10 +65,10 @@ constexpr std::int64_t kPrefetchAhead = 8192;
 }
 
 // The lowest set bit of a mask, any bit position when it is 0. Without BMI
-// the processor's count leaves a zero mask undefined, and ruling it out
-// costs less than the test for it.
+// (which the AVX2 copy has) the processor's count leaves a zero mask
+// undefined, and ruling it out costs less than the test for it.
 [[gnu::always_inline]] inline std::uint32_t lowest(std::uint64_t mask) {
-#if defined(__BMI__)
+#if TOVRAKEL_STEPS == TOVRAKEL_STEPS_AVX2
     return static_cast<std::uint32_t>(std::countr_zero(mask));
 #else
     return static_cast<std::uint32_t>(std::countr_zero(mask | std::uint64_t{1} << 63));

@@ -53,7 +53,7 @@ template <bool Swap, typename Lanes>
     static_assert(sizeof(Lanes) == 32 && sizeof(lanes[0]) == 4);
     std::memcpy(&lanes, at, sizeof lanes);
     if constexpr (Swap) {
-#if TOVRAKEL_AVX2_STEPS
+#if TOVRAKEL_STEPS == TOVRAKEL_STEPS_AVX2
         U8x32 bytes;
         std::memcpy(&bytes, &lanes, sizeof bytes);
         bytes = shuffle<3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12, 19, 18, 17, 16, 23,

@@ -15,7 +15,7 @@
 #include "scan/walk/byte_order.hpp"
 #include "scan/walk/range_lanes.hpp"
 
-#if defined(__AVX2__)
+#if TOVRAKEL_STEPS == TOVRAKEL_STEPS_AVX2
 #include <immintrin.h>
 #endif
 
@@ -41,7 +41,7 @@ alignas(64) inline constexpr auto kPackLanes = [] {
 
 namespace TOVRAKEL_COPY::numeric_walk_detail {
 
-#if TOVRAKEL_AVX2_STEPS
+#if TOVRAKEL_STEPS == TOVRAKEL_STEPS_AVX2
 // The 4-byte values of a block's loads (lane i of load j: offset 4i + Step j),
 // in offset order: lane k of vector v holds offset Step (8v + k).
 template <unsigned Step>

@@ -21,7 +21,7 @@
 #include "scan/walk/match_packing.hpp"
 #include "scan/walk/range_lanes.hpp"
 
-#if defined(__AVX2__)
+#if TOVRAKEL_STEPS == TOVRAKEL_STEPS_AVX2
 #include <immintrin.h>
 #endif
 
@@ -178,7 +178,7 @@ template <typename Bits, bool Swap, unsigned Step, typename Flush>
         const auto mask = static_cast<std::uint32_t>(either | (either >> 32));
         if constexpr (!eightBytes) {
             if (mask != 0) {
-#if TOVRAKEL_AVX2_STEPS
+#if TOVRAKEL_STEPS == TOVRAKEL_STEPS_AVX2
                 packMatches<Step>(loads, mask, p, matches);
 #else
                 copyMatches<Swap, Step>(bytes, p, mask, matches);
@@ -199,7 +199,7 @@ template <typename Bits, bool Swap, unsigned Step, typename Flush>
     return walkOneByOne<Bits, Swap>(bytes, p, end, Step, ranges, matches, flush);
 }
 
-#if TOVRAKEL_AVX2_STEPS
+#if TOVRAKEL_STEPS == TOVRAKEL_STEPS_AVX2
 // 4-byte values at every offset, with AVX2: those of eight consecutive
 // offsets come out of one 16-byte load, in offset order, by a byte shuffle of
 // the load copied into both halves of a register (each half shuffles within
@@ -416,7 +416,7 @@ template <typename Bits, bool Swap, typename Flush>
     const BitRanges<Bits> ranges = given;
     switch (positions.step) {
         case 1:
-#if TOVRAKEL_AVX2_STEPS
+#if TOVRAKEL_STEPS == TOVRAKEL_STEPS_AVX2
             return walkEveryOffset<Swap>(input.bytes, positions.end, ranges, matches, flush);
 #else
             return walkBlocks<Bits, Swap, 1>(input.bytes, positions.end, ranges, matches, flush);

@@ -61,7 +61,7 @@ inline RangeLanes rangeLanes(const BitRanges<std::uint32_t>& ranges) {
 // AVX2, in halves of the vector unit's width: GCC makes a compare of wider
 // vectors into one compare and branchless select per lane.
 [[gnu::always_inline]] inline SignedLanes inRangeLanes(Lanes x, const RangeLanes& ranges) {
-#if TOVRAKEL_AVX2_STEPS
+#if TOVRAKEL_STEPS == TOVRAKEL_STEPS_AVX2
     return ((SignedLanes)(x - ranges.first0) < ranges.bound0) |
            ((SignedLanes)(x - ranges.first1) < ranges.bound1);
 #else
