@@ -85,12 +85,33 @@ export function chromiumPath() {
   throw new Error('no chromium on PATH: install it or set CHROMIUM');
 }
 
+const BROWSER_ARGS = ['--disable-gpu', '--disable-quic', '--no-first-run',
+  '--disable-background-networking', '--disable-component-update', '--disable-sync'];
+
+// A browser whose contexts are private windows: their storage is in memory.
 export async function launchBrowser() {
   const { chromium } = await import('playwright-core');
-  return chromium.launch({
-    executablePath: chromiumPath(),
-    headless: true,
-    args: ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-      '--disable-component-update', '--disable-sync'],
+  return chromium.launch({ executablePath: chromiumPath(), headless: true, args: BROWSER_ARGS });
+}
+
+// A browser with an ordinary profile, made afresh in the work folder `name`:
+// its context (one, whose pages share the origin's storage, kept on disk).
+export async function launchProfile(name) {
+  const { chromium } = await import('playwright-core');
+  const dir = path.join(WORK, name);
+  fs.rmSync(dir, { recursive: true, force: true });
+  return chromium.launchPersistentContext(dir, {
+    executablePath: chromiumPath(), headless: true, args: BROWSER_ARGS, acceptDownloads: true,
+  });
+}
+
+// The names in the origin's private storage of `page`.
+export function storedNames(page) {
+  return page.evaluate(async () => {
+    const names = [];
+    for await (const name of (await navigator.storage.getDirectory()).keys()) {
+      names.push(name);
+    }
+    return names.sort();
   });
 }
