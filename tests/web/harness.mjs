@@ -100,9 +100,12 @@ export async function launchProfile(name) {
   const { chromium } = await import('playwright-core');
   const dir = path.join(WORK, name);
   fs.rmSync(dir, { recursive: true, force: true });
-  return chromium.launchPersistentContext(dir, {
+  const context = await chromium.launchPersistentContext(dir, {
     executablePath: chromiumPath(), headless: true, args: BROWSER_ARGS, acceptDownloads: true,
   });
+  // Its first, blank page: a renderer of its own.
+  await Promise.all(context.pages().map((page) => page.close()));
+  return context;
 }
 
 // The names in the origin's private storage of `page`.
