@@ -332,6 +332,32 @@ test('in an ordinary profile the report is kept in files, each scan\'s removed a
   }
 });
 
+test('scans in a row, each on a fresh page, never wait on a worker that stopped answering', async () => {
+  // Chromium's stream of the file stalled now and then in the first scan of
+  // a page of 4 workers, a few in a hundred; the page's watchdog then scans
+  // again, saying so.
+  const file = workFile('random-64m-row.bin', seededBytes(64 << 20, 65));
+  const expected = sha256(runTool(['-length', String(64 << 20), path.basename(file)]).output);
+  for (let round = 0; round < 30; round += 1) {
+    const { page, problems, close } = await openPage({ cores: 4 });
+    await page.evaluate(() => {
+      window.statusTexts = [];
+      const status = document.getElementById('status');
+      new MutationObserver(() => window.statusTexts.push(status.textContent))
+        .observe(status, { childList: true, characterData: true, subtree: true });
+    });
+    await setForm(page, { whole: true });
+    await afterRun(page, () => page.setInputFiles('#file', file));
+    const again = (await page.evaluate(() => window.statusTexts)).filter((text) => / again: /.test(text));
+    assert.deepEqual(again, [], `round ${round}`);
+    if (round === 0) {
+      assert.equal(sha256(await downloadReport(page)), expected);
+    }
+    assert.deepEqual(problems, []);
+    await close();
+  }
+});
+
 test('an empty file, a zero and a negative length give the tool\'s messages', async () => {
   const empty = workFile('empty.bin', new Uint8Array(0));
   const { page, problems, close } = await openPage();

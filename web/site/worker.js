@@ -17,6 +17,11 @@ const READ_PIECE = 1 << 20;
 // them out of the worker's memory, storing each while the scan goes on.
 const BLOB_BATCH = 4 << 20;
 const PROGRESS_EVERY_MS = 50;
+// A read of the file that has not ended after this long is tried again, on
+// a new stream, this many times: one takes a few milliseconds, seconds on a
+// loaded machine.
+const READ_STALLED_MS = 3000;
+const READ_TRIES = 3;
 
 // A short scan of varied bytes first: the browser compiles the module's hot
 // functions fully only once they have run for a while, and a long scan that
@@ -122,41 +127,63 @@ async function fasterStore(folder) {
 // buffers that are used in turn, so that the next piece can be read while
 // one is scanned and no piece is left for the garbage collector (which, with
 // a worker for each core, would let gigabytes of them wait); cancel() stops.
+// In Chromium, now and then, the first read of a worker's stream of the file
+// never ends (seen in private windows, where the report is made of Blobs,
+// a few scans in a hundred): a read that has not ended after READ_STALLED_MS
+// gives its stream up for a new one from its piece's start, READ_TRIES times.
 function fileReader(file, from, to) {
-  const reader = file.slice(from, to).stream().getReader({ mode: 'byob' });
+  const open = (at) => file.slice(at, to).stream().getReader({ mode: 'byob' });
+  let reader = open(from);
   const buffers = [new ArrayBuffer(READ_PIECE), new ArrayBuffer(READ_PIECE)];
   let turn = 0;
+  let position = from;
   // The reads of one piece follow those of the one before it.
   let chain = Promise.resolve();
-  const fill = async (which, want) => {
-    let buffer = buffers[which];
-    let got = 0;
-    while (got < want) {
-      let answer;
-      try {
-        answer = await reader.read(new Uint8Array(buffer, got, want - got));
-      } catch (error) {
-        throw Object.assign(error, { reason: 'read' });
-      }
-      if (answer.value) {
+  // The answer to one read, or null when it did not end in time.
+  const readOrStall = (view) => {
+    let timer = 0;
+    const stalled = new Promise((resolve) => { timer = setTimeout(resolve, READ_STALLED_MS, null); });
+    const read = reader.read(view).catch((error) => {
+      throw Object.assign(error, { reason: 'read' });
+    });
+    return Promise.race([read, stalled]).finally(() => clearTimeout(timer));
+  };
+  const fill = async (which, at, want) => {
+    for (let tries = 0; ; tries += 1) {
+      let buffer = buffers[which];
+      let got = 0;
+      let answer = null;
+      while (got < want) {
+        answer = await readOrStall(new Uint8Array(buffer, got, want - got));
+        if (answer === null || answer.done) {
+          break;
+        }
         buffer = answer.value.buffer;
+        got += answer.value.length;
       }
-      if (answer.done) {
-        break;
+      if (answer !== null) {
+        buffers[which] = answer.done && answer.value ? answer.value.buffer : buffer;
+        if (got < want) {
+          throw Object.assign(new Error('the file changed while it was read'), { reason: 'read' });
+        }
+        return new Uint8Array(buffers[which], 0, got);
       }
-      got += answer.value.length;
+      // The stuck read holds the piece's buffer.
+      if (tries === READ_TRIES) {
+        throw Object.assign(new Error('reading the file stopped'), { reason: 'stalled' });
+      }
+      reader.cancel().catch(() => {});
+      reader = open(at);
+      buffers[which] = new ArrayBuffer(READ_PIECE);
     }
-    buffers[which] = buffer;
-    if (got < want) {
-      throw Object.assign(new Error('the file changed while it was read'), { reason: 'read' });
-    }
-    return new Uint8Array(buffer, 0, got);
   };
   return {
     read: (want) => {
       const which = turn;
       turn = 1 - turn;
-      const promise = chain.then(() => fill(which, want));
+      const at = position;
+      position += want;
+      const promise = chain.then(() => fill(which, at, want));
       // Read ahead, it may fail after its scan did: that failure is the scan's.
       chain = promise.catch(() => {});
       return promise;
