@@ -18,10 +18,8 @@ const READ_PIECE = 1 << 20;
 const BLOB_BATCH = 4 << 20;
 const PROGRESS_EVERY_MS = 50;
 // A read of the file that has not ended after this long is tried again, on
-// a new stream, this many times: one takes a few milliseconds, seconds on a
-// loaded machine.
+// a new stream: one takes a few milliseconds, seconds on a loaded machine.
 const READ_STALLED_MS = 3000;
-const READ_TRIES = 3;
 
 // A short scan of varied bytes first: the browser compiles the module's hot
 // functions fully only once they have run for a while, and a long scan that
@@ -130,7 +128,10 @@ async function fasterStore(folder) {
 // In Chromium, now and then, the first read of a worker's stream of the file
 // never ends (seen in private windows, where the report is made of Blobs,
 // a few scans in a hundred): a read that has not ended after READ_STALLED_MS
-// gives its stream up for a new one from its piece's start, READ_TRIES times.
+// gives its stream up for a new one from its piece's start, once. The new
+// stream's reads are waited for as long as they take: with the store
+// for Blobs full, the browser reads the file slowly while it moves Blobs to
+// disk, and the page's watchdog ends a scan that waits too long.
 function fileReader(file, from, to) {
   const open = (at) => file.slice(at, to).stream().getReader({ mode: 'byob' });
   let reader = open(from);
@@ -139,17 +140,23 @@ function fileReader(file, from, to) {
   let position = from;
   // The reads of one piece follow those of the one before it.
   let chain = Promise.resolve();
-  // The answer to one read, or null when it did not end in time.
+  // Whether the stream has been given up once.
+  let patient = false;
+  // The answer to one read, or null when it did not end in time (unless
+  // patient).
   const readOrStall = (view) => {
-    let timer = 0;
-    const stalled = new Promise((resolve) => { timer = setTimeout(resolve, READ_STALLED_MS, null); });
     const read = reader.read(view).catch((error) => {
       throw Object.assign(error, { reason: 'read' });
     });
+    if (patient) {
+      return read;
+    }
+    let timer = 0;
+    const stalled = new Promise((resolve) => { timer = setTimeout(resolve, READ_STALLED_MS, null); });
     return Promise.race([read, stalled]).finally(() => clearTimeout(timer));
   };
   const fill = async (which, at, want) => {
-    for (let tries = 0; ; tries += 1) {
+    for (;;) {
       let buffer = buffers[which];
       let got = 0;
       let answer = null;
@@ -169,11 +176,9 @@ function fileReader(file, from, to) {
         return new Uint8Array(buffers[which], 0, got);
       }
       // The stuck read holds the piece's buffer.
-      if (tries === READ_TRIES) {
-        throw Object.assign(new Error('reading the file stopped'), { reason: 'stalled' });
-      }
       reader.cancel().catch(() => {});
       reader = open(at);
+      patient = true;
       buffers[which] = new ArrayBuffer(READ_PIECE);
     }
   };
