@@ -53,8 +53,10 @@ export function sha256(buffer) {
 
 // `python3 -m http.server` on 127.0.0.1 serving the site: {url, stop()}.
 export async function serveSite() {
+  // Its log of requests goes to stderr, which left unread fills its pipe and
+  // stops the server.
   const server = spawn('python3', ['-u', '-m', 'http.server', '0', '--bind', '127.0.0.1',
-    '--directory', SITE], { stdio: ['ignore', 'pipe', 'pipe'] });
+    '--directory', SITE], { stdio: ['ignore', 'pipe', 'ignore'] });
   const port = await new Promise((resolve, reject) => {
     let seen = '';
     server.stdout.on('data', (data) => {
