@@ -744,12 +744,17 @@ window.addEventListener('unhandledrejection', (event) => {
   event.preventDefault();
   showMessage(`Something went wrong: ${event.reason && event.reason.message}`);
 });
-// The page's files go with it where the browser lets them; what it does not
-// let go, the next page's sweep removes.
-window.addEventListener('pagehide', () => {
-  stopScan();
-  if (state.result && state.result.folder) {
-    state.result.folder.remove();
+// The page's files go with it where the browser lets them (not when it may
+// come back, from the back-forward cache); what it does not let go, the next
+// page's sweep removes.
+window.addEventListener('pagehide', (event) => {
+  if (event.persisted) {
+    return;
+  }
+  for (const folder of [state.runFolder, state.result && state.result.folder]) {
+    if (folder) {
+      folder.remove();
+    }
   }
 });
 

@@ -54,7 +54,11 @@ export function workerPool(folder) {
     const answer = ({ data }) => {
       if (data.type === 'ready') {
         first.removeEventListener('message', answer);
-        resolve({ defaults: data.defaults, store: data.store });
+        if (data.error === undefined) {
+          resolve({ defaults: data.defaults, store: data.store });
+        } else {
+          reject(new Error(data.error));
+        }
       }
     };
     first.addEventListener('message', answer);

@@ -356,7 +356,7 @@ onmessage = (event) => {
     modulePromise.then(async (module) => {
       const store = task.folder === null ? 'blobs' : await fasterStore(task.folder);
       postMessage({ type: 'ready', store, defaults: tovrakelScan.defaults(module) });
-    });
+    }).catch((error) => postMessage({ type: 'ready', error: String((error && error.message) || error) }));
     return;
   }
   runTask(task).then(
