@@ -1,8 +1,8 @@
 // Holds the report of one scan for the page: the Blobs that the scan's workers
 // made (or slices of their files), joined in the report's order, read back a
-// page at a time and offered for download. The page never holds them itself: ending this worker lets go
-// of them at once, where the page's own would wait for its garbage collector,
-// and the browser's store for Blobs is limited.
+// page at a time and offered for download. The page never holds them itself:
+// ending this worker lets go of them at once, where the page's own would wait
+// for its garbage collector, and the browser's store for Blobs is limited.
 'use strict';
 
 let report = null;

@@ -72,14 +72,12 @@ export function workerPool(folder) {
 // Runs the tasks on `count` of the pool's workers, each worker taking the
 // next task as it ends one: onProgress(done) with the bytes scanned so far.
 // With a `folder` (a name), the workers keep the text in files there, else
-// in Blobs.
-// Once every task is done and its text kept, the promise gives the parts of
-// the output, {section, size, lines, marks, task}, by section then by task
-// (the report's order), and a port for each worker, on which it sends its
-// Blobs, {blobs: [[task, [blob of each section]]]} (or {error}), when the
-// other end is taken. A
-// failure, or cancel(), stops the workers (and with them what they hold),
-// and the pool starts fresh ones.
+// in Blobs. Once every task is done and its text kept, the promise gives the
+// parts of the output, {section, size, lines, marks, task}, by section then
+// by task (the report's order), and a port for each worker, on which it
+// sends its Blobs, {blobs: [[task, [blob of each section]]]} (or {error}),
+// when the other end is taken. A failure, or cancel(), stops the workers
+// (and with them what they hold), and the pool starts fresh ones.
 export function runTasks({ pool, file, settings, tasks, count, folder, onProgress }) {
   const workers = pool.workers.slice(0, count);
   const done = new Array(tasks.length).fill(0);
