@@ -247,6 +247,18 @@ EMSCRIPTEN_KEEPALIVE int web_range_finish(RangeScan* scan) {
     return status;
 }
 
+// The library's default of one setting, for the page's fields: 0 align, 1 min,
+// 2 max, 3 minstrlen, 4 smallfloat; NaN for any other.
+EMSCRIPTEN_KEEPALIVE double web_default(int which) {
+    tovrakel_settings settings;
+    tovrakel_settings_init(&settings);
+    const double values[] = {static_cast<double>(settings.align), static_cast<double>(settings.min),
+                             static_cast<double>(settings.max),
+                             static_cast<double>(settings.minstrlen), settings.smallfloat};
+    constexpr int kCount = sizeof values / sizeof values[0];
+    return which >= 0 && which < kCount ? values[which] : __builtin_nan("");
+}
+
 // The finds, as records of section, offset, length and int value (each a
 // little-endian int32), the real value (float64) and, for a text run, its bytes.
 EMSCRIPTEN_KEEPALIVE int web_finds(const unsigned char* data, std::size_t n, int sections, int swap,

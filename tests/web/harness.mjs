@@ -53,8 +53,10 @@ export function sha256(buffer) {
 
 // `python3 -m http.server` on 127.0.0.1 serving the site: {url, stop()}.
 export async function serveSite() {
+  // Its log of requests goes to stderr, which left unread fills its pipe and
+  // stops the server.
   const server = spawn('python3', ['-u', '-m', 'http.server', '0', '--bind', '127.0.0.1',
-    '--directory', SITE], { stdio: ['ignore', 'pipe', 'pipe'] });
+    '--directory', SITE], { stdio: ['ignore', 'pipe', 'ignore'] });
   const port = await new Promise((resolve, reject) => {
     let seen = '';
     server.stdout.on('data', (data) => {
@@ -85,12 +87,36 @@ export function chromiumPath() {
   throw new Error('no chromium on PATH: install it or set CHROMIUM');
 }
 
+const BROWSER_ARGS = ['--disable-gpu', '--disable-quic', '--no-first-run',
+  '--disable-background-networking', '--disable-component-update', '--disable-sync'];
+
+// A browser whose contexts are private windows: their storage is in memory.
 export async function launchBrowser() {
   const { chromium } = await import('playwright-core');
-  return chromium.launch({
-    executablePath: chromiumPath(),
-    headless: true,
-    args: ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-      '--disable-component-update', '--disable-sync'],
+  return chromium.launch({ executablePath: chromiumPath(), headless: true, args: BROWSER_ARGS });
+}
+
+// A browser with an ordinary profile, made afresh in the work folder `name`:
+// its context (one, whose pages share the origin's storage, kept on disk).
+export async function launchProfile(name) {
+  const { chromium } = await import('playwright-core');
+  const dir = path.join(WORK, name);
+  fs.rmSync(dir, { recursive: true, force: true });
+  const context = await chromium.launchPersistentContext(dir, {
+    executablePath: chromiumPath(), headless: true, args: BROWSER_ARGS, acceptDownloads: true,
+  });
+  // Its first, blank page: a renderer of its own.
+  await Promise.all(context.pages().map((page) => page.close()));
+  return context;
+}
+
+// The names in the origin's private storage of `page`.
+export function storedNames(page) {
+  return page.evaluate(async () => {
+    const names = [];
+    for await (const name of (await navigator.storage.getDirectory()).keys()) {
+      names.push(name);
+    }
+    return names.sort();
   });
 }

@@ -9,7 +9,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { launchBrowser, runTool, serveSite, WORK } from './harness.mjs';
+import { launchBrowser, launchProfile, runTool, serveSite, WORK } from './harness.mjs';
 
 const SIZE = 4.5 * 2 ** 30;
 const MEMORY_LIMIT = 2 ** 30;
@@ -118,8 +118,21 @@ function expectedReport(args, name) {
   return `\nProcessing ${name}:\n${titles.map((title, i) => `\n${title}\n${sections[i].join('')}`).join('')}`;
 }
 
-test('a sparse 4.5 GiB file: the planted finds past 2^31, 2^32 and near the end, in the view and the download, in under 1 GiB', async () => {
-  const context = await browser.newContext({ acceptDownloads: true });
+// In a private window the page keeps the report in Blobs; with an ordinary
+// profile, in files of the origin's storage.
+for (const where of ['a private window', 'an ordinary profile']) {
+  test(`a sparse 4.5 GiB file in ${where}: the planted finds past 2^31, 2^32 and near the end, in the view and the download, in under 1 GiB`, async () => {
+    const context = where === 'a private window' ? await browser.newContext({ acceptDownloads: true })
+      : await launchProfile('large-file-profile');
+    try {
+      await scanLargeFile(context);
+    } finally {
+      await context.close();
+    }
+  });
+}
+
+async function scanLargeFile(context) {
   const page = await context.newPage();
   const problems = [];
   page.on('pageerror', (error) => problems.push(`page error: ${error.message}`));
@@ -200,5 +213,4 @@ test('a sparse 4.5 GiB file: the planted finds past 2^31, 2^32 and near the end,
     `${(peak / 2 ** 20).toFixed(0)} MiB`);
   assert.ok(peak < MEMORY_LIMIT, `renderer memory ${peak} bytes`);
   assert.deepEqual(problems, []);
-  await context.close();
-});
+}

@@ -6,13 +6,14 @@ import { createRequire } from 'node:module';
 import path from 'node:path';
 import test from 'node:test';
 
-import { commandOptions } from '../../web/site/options.js';
+import { commandOptions, defaultsWith } from '../../web/site/options.js';
 import { runTool, SAMPLE, seededBytes, SITE, workFile } from './harness.mjs';
 
 const require = createRequire(import.meta.url);
 const createTovrakel = require(path.join(SITE, 'tovrakel.js'));
 const scan = require(path.join(SITE, 'scan.js'));
 const module = await createTovrakel();
+const DEFAULTS = defaultsWith(scan.defaults(module));
 
 const INT_MIN = -2147483648;
 const INT_MAX = 2147483647;
@@ -90,7 +91,7 @@ function moduleReport(bytes, settings, cuts = [], piece = 1 << 20) {
 // The tool's report of a file, without the "Processing" line.
 function toolReport(file, settings) {
   const size = (settings.bytes ?? 0);
-  const run = runTool([...commandOptions({ ...settings, length: size }), path.basename(file)],
+  const run = runTool([...commandOptions({ ...settings, length: size }, DEFAULTS), path.basename(file)],
     path.dirname(file));
   assert.equal(run.status, 0);
   const header = Buffer.from(`\nProcessing ${path.basename(file)}:\n`);
@@ -206,5 +207,24 @@ test('ranges scanned apart, in pieces of any size, join into the tool\'s report'
     const actual = moduleReport(bytes, settings, cuts, piece);
     assert.ok(actual.equals(expected),
       `round ${round}: cuts ${cuts} of ${bytes.length}, pieces of ${piece}, ${JSON.stringify(settings)}`);
+  }
+});
+
+test('the module\'s defaults are the tool\'s', () => {
+  // Each default given to the tool as an option leaves its report as it is
+  // without options, on random bytes with finds of every kind.
+  const bytes = seededBytes(1 << 16, 99);
+  const file = workFile('defaults.bin', bytes);
+  const plain = runTool(['-length', String(bytes.length), path.basename(file)], path.dirname(file));
+  const settings = {
+    int: true, float: true, double: true, string: true, ...DEFAULTS, length: bytes.length,
+  };
+  for (const name of ['align', 'min', 'max', 'minstrlen', 'smallfloat']) {
+    // Every other value left as the tool's, this one given.
+    const options = commandOptions(settings, { ...DEFAULTS, [name]: undefined });
+    assert.ok(options.includes(`-${name}`), name);
+    const run = runTool([...options, path.basename(file)], path.dirname(file));
+    assert.equal(run.status, 0);
+    assert.ok(run.output.equals(plain.output), `-${name} ${DEFAULTS[name]} changes the report`);
   }
 });

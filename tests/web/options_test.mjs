@@ -2,13 +2,19 @@
 // natively), and the command line it shows reads back to the same settings.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
+import { createRequire } from 'node:module';
 import path from 'node:path';
 import test from 'node:test';
 
 import {
-  commandLine, commandOptions, readInteger, readReal, realText, settingsOf,
+  commandLine, commandOptions, defaultsWith, readInteger, readReal, realText, settingsOf,
 } from '../../web/site/options.js';
-import { TOOL } from './harness.mjs';
+import { SITE, TOOL } from './harness.mjs';
+
+const require = createRequire(import.meta.url);
+const module = await require(path.join(SITE, 'tovrakel.js'))();
+// The page's defaults, as it takes them from the module.
+const DEFAULTS = defaultsWith(require(path.join(SITE, 'scan.js')).defaults(module));
 
 const READ_VALUES = path.join(path.dirname(TOOL), 'read_values');
 
@@ -74,12 +80,12 @@ test('the options name the chosen sections and the values that are not the defau
     [{ smallfloat: '0x1p-3' }, ['-smallfloat', '0.125']],
   ];
   for (const [change, options] of cases) {
-    assert.deepEqual(commandOptions(settingsOf({ ...form, ...change }, 5000)), options,
+    assert.deepEqual(commandOptions(settingsOf({ ...form, ...change }, 5000), DEFAULTS), options,
       JSON.stringify(change));
   }
   // The whole of a file that the tool can read whole, and of one that it can't.
   const whole = { ...form, whole: true };
-  assert.equal(commandLine(settingsOf(whole, 2 ** 31 - 1), 'f'), 'tovrakel -length 2147483647 f');
-  assert.equal(commandLine(settingsOf(whole, 2 ** 31), 'f'), 'No command line: the tool reads at ' +
+  assert.equal(commandLine(settingsOf(whole, 2 ** 31 - 1), 'f', DEFAULTS), 'tovrakel -length 2147483647 f');
+  assert.equal(commandLine(settingsOf(whole, 2 ** 31), 'f', DEFAULTS), 'No command line: the tool reads at ' +
     'most 2,147,483,647 bytes (-length 2147483647), and this report is of all 2,147,483,648 bytes of f.');
 });

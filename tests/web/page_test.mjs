@@ -8,7 +8,8 @@ import path from 'node:path';
 import { after, before, test } from 'node:test';
 
 import {
-  launchBrowser, runTool, SAMPLE, seededBytes, serveSite, sha256, TOOL, WORK, workFile,
+  launchBrowser, launchProfile, runTool, SAMPLE, seededBytes, serveSite, sha256, storedNames, TOOL,
+  WORK, workFile,
 } from './harness.mjs';
 
 let server;
@@ -24,10 +25,11 @@ after(async () => {
   server?.stop();
 });
 
-// A fresh page; `problems` collects what it logs as errors. Without the File
-// System Access API unless `keepPicker`, so that a download is an ordinary one.
-async function openPage({ keepPicker = false, viewport, cores, own = browser } = {}) {
-  const context = await own.newContext({ acceptDownloads: true, viewport });
+// A fresh page, in a private window of its own or in the `profile` given;
+// `problems` collects what it logs as errors. Without the File System Access
+// API unless `keepPicker`, so that a download is an ordinary one.
+async function openPage({ keepPicker = false, viewport, cores, own = browser, profile } = {}) {
+  const context = profile ?? await own.newContext({ acceptDownloads: true, viewport });
   const page = await context.newPage();
   const problems = [];
   page.on('pageerror', (error) => problems.push(`page error: ${error.message}`));
@@ -45,7 +47,7 @@ async function openPage({ keepPicker = false, viewport, cores, own = browser } =
     }, cores);
   }
   await page.goto(server.url);
-  return { page, problems, close: () => context.close() };
+  return { page, problems, close: () => (profile ? page.close() : context.close()) };
 }
 
 const runsEnded = (page) => page.$eval('#report', (report) => Number(report.dataset.runs || 0));
@@ -263,6 +265,97 @@ test('a scan cut into ranges for several workers gives the tool\'s report at eve
   }
   assert.deepEqual(problems, []);
   await close();
+});
+
+test('in an ordinary profile the report is kept in files, each scan\'s removed after it', async () => {
+  const size = 24 << 20;
+  const file = workFile('random-24m-files.bin', seededBytes(size, 25));
+  const profile = await launchProfile('page-profile');
+  const folders = async (page) => (await storedNames(page)).filter((name) => name.startsWith('report-'));
+  // Until another page's ends (polled, as the workers close their files).
+  const foldersSettle = async (page, wanted) => {
+    for (let i = 0; i < 50 && (await folders(page)).length !== wanted; i += 1) {
+      await page.waitForTimeout(100);
+    }
+    return folders(page);
+  };
+  try {
+    // A folder left by a page that could not remove it: the next page does.
+    const first = await openPage({ profile });
+    await first.page.evaluate(async () => {
+      const root = await navigator.storage.getDirectory();
+      const dir = await root.getDirectoryHandle('report-left', { create: true });
+      await dir.getFileHandle('0-0', { create: true });
+    });
+    await first.close();
+
+    const { page, problems, close } = await openPage({ profile, cores: 6 });
+    await setForm(page, { whole: true });
+    await afterRun(page, () => page.setInputFiles('#file', file));
+    const [scanned] = await folders(page);
+    assert.deepEqual(await folders(page), [scanned]);
+    assert.notEqual(scanned, 'report-left');
+    const cases = [
+      { form: {}, args: [] },
+      { form: { swap: true, align: '3', min: '-1000', max: '1000' }, args: ['-swap', '-align', '3', '-min', '-1000', '-max', '1000'] },
+    ];
+    let previous = null;
+    for (const { form, args } of cases) {
+      await afterRun(page, () => setForm(page, { ...form, whole: false }).then(() => setForm(page, { whole: true })));
+      const now = await foldersSettle(page, 1);
+      assert.equal(now.length, 1, `one folder, that of the last scan: ${now}`);
+      assert.notEqual(now[0], previous);
+      previous = now[0];
+      const expected = runTool([...args, '-length', String(size), path.basename(file)]).output;
+      assert.equal(sha256(await downloadReport(page)), sha256(expected), args.join(' '));
+    }
+
+    // Another page's sweep leaves this page's report alone.
+    const other = await openPage({ profile });
+    await other.page.waitForFunction(() => document.getElementById('min').value !== '');
+    await other.page.waitForTimeout(300);
+    assert.deepEqual(await folders(other.page), [previous]);
+    await other.close();
+    assert.equal(sha256(await downloadReport(page)), sha256(runTool(['-swap', '-align', '3', '-min',
+      '-1000', '-max', '1000', '-length', String(size), path.basename(file)]).output));
+
+    // Stopped mid-scan, nothing is left.
+    await setForm(page, { align: '1', min: '-10000000', max: '10000000' });
+    await page.waitForSelector('#report[aria-busy="true"]', { state: 'attached' });
+    await page.click('#cancel');
+    assert.equal(await page.textContent('#status'), 'Stopped.');
+    assert.deepEqual(await foldersSettle(page, 0), []);
+    assert.deepEqual(problems, []);
+    await close();
+  } finally {
+    await profile.close();
+  }
+});
+
+test('scans in a row, each on a fresh page, never wait on a worker that stopped answering', async () => {
+  // Chromium's stream of the file stalled now and then in the first scan of
+  // a page of 4 workers, a few in a hundred; the page's watchdog then scans
+  // again, saying so.
+  const file = workFile('random-64m-row.bin', seededBytes(64 << 20, 65));
+  const expected = sha256(runTool(['-length', String(64 << 20), path.basename(file)]).output);
+  for (let round = 0; round < 30; round += 1) {
+    const { page, problems, close } = await openPage({ cores: 4 });
+    await page.evaluate(() => {
+      window.statusTexts = [];
+      const status = document.getElementById('status');
+      new MutationObserver(() => window.statusTexts.push(status.textContent))
+        .observe(status, { childList: true, characterData: true, subtree: true });
+    });
+    await setForm(page, { whole: true });
+    await afterRun(page, () => page.setInputFiles('#file', file));
+    const again = (await page.evaluate(() => window.statusTexts)).filter((text) => / again: /.test(text));
+    assert.deepEqual(again, [], `round ${round}`);
+    if (round === 0) {
+      assert.equal(sha256(await downloadReport(page)), expected);
+    }
+    assert.deepEqual(problems, []);
+    await close();
+  }
 });
 
 test('an empty file, a zero and a negative length give the tool\'s messages', async () => {

@@ -1,19 +1,25 @@
 // The page's speed beside the tool's: a default report of 64 MiB of seeded
-// random bytes, in headless Chromium from choosing the file to the page
-// settled with its download enabled, for 1, 2, 4 and 6 workers, against the
-// native tool writing the same report to a file; then the download (the
+// random bytes, in headless Chromium with an ordinary profile, from choosing
+// the file to the page settled with its download enabled, for 1, 2, 4 and 6
+// workers (and 6 in a private window, whose storage is in memory), against
+// the native tool writing the same report to a file; then the download (the
 // click to the file complete on disk) against Chromium saving a ready Blob of
-// the same size. Runs interleaved, medians printed with their ratios.
+// the same size, the two taken in turn on the same page. Runs interleaved,
+// medians printed with their ratios.
 //   node --no-experimental-fetch speed.mjs [RUNS]
 import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 
-import { launchBrowser, seededBytes, serveSite, sha256, TOOL, WORK, workFile } from './harness.mjs';
+import {
+  launchBrowser, launchProfile, seededBytes, serveSite, sha256, storedNames, TOOL, WORK, workFile,
+} from './harness.mjs';
 
 const SIZE = 64 << 20;
 const WORKERS = [1, 2, 4, 6];
+// Downloads and saved Blobs taken in turn after each 6-worker scan.
+const SAVES = 3;
 const runs = Number(process.argv[2] || 5);
 const file = workFile('speed-64m.bin', seededBytes(SIZE, 2026));
 const nativeOutput = path.join(WORK, 'speed-native.txt');
@@ -32,9 +38,9 @@ function nativeSeconds() {
   return seconds;
 }
 
-// A page whose browser says it has `cores` cores, with its workers started.
-async function openPage(browser, url, cores) {
-  const context = await browser.newContext({ acceptDownloads: true });
+// A page in `context` whose browser says it has `cores` cores, with its
+// workers started; closing it closes the context when `own`.
+async function openPage(context, url, cores, own) {
   const page = await context.newPage();
   await page.addInitScript((count) => {
     delete window.showSaveFilePicker;
@@ -44,7 +50,7 @@ async function openPage(browser, url, cores) {
   await page.locator('#whole').check();
   // The workers compile and warm up the module when the page opens.
   await page.waitForTimeout(1000);
-  return { page, close: () => context.close() };
+  return { page, close: () => (own ? context.close() : page.close()) };
 }
 
 // The scan's end, whichever way it ends; one without a report to save fails.
@@ -60,28 +66,21 @@ async function settled(page) {
   }
 }
 
-// Seconds from choosing the file to the report ready to save, and from the
-// click on Download to the file complete on disk.
-async function pageSeconds(browser, url, cores) {
-  const { page, close } = await openPage(browser, url, cores);
-  const start = process.hrtime.bigint();
-  await page.setInputFiles('#file', file);
-  await settled(page);
-  const ready = Number(process.hrtime.bigint() - start) / 1e9;
+// Seconds from the click on `selector` to the file complete on disk, and the file.
+async function saveSeconds(page, selector) {
   const clicked = process.hrtime.bigint();
-  const [download] = await Promise.all([page.waitForEvent('download'), page.click('#download')]);
+  const [download] = await Promise.all([page.waitForEvent('download'), page.click(selector)]);
   const saved = await download.path();
-  const downloaded = Number(process.hrtime.bigint() - clicked) / 1e9;
-  const report = fs.readFileSync(saved);
-  await close();
-  return { ready, downloaded, report };
+  const seconds = Number(process.hrtime.bigint() - clicked) / 1e9;
+  const bytes = fs.readFileSync(saved);
+  await download.delete();
+  return { seconds, bytes };
 }
 
-// Seconds from the click on a link to a ready Blob of `size` bytes (made of
-// 32 MiB parts, as the page's report is) to the file complete on disk.
-async function blobSeconds(browser, url, size) {
-  const { page, close } = await openPage(browser, url, 1);
-  await page.evaluate((bytes) => {
+// A link on the page to a ready Blob of `size` bytes, made of 32 MiB parts,
+// saved as a file.
+function addBlobLink(page, size) {
+  return page.evaluate(async (bytes) => {
     const part = new Uint8Array(32 << 20);
     for (let i = 0; i < part.length; i += 1) {
       part[i] = 0x30 + (i % 10);
@@ -90,22 +89,45 @@ async function blobSeconds(browser, url, size) {
     for (let left = bytes; left > 0; left -= part.length) {
       parts.push(new Blob([part.subarray(0, Math.min(part.length, left))]));
     }
+    const blob = new Blob(parts, { type: 'text/plain' });
+    await blob.slice(blob.size - 1).arrayBuffer();
     const link = document.createElement('a');
-    link.href = URL.createObjectURL(new Blob(parts, { type: 'text/plain' }));
+    link.href = URL.createObjectURL(blob);
     link.download = 'blob.txt';
     link.id = 'saved-blob';
     link.textContent = 'save';
     document.body.append(link);
   }, size);
-  const clicked = process.hrtime.bigint();
-  const [download] = await Promise.all([page.waitForEvent('download'), page.click('#saved-blob')]);
-  const saved = await download.path();
-  const seconds = Number(process.hrtime.bigint() - clicked) / 1e9;
-  if (fs.statSync(saved).size !== size) {
-    throw new Error('the saved Blob is short');
+}
+
+// Seconds from choosing the file to the report ready to save, where the page
+// kept it ('files' or 'blobs'), and with `saves`, the downloads and saved
+// Blobs of the same size, in turn.
+async function pageRun(context, url, cores, { own = false, saves = 0 } = {}) {
+  const { page, close } = await openPage(context, url, cores, own);
+  const start = process.hrtime.bigint();
+  await page.setInputFiles('#file', file);
+  await settled(page);
+  const ready = Number(process.hrtime.bigint() - start) / 1e9;
+  const store = (await storedNames(page)).some((name) => name.startsWith('report-')) ? 'files' : 'blobs';
+  const downloads = [];
+  const floors = [];
+  let report = null;
+  if (saves > 0) {
+    const first = await saveSeconds(page, '#download');
+    report = first.bytes;
+    await addBlobLink(page, report.length);
+    for (let i = 0; i < saves; i += 1) {
+      const floor = await saveSeconds(page, '#saved-blob');
+      if (floor.bytes.length !== report.length) {
+        throw new Error('the saved Blob is short');
+      }
+      floors.push(floor.seconds);
+      downloads.push((await saveSeconds(page, '#download')).seconds);
+    }
   }
   await close();
-  return seconds;
+  return { ready, store, downloads, floors, report };
 }
 
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
@@ -114,42 +136,54 @@ const load = () => os.loadavg().map((value) => value.toFixed(1)).join(' ');
 
 const server = await serveSite();
 const browser = await launchBrowser();
+const profile = await launchProfile('speed-profile');
 try {
   const loadBefore = load();
   const native = [];
   const ready = new Map(WORKERS.map((count) => [count, []]));
+  const stores = new Map(WORKERS.map((count) => [count, new Set()]));
+  const privateReady = [];
+  const privateStores = new Set();
   const downloads = [];
   const floors = [];
   let size = 0;
   for (let i = 0; i < runs; i += 1) {
     for (const count of WORKERS) {
       native.push(nativeSeconds());
-      const run = await pageSeconds(browser, server.url, count);
+      const last = count === WORKERS[WORKERS.length - 1];
+      const run = await pageRun(profile, server.url, count, { saves: last ? SAVES : 0 });
       ready.get(count).push(run.ready);
-      if (count === WORKERS[WORKERS.length - 1]) {
-        downloads.push(run.downloaded);
+      stores.get(count).add(run.store);
+      if (last) {
+        downloads.push(...run.downloads);
+        floors.push(...run.floors);
+        if (sha256(run.report) !== sha256(fs.readFileSync(nativeOutput))) {
+          throw new Error(`the downloaded report differs from the tool's (${count} workers)`);
+        }
+        size = run.report.length;
       }
-      if (i === 0 && sha256(run.report) !== sha256(fs.readFileSync(nativeOutput))) {
-        throw new Error(`the downloaded report differs from the tool's (${count} workers)`);
-      }
-      size = run.report.length;
     }
-    floors.push(await blobSeconds(browser, server.url, size));
+    const closed = await browser.newContext({ acceptDownloads: true });
+    const run = await pageRun(closed, server.url, 6, { own: true });
+    privateReady.push(run.ready);
+    privateStores.add(run.store);
   }
   const tool = median(native);
+  const row = (label, values, kept) => console.log(`  ${label.padEnd(34)}${median(values).toFixed(3)} s   ` +
+    `${(median(values) / tool).toFixed(2)}x the tool   kept in ${[...kept].join(', ')}   (${list(values)})`);
   console.log(`64 MiB default report (${size.toLocaleString('en')} bytes), medians of ${runs} interleaved runs:`);
-  console.log(`  native tool to a file     ${tool.toFixed(3)} s   (${list(native)})`);
+  console.log(`  ${'native tool to a file'.padEnd(34)}${tool.toFixed(3)} s   (${list(native)})`);
   for (const count of WORKERS) {
-    const values = ready.get(count);
-    console.log(`  page, ${count} worker${count === 1 ? ' ' : 's'}, ready    ${median(values).toFixed(3)} s   ` +
-      `${(median(values) / tool).toFixed(2)}x the tool   (${list(values)})`);
+    row(`page, ${count} worker${count === 1 ? '' : 's'}, ready`, ready.get(count), stores.get(count));
   }
-  console.log(`  download, ${WORKERS[WORKERS.length - 1]} workers        ${median(downloads).toFixed(3)} s   (${list(downloads)})`);
-  console.log(`  ready Blob saved          ${median(floors).toFixed(3)} s   (${list(floors)})`);
-  console.log(`  download / Blob saved     ${(median(downloads) / median(floors)).toFixed(2)}x (at most 1.2x wanted)`);
+  row('page, 6 workers, private window', privateReady, privateStores);
+  console.log(`  ${`download, ${WORKERS[WORKERS.length - 1]} workers`.padEnd(34)}${median(downloads).toFixed(3)} s   (${list(downloads)})`);
+  console.log(`  ${'ready Blob saved'.padEnd(34)}${median(floors).toFixed(3)} s   (${list(floors)})`);
+  console.log(`  download / Blob saved              ${(median(downloads) / median(floors)).toFixed(2)}x (at most 1.2x wanted)`);
   // The page's workers share the cores with whatever else runs.
   console.log(`  ${os.cpus().length} cores, load average ${loadBefore} before, ${load()} after`);
 } finally {
+  await profile.close();
   await browser.close();
   server.stop();
 }

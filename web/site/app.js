@@ -1,8 +1,11 @@
 // The page: the settings form, the scan in workers, the report a page at a
 // time, its download, and the bytes of a find.
-import { commandLine, fileArgument, LONGEST, realText, settingsOf, SECTION_OPTIONS } from './options.js';
+import {
+  commandLine, defaultsWith, fileArgument, LONGEST, realText, settingsOf, SECTION_OPTIONS,
+} from './options.js';
 import { hexRows, valueRows } from './bytes.js';
 import { planTasks, runTasks, workerCount, workerPool } from './pool.js';
+import { filesAvailable, folderName, holdFolder, sweepFolders } from './storage.js';
 
 const SECTION_NAMES = ['INT', 'FLOAT', 'DOUBLE', 'STRINGS'];
 // Each section's header in the report, as the tool prints it.
@@ -22,10 +25,14 @@ const linesBox = $('lines');
 const field = (name) => form.elements.namedItem(name);
 
 const state = {
-  pool: workerPool(),
+  pool: workerPool(filesAvailable() ? folderName() : null),
+  ready: false,   // the defaults and the store known
+  defaults: null, // the tool's defaults (defaultsWith)
+  store: 'blobs', // where the workers keep the report's text: 'files' or 'blobs'
   file: null,
   run: null,      // the scan under way: {cancel()}
-  result: null,   // {keeper, size, lines, pages: [{line, byte}], starts, counts, name}
+  runFolder: null, // the folder of its files (holdFolder), or null
+  result: null,   // {keeper, folder, size, lines, pages: [{line, byte}], starts, counts, name}
   page: 0,
   selected: -1,   // line number of the selected line
   rescan: 0,
@@ -64,7 +71,7 @@ function showSettings() {
   const chosen = SECTION_OPTIONS.some((name) => values[name]) || values.all;
   $('sections-used').textContent =
     `Sections: ${sections.join(', ')}${chosen ? '' : ' (none chosen: all four)'}`;
-  $('command').textContent = commandLine(settings, state.file ? state.file.name : 'FILE');
+  $('command').textContent = commandLine(settings, state.file ? state.file.name : 'FILE', state.defaults);
   return settings;
 }
 
@@ -142,6 +149,9 @@ function startKeeper() {
 function clearReport() {
   if (state.result) {
     state.result.keeper.close();
+    if (state.result.folder) {
+      state.result.folder.remove();
+    }
   }
   state.result = null;
   state.selected = -1;
@@ -158,6 +168,10 @@ function stopScan() {
   if (state.run) {
     state.run.cancel();
     state.run = null;
+  }
+  if (state.runFolder) {
+    state.runFolder.remove();
+    state.runFolder = null;
   }
 }
 
@@ -179,7 +193,8 @@ function showOutputText(text) {
   keeper.ask({ type: 'keep', bytes }).catch(() => {});
   const lines = text.split('\n').length - 1;
   state.result = {
-    keeper, size: bytes.length, lines, pages: [{ line: 0, byte: 0 }], starts: null, counts: [], name: state.file.name,
+    keeper, folder: null, size: bytes.length, lines, pages: [{ line: 0, byte: 0 }], starts: null,
+    counts: [], name: state.file.name,
   };
   showMessage(text.trim());
   $('download').disabled = false;
@@ -187,12 +202,13 @@ function showOutputText(text) {
 }
 
 // `retried`: the count of scans before this one that failed in a way that a
-// new scan may not (`because` says which).
-function startScan(retried = 0, because = '') {
+// new scan may not (`because` says which); `blobs`: whether to keep the text
+// in Blobs whatever the store (after files that could not be written).
+function startScan(retried = 0, because = '', blobs = false) {
   clearTimeout(state.rescan);
   stopScan();
   clearReport();
-  if (!state.file) {
+  if (!state.file || !state.ready) {
     return;
   }
   const settings = showSettings();
@@ -217,8 +233,10 @@ function startScan(retried = 0, because = '') {
     $('status').textContent = `${scanning} ${done.toLocaleString('en')} of ${n.toLocaleString('en')} bytes`;
   };
   let shown = 0;
+  const folder = state.store === 'files' && !blobs ? holdFolder(folderName()) : null;
   const run = runTasks({
     pool: state.pool, file, settings, tasks, count: workerCount(tasks.length, available),
+    folder: folder ? folder.name : null,
     onProgress: (done) => {
       // The bar only moves on, and at most every 50 ms.
       const now = performance.now();
@@ -229,6 +247,7 @@ function startScan(retried = 0, because = '') {
     },
   });
   state.run = run;
+  state.runFolder = folder;
   setBusy(true);
   $('progress').value = 0;
   showDone(0);
@@ -238,7 +257,7 @@ function startScan(retried = 0, because = '') {
   // The page stays busy in between.
   const tryAgain = (reason) => {
     state.run = null;
-    state.retry = setTimeout(() => startScan(retried + 1, reason), RETRY_DELAY_MS);
+    state.retry = setTimeout(() => startScan(retried + 1, reason, blobs), RETRY_DELAY_MS);
   };
   const noRoom = 'the browser ran out of room for its report';
   run.promise.then(async ({ parts, ports }) => {
@@ -254,11 +273,17 @@ function startScan(retried = 0, because = '') {
       return;
     }
     state.run = null;
+    // The report's files go with it.
+    result.folder = state.runFolder;
+    state.runFolder = null;
     // Fresh workers: the ones that made the report still hold their own
     // references to its Blobs, until their garbage collector runs.
     state.pool.restart();
     if (!kept) {
       result.keeper.close();
+      if (result.folder) {
+        result.folder.remove();
+      }
       if (retried < RETRIES) {
         tryAgain(noRoom);
         return;
@@ -278,7 +303,11 @@ function startScan(retried = 0, because = '') {
     if (state.run !== run) {
       return;
     }
-    if (error.reason === 'memory') {
+    if (error.reason === 'files') {
+      // Mostly the origin's quota: the text in Blobs instead, at once.
+      state.run = null;
+      startScan(retried, 'the browser\'s storage for files ran out', true);
+    } else if (error.reason === 'memory') {
       finishWithError(`The scan of ${file.name} ran out of memory: the browser gave its workers ` +
         'too little. Close other tabs, or choose a smaller length.');
     } else if (error.reason === 'storage' && retried < RETRIES) {
@@ -621,11 +650,16 @@ async function download() {
 
 function chooseFile(file) {
   state.file = file || null;
-  showSettings();
-  startScan();
+  if (state.ready) {
+    showSettings();
+    startScan();
+  }
 }
 
 function settingsChanged() {
+  if (!state.ready) {
+    return;
+  }
   showSettings();
   if (state.file) {
     clearTimeout(state.rescan);
@@ -710,4 +744,35 @@ window.addEventListener('unhandledrejection', (event) => {
   event.preventDefault();
   showMessage(`Something went wrong: ${event.reason && event.reason.message}`);
 });
-showSettings();
+// The page's files go with it where the browser lets them (not when it may
+// come back, from the back-forward cache); what it does not let go, the next
+// page's sweep removes.
+window.addEventListener('pagehide', (event) => {
+  if (event.persisted) {
+    return;
+  }
+  for (const folder of [state.runFolder, state.result && state.result.folder]) {
+    if (folder) {
+      folder.remove();
+    }
+  }
+});
+
+// The fields show the library's defaults (a field already typed in keeps
+// its text); a file chosen before they are known is scanned once they are.
+state.pool.ready.then(({ defaults, store }) => {
+  state.defaults = defaultsWith(defaults);
+  for (const name of ['align', 'min', 'max', 'minstrlen']) {
+    field(name).defaultValue = String(defaults[name]);
+  }
+  field('smallfloat').defaultValue = realText(defaults.smallfloat);
+  state.store = store;
+  state.ready = true;
+  if (filesAvailable()) {
+    sweepFolders().catch(() => {});
+  }
+  showSettings();
+  if (state.file) {
+    startScan();
+  }
+}, (error) => showMessage(`The page could not start its workers (${error.message}). Reload it.`));

@@ -1,8 +1,8 @@
 // Holds the report of one scan for the page: the Blobs that the scan's workers
-// made, joined in the report's order, read back a page at a time and offered
-// for download. The page never holds them itself: ending this worker lets go
-// of them at once, where the page's own would wait for its garbage collector,
-// and the browser's store for Blobs is limited.
+// made (or slices of their files), joined in the report's order, read back a
+// page at a time and offered for download. The page never holds them itself:
+// ending this worker lets go of them at once, where the page's own would wait
+// for its garbage collector, and the browser's store for Blobs is limited.
 'use strict';
 
 let report = null;
@@ -23,11 +23,16 @@ async function isKept(blob, parts = [blob]) {
 // The Blobs of each task, one message on each port, joined in `order`: texts
 // (Uint8Arrays) and [task, section] pairs, in the report's order.
 function collect({ order }, ports) {
-  return new Promise((resolve) => {
+  return new Promise((resolve, reject) => {
     const byTask = new Map();
     let left = ports.length;
     for (const port of ports) {
       port.onmessage = ({ data }) => {
+        if (data.error !== undefined) {
+          ports.forEach((each) => each.close());
+          reject(new Error(data.error));
+          return;
+        }
         for (const [task, blobs] of data.blobs) {
           byTask.set(task, blobs);
         }

@@ -85,10 +85,11 @@ export function readReal(text) {
   return 0;
 }
 
-export const DEFAULTS = {
-  swap: false, align: 1, length: 1024, min: -10000000, max: 10000000, smallfloat: 1e-8,
-  minstrlen: 3,
-};
+// The tool's own defaults beside the library's (align, min, max, minstrlen,
+// smallfloat), which the page takes from the WebAssembly module.
+export function defaultsWith(library) {
+  return { swap: false, length: 1024, ...library };
+}
 
 export const SECTION_OPTIONS = ['int', 'float', 'double', 'string'];
 
@@ -145,8 +146,9 @@ export function fileArgument(name) {
 }
 
 // The options that make the tool print the same report for these settings:
-// the chosen sections (none when all four), then every value that is not the default.
-export function commandOptions(settings) {
+// the chosen sections (none when all four), then every value that is not the
+// default (`defaults`, from defaultsWith).
+export function commandOptions(settings, defaults) {
   const options = [];
   if (!SECTION_OPTIONS.every((name) => settings[name])) {
     options.push(...SECTION_OPTIONS.filter((name) => settings[name]).map((name) => `-${name}`));
@@ -155,14 +157,14 @@ export function commandOptions(settings) {
     options.push('-swap');
   }
   for (const name of ['align', 'length', 'min', 'max']) {
-    if (settings[name] !== DEFAULTS[name]) {
+    if (settings[name] !== defaults[name]) {
       options.push(`-${name}`, String(settings[name]));
     }
   }
-  if (!Object.is(settings.smallfloat, DEFAULTS.smallfloat)) {
+  if (!Object.is(settings.smallfloat, defaults.smallfloat)) {
     options.push('-smallfloat', realText(settings.smallfloat));
   }
-  if (settings.minstrlen !== DEFAULTS.minstrlen) {
+  if (settings.minstrlen !== defaults.minstrlen) {
     options.push('-minstrlen', String(settings.minstrlen));
   }
   return options;
@@ -171,11 +173,11 @@ export function commandOptions(settings) {
 // The command a shell user types for this report, the file being `name` in
 // the current directory; where no command gives it (a length beyond the
 // tool's), a sentence that says so.
-export function commandLine(settings, name) {
+export function commandLine(settings, name, defaults) {
   if (settings.length > LONGEST) {
     return `No command line: the tool reads at most ${LONGEST.toLocaleString('en')} bytes ` +
       `(-length ${LONGEST}), and this report is of all ${settings.length.toLocaleString('en')} ` +
       `bytes of ${name}.`;
   }
-  return ['tovrakel', ...commandOptions(settings), fileArgument(name)].map(shellWord).join(' ');
+  return ['tovrakel', ...commandOptions(settings, defaults), fileArgument(name)].map(shellWord).join(' ');
 }

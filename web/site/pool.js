@@ -34,8 +34,12 @@ export function planTasks(n, workers) {
 }
 
 // Workers started ahead of a scan, each with the module compiled and warmed
-// up: {workers, take(count), restart()}.
-export function workerPool() {
+// up: {workers, restart(), ready}. ready gives, once the first worker has
+// its module, {defaults (the library's settings), store ('files' when the
+// report's text is kept faster in files of the origin's private storage
+// than in Blobs, else 'blobs')}; `folder` is a name for the folder that
+// the worker may try files in.
+export function workerPool(folder) {
   // As many as the browser says it has cores, to the limit of what a page
   // should ask.
   const size = Math.max(1, Math.min(16, navigator.hardwareConcurrency || 4));
@@ -45,18 +49,36 @@ export function workerPool() {
     pool.workers = Array.from({ length: size }, () => new Worker('worker.js'));
   };
   pool.restart();
+  const first = pool.workers[0];
+  pool.ready = new Promise((resolve, reject) => {
+    const answer = ({ data }) => {
+      if (data.type === 'ready') {
+        first.removeEventListener('message', answer);
+        if (data.error === undefined) {
+          resolve({ defaults: data.defaults, store: data.store });
+        } else {
+          reject(new Error(data.error));
+        }
+      }
+    };
+    first.addEventListener('message', answer);
+    first.addEventListener('error', (event) => reject(new Error(event.message || 'the worker failed')),
+      { once: true });
+    first.postMessage({ type: 'ready', folder: folder ?? null });
+  });
   return pool;
 }
 
 // Runs the tasks on `count` of the pool's workers, each worker taking the
 // next task as it ends one: onProgress(done) with the bytes scanned so far.
-// Once every task is done and its Blobs kept, the promise gives the parts of
-// the output, {section, size, lines, marks, task}, by section then by task
-// (the report's order), and a port for each worker, on which it sends its
-// Blobs, [[task, [blob of each section]]], when the other end is taken. A
-// failure, or cancel(), stops the workers (and with them what they hold),
-// and the pool starts fresh ones.
-export function runTasks({ pool, file, settings, tasks, count, onProgress }) {
+// With a `folder` (a name), the workers keep the text in files there, else
+// in Blobs. Once every task is done and its text kept, the promise gives the
+// parts of the output, {section, size, lines, marks, task}, by section then
+// by task (the report's order), and a port for each worker, on which it
+// sends its Blobs, {blobs: [[task, [blob of each section]]]} (or {error}),
+// when the other end is taken. A failure, or cancel(), stops the workers
+// (and with them what they hold), and the pool starts fresh ones.
+export function runTasks({ pool, file, settings, tasks, count, folder, onProgress }) {
   const workers = pool.workers.slice(0, count);
   const done = new Array(tasks.length).fill(0);
   let over = false;
@@ -78,7 +100,9 @@ export function runTasks({ pool, file, settings, tasks, count, onProgress }) {
     const give = (worker) => {
       if (next < tasks.length) {
         const id = next++;
-        worker.postMessage({ type: 'task', id, file, settings, ...tasks[id] });
+        worker.postMessage({
+          type: 'task', id, file, settings, folder, worker: workers.indexOf(worker), ...tasks[id],
+        });
       }
     };
     const fail = (error) => {

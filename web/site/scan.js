@@ -39,17 +39,17 @@
   // rangeFrom(start) on: {feed(pointer, n), pending(), finish(), close()}.
   // onChunk(bytes, section, lineEnds, marks) gets each chunk of a section's
   // lines, with the count of line ends of that section's lines so far and
-  // where its every 256th line starts (bytes and marks are copies that the
-  // caller keeps); a true answer stops the scan. One at a time per module.
-  // Null without memory.
+  // where its every 256th line starts (bytes, a view of the module's memory,
+  // is valid during the call only; marks is a copy); a true answer stops the
+  // scan. One at a time per module. Null without memory.
   function openRange(module, settings, start, end, onChunk) {
     module.onChunk = (bytes, count, section, lineEnds, marks, markCount) => {
       const heap = module.HEAPU8;
       const at = (bytes >>> 0);
       const markAt = (marks >>> 0) / 8;
-      const copy = heap.slice(at, at + (count >>> 0));
+      const view = heap.subarray(at, at + (count >>> 0));
       const markCopy = new Float64Array(heap.buffer).slice(markAt, markAt + markCount);
-      return onChunk(copy, section, lineEnds, markCopy) ? 1 : 0;
+      return onChunk(view, section, lineEnds, markCopy) ? 1 : 0;
     };
     const scan = module._web_range_open(...argumentsOf(settings), rangeFrom(start), start, end) >>> 0;
     if (scan === 0) {
@@ -76,7 +76,7 @@
   function scanBytes(module, bytes, settings, start, end, piece = 1 << 20) {
     const parts = [[], [], [], []];
     const range = openRange(module, settings, start, end, (chunk, section) => {
-      parts[section].push(chunk);
+      parts[section].push(chunk.slice());
     });
     const pointer = allocate(module, piece);
     try {
@@ -105,6 +105,12 @@
       }
       return all;
     });
+  }
+
+  // The library's defaults: {align, min, max, minstrlen, smallfloat}.
+  function defaults(module) {
+    const names = ['align', 'min', 'max', 'minstrlen', 'smallfloat'];
+    return Object.fromEntries(names.map((name, which) => [name, module._web_default(which)]));
   }
 
   // Every find, in the report's order: {section, offset, length, intValue,
@@ -157,4 +163,5 @@
   exports.needsMore = needsMore;
   exports.scanBytes = scanBytes;
   exports.finds = finds;
+  exports.defaults = defaults;
 })(typeof module !== 'undefined' ? module.exports : (self.tovrakelScan = {}));
