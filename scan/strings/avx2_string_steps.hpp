@@ -13,9 +13,8 @@
 
 namespace TOVRAKEL_COPY {
 
-// Bit i set when byte i of the 32 at `at` is printable. Adding 0x60 moves
-// 0x20 to 0x7e, and those bytes alone, to the signed bytes -128 to -34: one
-// compare tests both bounds.
+// Bit i set when byte i of the 32 at `at` is printable: the baseline's
+// test of 16 bytes (sse2_string_steps.hpp) on all 32 at once.
 [[gnu::always_inline]] inline std::uint32_t printableMask32(const unsigned char* at) {
     __m256i bytes;
     std::memcpy(&bytes, at, sizeof bytes);
