@@ -18,8 +18,10 @@
 // TOVRAKEL_STEPS: AVX2's and FMA's instructions (the AVX2 copy), SSE2's
 // (the baseline on x86) or plain vector code (the plain copy, and the
 // baseline elsewhere), in that order, so that a kernel with SSE2 steps
-// tests TOVRAKEL_STEPS >= TOVRAKEL_STEPS_SSE2. The numeric steps of each
-// are a file of their own, chosen in scan/numbers/copy_steps.hpp.
+// tests TOVRAKEL_STEPS >= TOVRAKEL_STEPS_SSE2. The steps of each are
+// files of their own, chosen in one place in each folder:
+// scan/numbers/copy_steps.hpp, scan/walk/copy_walk.hpp and
+// scan/strings/string_steps.hpp.
 #pragma once
 
 #define TOVRAKEL_TARGET_PLAIN 1

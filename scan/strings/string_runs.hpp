@@ -11,6 +11,7 @@
 #include "scan/dispatch/copy_namespace.hpp"
 #include "scan/dispatch/scan.hpp"
 #include "scan/strings/printable_mask.hpp"
+#include "scan/strings/string_steps.hpp"
 
 namespace TOVRAKEL_COPY {
 
@@ -62,17 +63,6 @@ constexpr std::int64_t kPrefetchAhead = 8192;
         printable |= ~std::uint64_t{0} << (examined - base);
     }
     return printable;
-}
-
-// The lowest set bit of a mask, any bit position when it is 0. Without BMI
-// (which the AVX2 copy has) the processor's count leaves a zero mask
-// undefined, and ruling it out costs less than the test for it.
-[[gnu::always_inline]] inline std::uint32_t lowest(std::uint64_t mask) {
-#if TOVRAKEL_STEPS == TOVRAKEL_STEPS_AVX2
-    return static_cast<std::uint32_t>(std::countr_zero(mask));
-#else
-    return static_cast<std::uint32_t>(std::countr_zero(mask | std::uint64_t{1} << 63));
-#endif
 }
 
 // A value that the compiler is not to look into. The slots below are

@@ -47,23 +47,4 @@ template <typename Bits, bool Swap>
     return bits;
 }
 
-// The value copies of the eight 4-byte values at at, at + 4, ..., at + 28.
-template <bool Swap, typename Lanes>
-[[gnu::always_inline]] inline void loadLanes(const unsigned char* at, Lanes& lanes) {
-    static_assert(sizeof(Lanes) == 32 && sizeof(lanes[0]) == 4);
-    std::memcpy(&lanes, at, sizeof lanes);
-    if constexpr (Swap) {
-#if TOVRAKEL_STEPS == TOVRAKEL_STEPS_AVX2
-        U8x32 bytes;
-        std::memcpy(&bytes, &lanes, sizeof bytes);
-        bytes = shuffle<3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12, 19, 18, 17, 16, 23,
-                        22, 21, 20, 27, 26, 25, 24, 31, 30, 29, 28>(bytes, bytes);
-        std::memcpy(&lanes, &bytes, sizeof lanes);
-#else
-        // By shifts: SSE2 has no byte shuffle, and GCC would move the bytes one by one.
-        lanes = (lanes << 24) | ((lanes & 0xff00) << 8) | ((lanes >> 8) & 0xff00) | (lanes >> 24);
-#endif
-    }
-}
-
 }  // namespace TOVRAKEL_COPY

@@ -57,34 +57,6 @@ inline RangeLanes rangeLanes(const BitRanges<std::uint32_t>& ranges) {
     return lanes;
 }
 
-// All ones in the lanes whose pattern lies in one of the ranges. Without
-// AVX2, in halves of the vector unit's width: GCC makes a compare of wider
-// vectors into one compare and branchless select per lane.
-[[gnu::always_inline]] inline SignedLanes inRangeLanes(Lanes x, const RangeLanes& ranges) {
-#if TOVRAKEL_STEPS == TOVRAKEL_STEPS_AVX2
-    return ((SignedLanes)(x - ranges.first0) < ranges.bound0) |
-           ((SignedLanes)(x - ranges.first1) < ranges.bound1);
-#else
-    using Half [[gnu::vector_size(16)]] = std::uint32_t;
-    using SignedHalf [[gnu::vector_size(16)]] = std::int32_t;
-    const auto half = [](const auto& lanes, unsigned k) {
-        Half h;
-        std::memcpy(&h, reinterpret_cast<const char*>(&lanes) + sizeof h * k, sizeof h);
-        return h;
-    };
-    SignedHalf hits[2];
-    for (unsigned k = 0; k < 2; ++k) {
-        hits[k] = ((SignedHalf)(half(x, k) - half(ranges.first0, k)) <
-                   (SignedHalf)half(ranges.bound0, k)) |
-                  ((SignedHalf)(half(x, k) - half(ranges.first1, k)) <
-                   (SignedHalf)half(ranges.bound1, k));
-    }
-    SignedLanes result;
-    std::memcpy(&result, hits, sizeof result);
-    return result;
-#endif
-}
-
 // How a test of the two ranges can be one test of a folded pattern: when
 // the ranges are the same (one range was empty, or the bounds let through one
 // sign alone), the folded pattern is the pattern itself; when they differ in

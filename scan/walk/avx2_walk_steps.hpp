@@ -1,8 +1,11 @@
-// How a block's matches join the batch: in the AVX2 copy moved eight at a
-// time by a permutation of lanes, elsewhere copied a set bit at a time.
+// The AVX2 copy's steps of the numeric walk (copy_walk.hpp), on 32-byte
+// registers: the byte swap of 4-byte lanes by a shuffle, the test of a
+// block's lanes against the ranges in whole registers, and the matches of a
+// block moved into the batch eight at a time by a permutation of lanes.
 #pragma once
 
-#include <algorithm>
+#include <immintrin.h>
+
 #include <array>
 #include <bit>
 #include <cstdint>
@@ -12,12 +15,7 @@
 #include "scan/numbers/number_lines.hpp"
 #include "scan/vector/vector_shuffle.hpp"
 #include "scan/vector/vector_types.hpp"
-#include "scan/walk/byte_order.hpp"
 #include "scan/walk/range_lanes.hpp"
-
-#if TOVRAKEL_STEPS == TOVRAKEL_STEPS_AVX2
-#include <immintrin.h>
-#endif
 
 // For the group of eight offsets g of a block (0 to 3) and each 8-bit mask,
 // the indices 8g + i of the mask's set bits i in ascending order, a byte
@@ -41,7 +39,24 @@ alignas(64) inline constexpr auto kPackLanes = [] {
 
 namespace TOVRAKEL_COPY::numeric_walk_detail {
 
-#if TOVRAKEL_STEPS == TOVRAKEL_STEPS_AVX2
+// The walk at every offset is this copy's own (avx2_offset_walk.hpp).
+constexpr bool kEveryOffsetWalk = true;
+
+// The bytes of each 4-byte lane reversed.
+[[gnu::always_inline]] inline void reverseLanes(Lanes& lanes) {
+    U8x32 bytes;
+    std::memcpy(&bytes, &lanes, sizeof bytes);
+    bytes = shuffle<3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12, 19, 18, 17, 16, 23, 22,
+                    21, 20, 27, 26, 25, 24, 31, 30, 29, 28>(bytes, bytes);
+    std::memcpy(&lanes, &bytes, sizeof lanes);
+}
+
+// All ones in the lanes whose pattern lies in one of the ranges.
+[[gnu::always_inline]] inline SignedLanes inRangeLanes(Lanes x, const RangeLanes& ranges) {
+    return ((SignedLanes)(x - ranges.first0) < ranges.bound0) |
+           ((SignedLanes)(x - ranges.first1) < ranges.bound1);
+}
+
 // The 4-byte values of a block's loads (lane i of load j: offset 4i + Step j),
 // in offset order: lane k of vector v holds offset Step (8v + k).
 template <unsigned Step>
@@ -77,11 +92,12 @@ template <unsigned Step>
 }
 
 // Appends the 4-byte values of a block whose offsets' bits are set in
-// `mask`: eight offsets at a time, moved together by a permutation, with
-// no branch on the data.
-template <unsigned Step>
-[[gnu::always_inline]] inline void packMatches(const Lanes (&loads)[4 / Step], std::uint32_t mask,
-                                               std::int64_t p, Matches<std::uint32_t>& matches) {
+// `mask`, out of its loads (already swapped): eight offsets at a time, moved
+// together by a permutation, with no branch on the data.
+template <bool Swap, unsigned Step>
+[[gnu::always_inline]] inline void appendMatches(const unsigned char*,
+                                                 const Lanes (&loads)[4 / Step], std::uint32_t mask,
+                                                 std::int64_t p, Matches<std::uint32_t>& matches) {
     Lanes ordered[4 / Step];
     inOffsetOrder<Step>(loads, ordered);
     // The count is kept here, as in confirmWhole.
@@ -100,24 +116,5 @@ template <unsigned Step>
     }
     matches.count = count;
 }
-
-#else
-// The same without AVX2, whose permutation by variable indices the baseline
-// lacks: the value copy of each match, a set bit at a time.
-template <bool Swap, unsigned Step>
-[[gnu::always_inline]] inline void copyMatches(const unsigned char* bytes, std::int64_t p,
-                                               std::uint32_t mask,
-                                               Matches<std::uint32_t>& matches) {
-    // The count is kept here, as in confirmWhole.
-    unsigned count = matches.count;
-    for (auto rest = mask; rest != 0; rest &= rest - 1) {
-        const std::int64_t at = p + std::int64_t{Step} * std::countr_zero(rest);
-        matches.offsets[count] = static_cast<std::uint32_t>(at);
-        matches.bits[count] = valueCopy<std::uint32_t, Swap>(bytes + at);
-        ++count;
-    }
-    matches.count = count;
-}
-#endif
 
 }  // namespace TOVRAKEL_COPY::numeric_walk_detail
