@@ -59,15 +59,21 @@ constexpr std::uint64_t kChunkOutput = std::uint64_t{512} << 10;
 constexpr std::size_t kBatchesPerSlot = 4;
 constexpr std::size_t kBatchMemory = std::size_t{16} << 20;
 // Finds so many that handing them over costs more than finding them: once
-// the chunks done hold more than kDenseOutput bytes of records for each byte
-// scanned (measured over kDenseAfter bytes at least), the calling thread
-// scans the rest itself and hands each find over as it is found. Workers
-// gain nothing there, as the calling thread hands over every find, one at a
+// the chunks done lately hold more than kDenseOutput bytes of records for
+// each byte scanned (measured over kDenseAfter bytes at least, older chunks
+// weighing half as much each time that much more is done), the calling
+// thread scans a span of kAloneSpan itself and hands each find over as it is
+// found; it goes on so while a span's own finds stay that dense, and gives
+// the chunks back to the workers once one is sparser. Workers gain nothing
+// on dense finds, as the calling thread hands over every find, one at a
 // time: on this machine, finds of a default scan of random bytes (12.5 bytes
 // of records a byte) went through 15 workers 1.5 to 4 times slower than on
-// one thread, those of a narrow scan 4 to 10 times faster.
+// one thread, those of a narrow scan 4 to 10 times faster. A span costs a
+// scanner of its own; at most one span of sparse data is scanned on one
+// thread before the workers take over again.
 constexpr std::uint64_t kDenseOutput = 4;
 constexpr std::uint64_t kDenseAfter = std::uint64_t{1} << 20;
+constexpr std::uint64_t kAloneSpan = std::uint64_t{4} << 20;
 // A piece of a file is read into its buffer at the offset within a page at
 // which it lies in the file: the kernel's copy from the page cache into a
 // buffer at another offset ran at a third of the speed on this machine (a
@@ -147,10 +153,10 @@ struct Job {
     std::uint64_t nextStart = 0;        // of the next chunk to begin
     std::uint64_t begun = 0;            // chunks
     std::uint64_t chunks = UINT64_MAX;  // once the last has begun
-    std::uint64_t scanned = 0;          // bytes of the chunks done, and their output
+    std::uint64_t scanned = 0;          // bytes of the chunks done lately, and their output
     std::uint64_t output = 0;
     std::uint64_t head = 0;             // the chunk being handed over
-    bool alone = false;                 // the calling thread scans the rest itself
+    bool alone = false;                 // the calling thread scans the next span itself
     std::uint64_t failed = UINT64_MAX;  // the first chunk that failed: none after it begins
     // The batches, taken from one block in turn as they are first needed, so
     // that only its pages used become resident: had and freed whole by the

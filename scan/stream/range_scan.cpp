@@ -202,10 +202,11 @@ void work(void* argument) {
     acquire(job.lock);
     for (;;) {
         if (job.stop.load(std::memory_order_relaxed) != 0 || job.nextStart >= job.end ||
-            job.begun > job.failed || job.alone) {
+            job.begun > job.failed) {
             break;
         }
-        if (job.begun >= job.head + job.slotCount) {
+        // While the calling thread scans alone, until it hands chunks back.
+        if (job.alone || job.begun >= job.head + job.slotCount) {
             waitFor(job.forWorkers, job.lock);
             continue;
         }
@@ -247,8 +248,12 @@ void work(void* argument) {
         }
         job.scanned += slot.hi - slot.lo;
         job.output += worker.output;
-        if (!job.text && job.scanned >= kDenseAfter && job.output > job.scanned * kDenseOutput) {
-            job.alone = true;
+        if (job.scanned >= kDenseAfter) {
+            job.alone = !job.text && job.output > job.scanned * kDenseOutput;
+            // The chunks done lately weigh most: the data may turn dense
+            // again after GiBs without finds.
+            job.scanned /= 2;
+            job.output /= 2;
         }
         if (isHead(job, worker)) {
             wakeAll(job.forCaller);
@@ -280,6 +285,27 @@ int handOver(const Job& job, Batch& batch) {
     return 0;
 }
 
+// A span that the calling thread scans alone: its finds go straight to the
+// caller, their output counted as a worker's would be.
+struct AloneSpan {
+    const Job* job;
+    std::uint64_t output;
+};
+
+int countedMatch(void* context, const tovrakel_match* match) {
+    AloneSpan& span = *static_cast<AloneSpan*>(context);
+    const Job& job = *span.job;
+    const bool kept =
+        job.source.file != nullptr && match->bytes != nullptr && match->length <= job.batchBytes;
+    span.output += sizeof(tovrakel_match) + (kept ? match->length : 0);
+    return job.onMatch(job.context, match);
+}
+
+int spanProgress(void* context, std::uint64_t offset) {
+    const Job& job = *static_cast<AloneSpan*>(context)->job;
+    return job.onProgress(job.context, offset);
+}
+
 // The calling thread's part: each chunk's batches in order, as they come.
 int handOverChunks(Job& job, unsigned char* buffer) {
     int error = 0;
@@ -287,17 +313,34 @@ int handOverChunks(Job& job, unsigned char* buffer) {
     acquire(job.lock);
     while (job.head < job.chunks && status == TOVRAKEL_OK) {
         if (job.alone && job.head == job.begun && job.nextStart < job.end) {
-            // The rest on this thread, each find handed over as it is found.
-            const ChunkScan rest{job.nextStart, job.end, job.onMatch,   nullptr,
-                                 job.context,   buffer,  job.onProgress};
+            // A span on this thread, each find handed over as it is found.
+            const std::uint64_t lo = job.nextStart;
+            const std::uint64_t hi = job.end - lo > kAloneSpan ? lo + kAloneSpan : job.end;
+            AloneSpan span{&job, 0};
+            const ChunkScan chunk{lo,
+                                  hi,
+                                  countedMatch,
+                                  nullptr,
+                                  &span,
+                                  buffer,
+                                  job.onProgress != nullptr ? spanProgress : nullptr};
             job.begun++;
-            job.chunks = job.begun;
-            job.nextStart = job.end;
+            job.nextStart = hi;
+            if (hi >= job.end) {
+                job.chunks = job.begun;
+            }
             release(job.lock);
-            status = scanChunk(job, rest);
+            status = scanChunk(job, chunk);
             error = status == TOVRAKEL_ERROR_READ ? errno : 0;
             acquire(job.lock);
             job.head++;
+            // Sparser: the workers take the next chunks, sized from this span.
+            if (span.output <= (hi - lo) * kDenseOutput) {
+                job.alone = false;
+                job.scanned = hi - lo;
+                job.output = span.output;
+                wakeAll(job.forWorkers);
+            }
             continue;
         }
         Slot& slot = job.slots[job.head % job.slotCount];
