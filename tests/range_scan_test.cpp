@@ -338,6 +338,63 @@ TEST(RangeScan, PublicCallsOnThreadsMatchOneBuffer) {
     }
 }
 
+// Random bytes (a default scan's finds, so dense that the calling thread
+// scans them alone) at the start and in the middle, zeros (no finds, for
+// the workers) between and after: the scan goes from one to the other and
+// back, the finds still those of one buffer, in order, with progress told
+// ascending when asked for.
+TEST(RangeScan, DenseThenSparseThenDenseAgainMatchesOneBuffer) {
+    constexpr std::size_t mib = std::size_t{1} << 20;
+    std::vector<unsigned char> data(30 * mib);
+    std::mt19937_64 random(20270110);
+    for (const auto& [from, to] : {std::pair{std::size_t{0}, 2 * mib}, {20 * mib, 23 * mib + 5}}) {
+        for (std::size_t i = from; i < to; i++) {
+            data[i] = static_cast<unsigned char>(random());
+        }
+    }
+    tovrakel_settings s;
+    tovrakel_settings_init(&s);
+    const std::vector<Found> expected = oneBufferFinds(data, s);
+    const TemporaryFile file(data, "dense");
+    struct Told {
+        Collected c;
+        std::vector<std::uint64_t> offsets;
+    };
+    const auto onMatch = [](void* context, const tovrakel_match* match) {
+        return collect(&static_cast<Told*>(context)->c, match);
+    };
+    const auto onProgress = [](void* context, std::uint64_t offset) {
+        static_cast<Told*>(context)->offsets.push_back(offset);
+        return 0;
+    };
+    for (const unsigned threads : {1u, 2u, 16u}) {
+        for (const bool memory : {true, false}) {
+            for (const bool progress : {false, true}) {
+                const std::string what = std::to_string(threads) + " threads" +
+                                         (memory ? ", memory" : ", file") +
+                                         (progress ? ", progress" : "");
+                Told told;
+                told.c.data = memory ? data.data() : nullptr;
+                const tovrakel_progress_fn tellProgress = progress ? +onProgress : nullptr;
+                const int status =
+                    memory ? tovrakel_scan_memory_progress(data.data(), data.size(), &s, sizeof s,
+                                                           threads, onMatch, tellProgress, &told)
+                           : tovrakel_scan_file_range_progress(file.path.c_str(), 0, UINT64_MAX, &s,
+                                                               sizeof s, threads, onMatch,
+                                                               tellProgress, &told);
+                ASSERT_EQ(status, TOVRAKEL_OK) << what;
+                expectWellDelivered(told.c, what);
+                ASSERT_NO_FATAL_FAILURE(expectSameFinds(told.c.finds, expected, what));
+                EXPECT_TRUE(std::is_sorted(told.offsets.begin(), told.offsets.end())) << what;
+                EXPECT_EQ(told.offsets.empty(), !progress) << what;
+                if (progress) {
+                    EXPECT_LE(told.offsets.back(), data.size()) << what;
+                }
+            }
+        }
+    }
+}
+
 // ---- Text ----
 
 struct Text {

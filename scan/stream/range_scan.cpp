@@ -285,8 +285,10 @@ int handOver(const Job& job, Batch& batch) {
     return 0;
 }
 
-// A span that the calling thread scans alone: its finds go straight to the
-// caller, their output counted as a worker's would be.
+// The end of a span that the calling thread scans alone: its finds go
+// straight to the caller, their output counted as a worker's would be (not
+// the whole span's: a call more for each find cost a sixth of a dense scan's
+// time on every core).
 struct AloneSpan {
     const Job* job;
     std::uint64_t output;
@@ -313,31 +315,38 @@ int handOverChunks(Job& job, unsigned char* buffer) {
     acquire(job.lock);
     while (job.head < job.chunks && status == TOVRAKEL_OK) {
         if (job.alone && job.head == job.begun && job.nextStart < job.end) {
-            // A span on this thread, each find handed over as it is found.
+            // A span on this thread, each find handed over as it is found;
+            // its last kDenseAfter bytes counted, to decide on the next.
             const std::uint64_t lo = job.nextStart;
             const std::uint64_t hi = job.end - lo > kAloneSpan ? lo + kAloneSpan : job.end;
+            const std::uint64_t counted = hi - lo > kDenseAfter ? hi - kDenseAfter : lo;
             AloneSpan span{&job, 0};
-            const ChunkScan chunk{lo,
-                                  hi,
-                                  countedMatch,
-                                  nullptr,
-                                  &span,
-                                  buffer,
-                                  job.onProgress != nullptr ? spanProgress : nullptr};
+            const ChunkScan uncounted{lo,          counted, job.onMatch,   nullptr,
+                                      job.context, buffer,  job.onProgress};
+            const ChunkScan last{counted,
+                                 hi,
+                                 countedMatch,
+                                 nullptr,
+                                 &span,
+                                 buffer,
+                                 job.onProgress != nullptr ? spanProgress : nullptr};
             job.begun++;
             job.nextStart = hi;
             if (hi >= job.end) {
                 job.chunks = job.begun;
             }
             release(job.lock);
-            status = scanChunk(job, chunk);
+            status = counted > lo ? scanChunk(job, uncounted) : TOVRAKEL_OK;
+            if (status == TOVRAKEL_OK) {
+                status = scanChunk(job, last);
+            }
             error = status == TOVRAKEL_ERROR_READ ? errno : 0;
             acquire(job.lock);
             job.head++;
-            // Sparser: the workers take the next chunks, sized from this span.
-            if (span.output <= (hi - lo) * kDenseOutput) {
+            // Sparser: the workers take the next chunks, sized from these bytes.
+            if (span.output <= (hi - counted) * kDenseOutput) {
                 job.alone = false;
-                job.scanned = hi - lo;
+                job.scanned = hi - counted;
                 job.output = span.output;
                 wakeAll(job.forWorkers);
             }
