@@ -285,22 +285,32 @@ int handOver(const Job& job, Batch& batch) {
     return 0;
 }
 
-// The end of a span that the calling thread scans alone: its finds go
-// straight to the caller, their output counted as a worker's would be (not
-// the whole span's: a call more for each find cost a sixth of a dense scan's
-// time on every core).
+// A span that the calling thread scans alone: its finds go straight to the
+// caller; those of its last part are counted as a worker's would be (not
+// all of them: a call more for each find of a file's dense span costs time).
+// From memory, a find's bytes are put where they lie there, as a feed past
+// the span's end leaves a run across it none of the memory's.
 struct AloneSpan {
     const Job* job;
+    bool counting;
     std::uint64_t output;
 };
 
-int countedMatch(void* context, const tovrakel_match* match) {
+int spanMatch(void* context, const tovrakel_match* match) {
     AloneSpan& span = *static_cast<AloneSpan*>(context);
     const Job& job = *span.job;
-    const bool kept =
-        job.source.file != nullptr && match->bytes != nullptr && match->length <= job.batchBytes;
-    span.output += sizeof(tovrakel_match) + (kept ? match->length : 0);
-    return job.onMatch(job.context, match);
+    if (span.counting) {
+        const bool kept = job.source.file != nullptr && match->bytes != nullptr &&
+                          match->length <= job.batchBytes;
+        span.output += sizeof(tovrakel_match) + (kept ? match->length : 0);
+    }
+    if (job.source.file != nullptr) {
+        return job.onMatch(job.context, match);
+    }
+    tovrakel_match moved;
+    copyMatch(moved, *match);
+    moved.bytes = job.source.data + match->offset;
+    return job.onMatch(job.context, &moved);
 }
 
 int spanProgress(void* context, std::uint64_t offset) {
@@ -320,23 +330,24 @@ int handOverChunks(Job& job, unsigned char* buffer) {
             const std::uint64_t lo = job.nextStart;
             const std::uint64_t hi = job.end - lo > kAloneSpan ? lo + kAloneSpan : job.end;
             const std::uint64_t counted = hi - lo > kDenseAfter ? hi - kDenseAfter : lo;
-            AloneSpan span{&job, 0};
-            const ChunkScan uncounted{lo,          counted, job.onMatch,   nullptr,
-                                      job.context, buffer,  job.onProgress};
-            const ChunkScan last{counted,
-                                 hi,
-                                 countedMatch,
-                                 nullptr,
-                                 &span,
-                                 buffer,
-                                 job.onProgress != nullptr ? spanProgress : nullptr};
+            AloneSpan span{&job, false, 0};
+            const tovrakel_progress_fn progress =
+                job.onProgress != nullptr ? spanProgress : nullptr;
+            const ChunkScan fromMemory{lo, counted, spanMatch, nullptr, &span, buffer, progress};
+            // A file's finds uncounted go straight to the caller.
+            const ChunkScan direct{lo,          counted, job.onMatch,   nullptr,
+                                   job.context, buffer,  job.onProgress};
+            const ChunkScan last{counted, hi, spanMatch, nullptr, &span, buffer, progress};
             job.begun++;
             job.nextStart = hi;
             if (hi >= job.end) {
                 job.chunks = job.begun;
             }
             release(job.lock);
-            status = counted > lo ? scanChunk(job, uncounted) : TOVRAKEL_OK;
+            if (counted > lo) {
+                status = scanChunk(job, job.source.file != nullptr ? direct : fromMemory);
+            }
+            span.counting = true;
             if (status == TOVRAKEL_OK) {
                 status = scanChunk(job, last);
             }
