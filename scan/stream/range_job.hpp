@@ -63,17 +63,21 @@ constexpr std::size_t kBatchMemory = std::size_t{16} << 20;
 // each byte scanned (measured over kDenseAfter bytes at least, older chunks
 // weighing half as much each time that much more is done), the calling
 // thread scans a span of kAloneSpan itself and hands each find over as it is
-// found; it goes on so while a span's own finds stay that dense, and gives
-// the chunks back to the workers once one is sparser. Workers gain nothing
-// on dense finds, as the calling thread hands over every find, one at a
-// time: on this machine, finds of a default scan of random bytes (12.5 bytes
-// of records a byte) went through 15 workers 1.5 to 4 times slower than on
-// one thread, those of a narrow scan 4 to 10 times faster. A span costs a
-// scanner of its own; at most one span of sparse data is scanned on one
-// thread before the workers take over again.
+// found. After each span a probe counts the finds of the next kProbeBytes
+// (handing none over): while they are that dense, the calling thread goes
+// on alone; once sparser, the workers take the chunks again. Workers gain
+// nothing on dense finds, as the calling thread hands over every find, one
+// at a time: on this machine, finds of a default scan of random bytes (12.5
+// bytes of records a byte) went through 15 workers 1.5 to 4 times slower
+// than on one thread, those of a narrow scan 4 to 10 times faster. Counting
+// the finds of a span's tail as they went to the caller, through a callback
+// of its own, made a default scan of a cached GiB on every core a sixth
+// slower; the probe scans 1/64 more bytes. At most one span of sparse data
+// (a few ms) is scanned on one thread before the workers take over again.
 constexpr std::uint64_t kDenseOutput = 4;
 constexpr std::uint64_t kDenseAfter = std::uint64_t{1} << 20;
-constexpr std::uint64_t kAloneSpan = std::uint64_t{4} << 20;
+constexpr std::uint64_t kAloneSpan = std::uint64_t{16} << 20;
+constexpr std::uint64_t kProbeBytes = std::uint64_t{256} << 10;
 // A piece of a file is read into its buffer at the offset within a page at
 // which it lies in the file: the kernel's copy from the page cache into a
 // buffer at another offset ran at a third of the speed on this machine (a

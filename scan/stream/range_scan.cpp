@@ -285,37 +285,20 @@ int handOver(const Job& job, Batch& batch) {
     return 0;
 }
 
-// A span that the calling thread scans alone: its finds go straight to the
-// caller; those of its last part are counted as a worker's would be (not
-// all of them: a call more for each find of a file's dense span costs time).
-// From memory, a find's bytes are put where they lie there, as a feed past
-// the span's end leaves a run across it none of the memory's.
-struct AloneSpan {
+// The finds of the bytes after a span that the calling thread scanned
+// alone: counted as a worker's output would be, not handed over.
+struct Probe {
     const Job* job;
-    bool counting;
     std::uint64_t output;
 };
 
-int spanMatch(void* context, const tovrakel_match* match) {
-    AloneSpan& span = *static_cast<AloneSpan*>(context);
-    const Job& job = *span.job;
-    if (span.counting) {
-        const bool kept = job.source.file != nullptr && match->bytes != nullptr &&
-                          match->length <= job.batchBytes;
-        span.output += sizeof(tovrakel_match) + (kept ? match->length : 0);
-    }
-    if (job.source.file != nullptr) {
-        return job.onMatch(job.context, match);
-    }
-    tovrakel_match moved;
-    copyMatch(moved, *match);
-    moved.bytes = job.source.data + match->offset;
-    return job.onMatch(job.context, &moved);
-}
-
-int spanProgress(void* context, std::uint64_t offset) {
-    const Job& job = *static_cast<AloneSpan*>(context)->job;
-    return job.onProgress(job.context, offset);
+int countMatch(void* context, const tovrakel_match* match) {
+    Probe& probe = *static_cast<Probe*>(context);
+    const Job& job = *probe.job;
+    const bool kept =
+        job.source.file != nullptr && match->bytes != nullptr && match->length <= job.batchBytes;
+    probe.output += sizeof(tovrakel_match) + (kept ? match->length : 0);
+    return 0;
 }
 
 // The calling thread's part: each chunk's batches in order, as they come.
@@ -325,40 +308,38 @@ int handOverChunks(Job& job, unsigned char* buffer) {
     acquire(job.lock);
     while (job.head < job.chunks && status == TOVRAKEL_OK) {
         if (job.alone && job.head == job.begun && job.nextStart < job.end) {
-            // A span on this thread, each find handed over as it is found;
-            // its last kDenseAfter bytes counted, to decide on the next.
+            // A span on this thread, each find handed over as it is found.
+            // Memory without progress to tell is fed whole, its finds' bytes
+            // lying in it only where no feed past a span's end completes
+            // them: the rest of it in one span.
             const std::uint64_t lo = job.nextStart;
-            const std::uint64_t hi = job.end - lo > kAloneSpan ? lo + kAloneSpan : job.end;
-            const std::uint64_t counted = hi - lo > kDenseAfter ? hi - kDenseAfter : lo;
-            AloneSpan span{&job, false, 0};
-            const tovrakel_progress_fn progress =
-                job.onProgress != nullptr ? spanProgress : nullptr;
-            const ChunkScan fromMemory{lo, counted, spanMatch, nullptr, &span, buffer, progress};
-            // A file's finds uncounted go straight to the caller.
-            const ChunkScan direct{lo,          counted, job.onMatch,   nullptr,
-                                   job.context, buffer,  job.onProgress};
-            const ChunkScan last{counted, hi, spanMatch, nullptr, &span, buffer, progress};
+            const bool inSpans = job.source.file != nullptr || job.onProgress != nullptr;
+            const std::uint64_t hi =
+                inSpans && job.end - lo > kAloneSpan ? lo + kAloneSpan : job.end;
+            const ChunkScan span{lo, hi, job.onMatch, nullptr, job.context, buffer, job.onProgress};
             job.begun++;
             job.nextStart = hi;
             if (hi >= job.end) {
                 job.chunks = job.begun;
             }
             release(job.lock);
-            if (counted > lo) {
-                status = scanChunk(job, job.source.file != nullptr ? direct : fromMemory);
-            }
-            span.counting = true;
-            if (status == TOVRAKEL_OK) {
-                status = scanChunk(job, last);
-            }
+            status = scanChunk(job, span);
             error = status == TOVRAKEL_ERROR_READ ? errno : 0;
+            // Whether the bytes after it are as dense, from a probe of their
+            // first kProbeBytes (a failure there is met again by their scan).
+            Probe probe{&job, 0};
+            const std::uint64_t probeHi = job.end - hi > kProbeBytes ? hi + kProbeBytes : job.end;
+            const ChunkScan next{hi, probeHi, countMatch, nullptr, &probe, buffer, nullptr};
+            const bool sparser = status == TOVRAKEL_OK && hi < job.end &&
+                                 scanChunk(job, next) == TOVRAKEL_OK &&
+                                 probe.output <= (probeHi - hi) * kDenseOutput;
             acquire(job.lock);
             job.head++;
-            // Sparser: the workers take the next chunks, sized from these bytes.
-            if (span.output <= (hi - counted) * kDenseOutput) {
+            // The workers take the next chunks, sized from the probe's finds.
+            if (sparser) {
                 job.alone = false;
-                job.scanned = hi - counted;
-                job.output = span.output;
+                job.scanned = probeHi - hi;
+                job.output = probe.output;
                 wakeAll(job.forWorkers);
             }
             continue;
