@@ -63,21 +63,25 @@ constexpr std::size_t kBatchMemory = std::size_t{16} << 20;
 // each byte scanned (measured over kDenseAfter bytes at least, older chunks
 // weighing half as much each time that much more is done), the calling
 // thread scans a span of kAloneSpan itself and hands each find over as it is
-// found. After each span a probe counts the finds of the next kProbeBytes
-// (handing none over): while they are that dense, the calling thread goes
-// on alone; once sparser, the workers take the chunks again. Workers gain
-// nothing on dense finds, as the calling thread hands over every find, one
-// at a time: on this machine, finds of a default scan of random bytes (12.5
-// bytes of records a byte) went through 15 workers 1.5 to 4 times slower
-// than on one thread, those of a narrow scan 4 to 10 times faster. Counting
-// the finds of a span's tail as they went to the caller, through a callback
-// of its own, made a default scan of a cached GiB on every core a sixth
-// slower; the probe scans 1/64 more bytes. At most one span of sparse data
-// (a few ms) is scanned on one thread before the workers take over again.
+// found. Meanwhile a worker counts the finds of the next kProbeBytes after
+// the span (handing none over): while they are that dense, the calling
+// thread goes on alone; once sparser, the workers take the chunks again.
+// Workers gain nothing on dense finds, as the calling thread hands over
+// every find, one at a time: on this machine, finds of a default scan of
+// random bytes (12.5 bytes of records a byte) went through 15 workers 1.5 to
+// 4 times slower than on one thread, those of a narrow scan 4 to 10 times
+// faster. The count is a worker's: counted on the calling thread, through a
+// callback of its own, the calling thread's later scans of dense finds ran
+// a sixth slower. At most one span of sparse data (a few ms) is scanned on
+// one thread before the workers take over.
 constexpr std::uint64_t kDenseOutput = 4;
 constexpr std::uint64_t kDenseAfter = std::uint64_t{1} << 20;
 constexpr std::uint64_t kAloneSpan = std::uint64_t{16} << 20;
 constexpr std::uint64_t kProbeBytes = std::uint64_t{256} << 10;
+constexpr int kNoProbe = 0;
+constexpr int kProbeWanted = 1;
+constexpr int kProbeTaken = 2;
+constexpr int kProbeDone = 3;
 // A piece of a file is read into its buffer at the offset within a page at
 // which it lies in the file: the kernel's copy from the page cache into a
 // buffer at another offset ran at a third of the speed on this machine (a
@@ -159,8 +163,14 @@ struct Job {
     std::uint64_t chunks = UINT64_MAX;  // once the last has begun
     std::uint64_t scanned = 0;          // bytes of the chunks done lately, and their output
     std::uint64_t output = 0;
-    std::uint64_t head = 0;             // the chunk being handed over
-    bool alone = false;                 // the calling thread scans the next span itself
+    std::uint64_t head = 0;  // the chunk being handed over
+    bool alone = false;      // the calling thread scans the next span itself
+    // The bytes after the calling thread's span, whose finds a worker
+    // counts meanwhile, and their output once counted.
+    std::uint64_t probeLo = 0;
+    std::uint64_t probeHi = 0;
+    int probe = 0;  // kNoProbe, kProbeWanted, kProbeTaken or kProbeDone
+    std::uint64_t probeOutput = 0;
     std::uint64_t failed = UINT64_MAX;  // the first chunk that failed: none after it begins
     // The batches, taken from one block in turn as they are first needed, so
     // that only its pages used become resident: had and freed whole by the

@@ -196,6 +196,22 @@ std::uint64_t nextChunkBytes(const Job& job) {
     return size < kSmallestChunk ? kSmallestChunk : size;
 }
 
+// The finds of the bytes after a span that the calling thread scanned
+// alone: counted as a worker's output would be, not handed over.
+struct Probe {
+    const Job* job;
+    std::uint64_t output;
+};
+
+int countMatch(void* context, const tovrakel_match* match) {
+    Probe& probe = *static_cast<Probe*>(context);
+    const Job& job = *probe.job;
+    const bool kept =
+        job.source.file != nullptr && match->bytes != nullptr && match->length <= job.batchBytes;
+    probe.output += sizeof(tovrakel_match) + (kept ? match->length : 0);
+    return 0;
+}
+
 void work(void* argument) {
     Worker& worker = *static_cast<Worker*>(argument);
     Job& job = *worker.job;
@@ -204,6 +220,19 @@ void work(void* argument) {
         if (job.stop.load(std::memory_order_relaxed) != 0 || job.nextStart >= job.end ||
             job.begun > job.failed) {
             break;
+        }
+        if (job.probe == kProbeWanted) {
+            job.probe = kProbeTaken;
+            Probe probe{&job, 0};
+            const ChunkScan next{job.probeLo, job.probeHi,   countMatch, nullptr,
+                                 &probe,      worker.buffer, nullptr};
+            release(job.lock);
+            const int status = scanChunk(job, next);
+            acquire(job.lock);
+            job.probeOutput = status == TOVRAKEL_OK ? probe.output : UINT64_MAX;
+            job.probe = kProbeDone;
+            wakeAll(job.forCaller);
+            continue;
         }
         // While the calling thread scans alone, until it hands chunks back.
         if (job.alone || job.begun >= job.head + job.slotCount) {
@@ -285,22 +314,6 @@ int handOver(const Job& job, Batch& batch) {
     return 0;
 }
 
-// The finds of the bytes after a span that the calling thread scanned
-// alone: counted as a worker's output would be, not handed over.
-struct Probe {
-    const Job* job;
-    std::uint64_t output;
-};
-
-int countMatch(void* context, const tovrakel_match* match) {
-    Probe& probe = *static_cast<Probe*>(context);
-    const Job& job = *probe.job;
-    const bool kept =
-        job.source.file != nullptr && match->bytes != nullptr && match->length <= job.batchBytes;
-    probe.output += sizeof(tovrakel_match) + (kept ? match->length : 0);
-    return 0;
-}
-
 // The calling thread's part: each chunk's batches in order, as they come.
 int handOverChunks(Job& job, unsigned char* buffer) {
     int error = 0;
@@ -308,10 +321,11 @@ int handOverChunks(Job& job, unsigned char* buffer) {
     acquire(job.lock);
     while (job.head < job.chunks && status == TOVRAKEL_OK) {
         if (job.alone && job.head == job.begun && job.nextStart < job.end) {
-            // A span on this thread, each find handed over as it is found.
-            // Memory without progress to tell is fed whole, its finds' bytes
-            // lying in it only where no feed past a span's end completes
-            // them: the rest of it in one span.
+            // A span on this thread, each find handed over as it is found,
+            // and a worker's count of the finds after it meanwhile. Memory
+            // without progress to tell is fed whole, its finds' bytes lying
+            // in it only where no feed past a span's end completes them: the
+            // rest of it in one span.
             const std::uint64_t lo = job.nextStart;
             const bool inSpans = job.source.file != nullptr || job.onProgress != nullptr;
             const std::uint64_t hi =
@@ -321,26 +335,29 @@ int handOverChunks(Job& job, unsigned char* buffer) {
             job.nextStart = hi;
             if (hi >= job.end) {
                 job.chunks = job.begun;
+            } else {
+                job.probeLo = hi;
+                job.probeHi = job.end - hi > kProbeBytes ? hi + kProbeBytes : job.end;
+                job.probe = kProbeWanted;
+                wakeAll(job.forWorkers);
             }
             release(job.lock);
             status = scanChunk(job, span);
             error = status == TOVRAKEL_ERROR_READ ? errno : 0;
-            // Whether the bytes after it are as dense, from a probe of their
-            // first kProbeBytes (a failure there is met again by their scan).
-            Probe probe{&job, 0};
-            const std::uint64_t probeHi = job.end - hi > kProbeBytes ? hi + kProbeBytes : job.end;
-            const ChunkScan next{hi, probeHi, countMatch, nullptr, &probe, buffer, nullptr};
-            const bool sparser = status == TOVRAKEL_OK && hi < job.end &&
-                                 scanChunk(job, next) == TOVRAKEL_OK &&
-                                 probe.output <= (probeHi - hi) * kDenseOutput;
             acquire(job.lock);
             job.head++;
-            // The workers take the next chunks, sized from the probe's finds.
-            if (sparser) {
-                job.alone = false;
-                job.scanned = probeHi - hi;
-                job.output = probe.output;
-                wakeAll(job.forWorkers);
+            if (status == TOVRAKEL_OK && job.probe != kNoProbe) {
+                while (job.probe != kProbeDone) {
+                    waitFor(job.forCaller, job.lock);
+                }
+                job.probe = kNoProbe;
+                // Sparser: the workers take the next chunks, sized from the probe's finds.
+                if (job.probeOutput <= (job.probeHi - job.probeLo) * kDenseOutput) {
+                    job.alone = false;
+                    job.scanned = job.probeHi - job.probeLo;
+                    job.output = job.probeOutput;
+                    wakeAll(job.forWorkers);
+                }
             }
             continue;
         }
@@ -412,6 +429,7 @@ int scanOnWorkers(Job& job, unsigned threads) {
     job.headWaits = false;
     job.othersWait = 0;
     job.alone = false;
+    job.probe = kNoProbe;
     job.failed = UINT64_MAX;
     job.freeBatches = nullptr;
     job.freeCount = 0;
