@@ -141,7 +141,8 @@ struct Job {
     std::uint64_t chunkBytes = 0;              // 0: following the finds
     std::uint64_t chunkOutput = kChunkOutput;  // their output aimed at
     unsigned threads = 1;
-    std::size_t pieceBytes = kPieceBytes;      // of the reads, as runJob chooses
+    std::size_t pieceBytes = kPieceBytes;  // of the reads, as runJob chooses
+    std::uint64_t aloneSpan = kAloneSpan;
     std::size_t batchRecords = kBatchRecords;  // of a batch's room, the part used
     std::size_t batchBytes = kBatchBytes;
     // The calling thread's callbacks.

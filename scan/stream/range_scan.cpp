@@ -329,7 +329,7 @@ int handOverChunks(Job& job, unsigned char* buffer) {
             const std::uint64_t lo = job.nextStart;
             const bool inSpans = job.source.file != nullptr || job.onProgress != nullptr;
             const std::uint64_t hi =
-                inSpans && job.end - lo > kAloneSpan ? lo + kAloneSpan : job.end;
+                inSpans && job.end - lo > job.aloneSpan ? lo + job.aloneSpan : job.end;
             const ChunkScan span{lo, hi, job.onMatch, nullptr, job.context, buffer, job.onProgress};
             job.begun++;
             job.nextStart = hi;
@@ -531,6 +531,9 @@ int runJob(Job& job, const ScanPlan& plan) {
         const std::size_t share = kReadMemory / (threads > 1 ? threads + 1 : 1);
         job.pieceBytes = share > kPieceBytes ? kPieceBytes : share;
         job.pieceBytes = job.pieceBytes < kSmallestPiece ? kSmallestPiece : job.pieceBytes;
+    }
+    if (plan.aloneSpan != 0) {
+        job.aloneSpan = plan.aloneSpan;
     }
     if (plan.batchRecords != 0 && plan.batchRecords < kBatchRecords) {
         job.batchRecords = plan.batchRecords;
