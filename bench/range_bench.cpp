@@ -311,10 +311,15 @@ int main(int argc, char** argv) {
         const double bandwidth = static_cast<double>(scan.size) / times.at("every core") / 1e9;
         std::printf(
             "scan_file, %s: 1 thread %.3f s, every core %.3f s, %.1fx (goal >= %.1fx: %s); "
-            "%.1f GB/s, %.2f of the memcpy limit, %.2f of the pread limit\n",
+            "%.1f GB/s",
             scan.name, times.at("1 thread"), times.at("every core"), speedup, 0.4 * cores,
-            speedup >= 0.4 * cores ? "met" : "not met", bandwidth, bandwidth / copyLimit,
-            bandwidth / readLimit);
+            speedup >= 0.4 * cores ? "met" : "not met", bandwidth);
+        // The limits are measured unless --scans-only.
+        if (copyLimit > 0) {
+            std::printf(", %.2f of the memcpy limit, %.2f of the pread limit",
+                        bandwidth / copyLimit, bandwidth / readLimit);
+        }
+        std::printf("\n");
     }
     // The report's text of the 1 GiB default scan: handed over in pieces of
     // lines, not find by find.
