@@ -338,6 +338,71 @@ TEST(RangeScan, PublicCallsOnThreadsMatchOneBuffer) {
     }
 }
 
+// Random bytes (a default scan's finds, so dense that the calling thread
+// scans them alone) at the start and in the middle, zeros (no finds, for
+// the workers) between and after: the scan goes from one to the other and
+// back, the finds still those of one buffer, in order, with progress told
+// ascending. The calling thread's spans of the default size, and short
+// ones that end inside the dense bytes; memory with no progress to tell is
+// scanned alone to its end.
+TEST(RangeScan, DenseThenSparseThenDenseAgainMatchesOneBuffer) {
+    constexpr std::size_t mib = std::size_t{1} << 20;
+    std::vector<unsigned char> data(30 * mib);
+    std::mt19937_64 random(20270110);
+    for (const auto& [from, to] : {std::pair{std::size_t{0}, 2 * mib}, {20 * mib, 23 * mib + 5}}) {
+        for (std::size_t i = from; i < to; i++) {
+            data[i] = static_cast<unsigned char>(random());
+        }
+    }
+    tovrakel_settings s;
+    tovrakel_settings_init(&s);
+    const std::vector<Found> expected = oneBufferFinds(data, s);
+    const TemporaryFile file(data, "dense");
+    struct Told {
+        Collected c;
+        std::vector<std::uint64_t> offsets;
+    };
+    const auto onMatch = [](void* context, const tovrakel_match* match) {
+        return collect(&static_cast<Told*>(context)->c, match);
+    };
+    const auto onProgress = [](void* context, std::uint64_t offset) {
+        static_cast<Told*>(context)->offsets.push_back(offset);
+        return 0;
+    };
+    const struct {
+        bool memory;
+        bool progress;
+    } calls[] = {{true, false}, {true, true}, {false, true}};
+    for (const unsigned threads : {1u, 2u, 16u}) {
+        for (const auto& call : calls) {
+            for (const std::uint64_t span : {std::uint64_t{0}, std::uint64_t{300} << 10 | 1}) {
+                const std::string what =
+                    std::to_string(threads) + " threads" + (call.memory ? ", memory" : ", file") +
+                    (call.progress ? ", progress" : "") + ", span " + std::to_string(span);
+                ScanPlan plan;
+                plan.threads = threads;
+                plan.aloneSpan = span;
+                plan.onProgress = call.progress ? +onProgress : nullptr;
+                Told told;
+                told.c.data = call.memory ? data.data() : nullptr;
+                const int status = call.memory
+                                       ? scanMemoryPlanned(data.data(), data.size(), settingsOf(s),
+                                                           plan, onMatch, &told)
+                                       : scanFilePlanned(file.path.c_str(), 0, UINT64_MAX,
+                                                         settingsOf(s), plan, onMatch, &told);
+                ASSERT_EQ(status, TOVRAKEL_OK) << what;
+                expectWellDelivered(told.c, what);
+                ASSERT_NO_FATAL_FAILURE(expectSameFinds(told.c.finds, expected, what));
+                EXPECT_TRUE(std::is_sorted(told.offsets.begin(), told.offsets.end())) << what;
+                EXPECT_EQ(told.offsets.empty(), !call.progress) << what;
+                if (call.progress) {
+                    EXPECT_LE(told.offsets.back(), data.size()) << what;
+                }
+            }
+        }
+    }
+}
+
 // ---- Text ----
 
 struct Text {

@@ -59,15 +59,29 @@ constexpr std::uint64_t kChunkOutput = std::uint64_t{512} << 10;
 constexpr std::size_t kBatchesPerSlot = 4;
 constexpr std::size_t kBatchMemory = std::size_t{16} << 20;
 // Finds so many that handing them over costs more than finding them: once
-// the chunks done hold more than kDenseOutput bytes of records for each byte
-// scanned (measured over kDenseAfter bytes at least), the calling thread
-// scans the rest itself and hands each find over as it is found. Workers
-// gain nothing there, as the calling thread hands over every find, one at a
-// time: on this machine, finds of a default scan of random bytes (12.5 bytes
-// of records a byte) went through 15 workers 1.5 to 4 times slower than on
-// one thread, those of a narrow scan 4 to 10 times faster.
+// the chunks done lately hold more than kDenseOutput bytes of records for
+// each byte scanned (measured over kDenseAfter bytes at least, older chunks
+// weighing half as much each time that much more is done), the calling
+// thread scans a span of kAloneSpan itself and hands each find over as it is
+// found. Meanwhile a worker counts the finds of the next kProbeBytes after
+// the span (handing none over): while they are that dense, the calling
+// thread goes on alone; once sparser, the workers take the chunks again.
+// Workers gain nothing on dense finds, as the calling thread hands over
+// every find, one at a time: on this machine, finds of a default scan of
+// random bytes (12.5 bytes of records a byte) went through 15 workers 1.5 to
+// 4 times slower than on one thread, those of a narrow scan 4 to 10 times
+// faster. The count is a worker's: counted on the calling thread, through a
+// callback of its own, the calling thread's later scans of dense finds ran
+// a sixth slower. At most one span of sparse data (a few ms) is scanned on
+// one thread before the workers take over.
 constexpr std::uint64_t kDenseOutput = 4;
 constexpr std::uint64_t kDenseAfter = std::uint64_t{1} << 20;
+constexpr std::uint64_t kAloneSpan = std::uint64_t{16} << 20;
+constexpr std::uint64_t kProbeBytes = std::uint64_t{256} << 10;
+constexpr int kNoProbe = 0;
+constexpr int kProbeWanted = 1;
+constexpr int kProbeTaken = 2;
+constexpr int kProbeDone = 3;
 // A piece of a file is read into its buffer at the offset within a page at
 // which it lies in the file: the kernel's copy from the page cache into a
 // buffer at another offset ran at a third of the speed on this machine (a
@@ -127,7 +141,8 @@ struct Job {
     std::uint64_t chunkBytes = 0;              // 0: following the finds
     std::uint64_t chunkOutput = kChunkOutput;  // their output aimed at
     unsigned threads = 1;
-    std::size_t pieceBytes = kPieceBytes;      // of the reads, as runJob chooses
+    std::size_t pieceBytes = kPieceBytes;  // of the reads, as runJob chooses
+    std::uint64_t aloneSpan = kAloneSpan;
     std::size_t batchRecords = kBatchRecords;  // of a batch's room, the part used
     std::size_t batchBytes = kBatchBytes;
     // The calling thread's callbacks.
@@ -147,10 +162,16 @@ struct Job {
     std::uint64_t nextStart = 0;        // of the next chunk to begin
     std::uint64_t begun = 0;            // chunks
     std::uint64_t chunks = UINT64_MAX;  // once the last has begun
-    std::uint64_t scanned = 0;          // bytes of the chunks done, and their output
+    std::uint64_t scanned = 0;          // bytes of the chunks done lately, and their output
     std::uint64_t output = 0;
-    std::uint64_t head = 0;             // the chunk being handed over
-    bool alone = false;                 // the calling thread scans the rest itself
+    std::uint64_t head = 0;  // the chunk being handed over
+    bool alone = false;      // the calling thread scans the next span itself
+    // The bytes after the calling thread's span, whose finds a worker
+    // counts meanwhile, and their output once counted.
+    std::uint64_t probeLo = 0;
+    std::uint64_t probeHi = 0;
+    int probe = 0;  // kNoProbe, kProbeWanted, kProbeTaken or kProbeDone
+    std::uint64_t probeOutput = 0;
     std::uint64_t failed = UINT64_MAX;  // the first chunk that failed: none after it begins
     // The batches, taken from one block in turn as they are first needed, so
     // that only its pages used become resident: had and freed whole by the

@@ -196,16 +196,46 @@ std::uint64_t nextChunkBytes(const Job& job) {
     return size < kSmallestChunk ? kSmallestChunk : size;
 }
 
+// The finds of the bytes after a span that the calling thread scanned
+// alone: counted as a worker's output would be, not handed over.
+struct Probe {
+    const Job* job;
+    std::uint64_t output;
+};
+
+int countMatch(void* context, const tovrakel_match* match) {
+    Probe& probe = *static_cast<Probe*>(context);
+    const Job& job = *probe.job;
+    const bool kept =
+        job.source.file != nullptr && match->bytes != nullptr && match->length <= job.batchBytes;
+    probe.output += sizeof(tovrakel_match) + (kept ? match->length : 0);
+    return 0;
+}
+
 void work(void* argument) {
     Worker& worker = *static_cast<Worker*>(argument);
     Job& job = *worker.job;
     acquire(job.lock);
     for (;;) {
         if (job.stop.load(std::memory_order_relaxed) != 0 || job.nextStart >= job.end ||
-            job.begun > job.failed || job.alone) {
+            job.begun > job.failed) {
             break;
         }
-        if (job.begun >= job.head + job.slotCount) {
+        if (job.probe == kProbeWanted) {
+            job.probe = kProbeTaken;
+            Probe probe{&job, 0};
+            const ChunkScan next{job.probeLo, job.probeHi,   countMatch, nullptr,
+                                 &probe,      worker.buffer, nullptr};
+            release(job.lock);
+            const int status = scanChunk(job, next);
+            acquire(job.lock);
+            job.probeOutput = status == TOVRAKEL_OK ? probe.output : UINT64_MAX;
+            job.probe = kProbeDone;
+            wakeAll(job.forCaller);
+            continue;
+        }
+        // While the calling thread scans alone, until it hands chunks back.
+        if (job.alone || job.begun >= job.head + job.slotCount) {
             waitFor(job.forWorkers, job.lock);
             continue;
         }
@@ -247,8 +277,12 @@ void work(void* argument) {
         }
         job.scanned += slot.hi - slot.lo;
         job.output += worker.output;
-        if (!job.text && job.scanned >= kDenseAfter && job.output > job.scanned * kDenseOutput) {
-            job.alone = true;
+        if (job.scanned >= kDenseAfter) {
+            job.alone = !job.text && job.output > job.scanned * kDenseOutput;
+            // The chunks done lately weigh most: the data may turn dense
+            // again after GiBs without finds.
+            job.scanned /= 2;
+            job.output /= 2;
         }
         if (isHead(job, worker)) {
             wakeAll(job.forCaller);
@@ -287,17 +321,44 @@ int handOverChunks(Job& job, unsigned char* buffer) {
     acquire(job.lock);
     while (job.head < job.chunks && status == TOVRAKEL_OK) {
         if (job.alone && job.head == job.begun && job.nextStart < job.end) {
-            // The rest on this thread, each find handed over as it is found.
-            const ChunkScan rest{job.nextStart, job.end, job.onMatch,   nullptr,
-                                 job.context,   buffer,  job.onProgress};
+            // A span on this thread, each find handed over as it is found,
+            // and a worker's count of the finds after it meanwhile. Memory
+            // without progress to tell is fed whole, its finds' bytes lying
+            // in it only where no feed past a span's end completes them: the
+            // rest of it in one span.
+            const std::uint64_t lo = job.nextStart;
+            const bool inSpans = job.source.file != nullptr || job.onProgress != nullptr;
+            const std::uint64_t hi =
+                inSpans && job.end - lo > job.aloneSpan ? lo + job.aloneSpan : job.end;
+            const ChunkScan span{lo, hi, job.onMatch, nullptr, job.context, buffer, job.onProgress};
             job.begun++;
-            job.chunks = job.begun;
-            job.nextStart = job.end;
+            job.nextStart = hi;
+            if (hi >= job.end) {
+                job.chunks = job.begun;
+            } else {
+                job.probeLo = hi;
+                job.probeHi = job.end - hi > kProbeBytes ? hi + kProbeBytes : job.end;
+                job.probe = kProbeWanted;
+                wakeAll(job.forWorkers);
+            }
             release(job.lock);
-            status = scanChunk(job, rest);
+            status = scanChunk(job, span);
             error = status == TOVRAKEL_ERROR_READ ? errno : 0;
             acquire(job.lock);
             job.head++;
+            if (status == TOVRAKEL_OK && job.probe != kNoProbe) {
+                while (job.probe != kProbeDone) {
+                    waitFor(job.forCaller, job.lock);
+                }
+                job.probe = kNoProbe;
+                // Sparser: the workers take the next chunks, sized from the probe's finds.
+                if (job.probeOutput <= (job.probeHi - job.probeLo) * kDenseOutput) {
+                    job.alone = false;
+                    job.scanned = job.probeHi - job.probeLo;
+                    job.output = job.probeOutput;
+                    wakeAll(job.forWorkers);
+                }
+            }
             continue;
         }
         Slot& slot = job.slots[job.head % job.slotCount];
@@ -368,6 +429,7 @@ int scanOnWorkers(Job& job, unsigned threads) {
     job.headWaits = false;
     job.othersWait = 0;
     job.alone = false;
+    job.probe = kNoProbe;
     job.failed = UINT64_MAX;
     job.freeBatches = nullptr;
     job.freeCount = 0;
@@ -469,6 +531,9 @@ int runJob(Job& job, const ScanPlan& plan) {
         const std::size_t share = kReadMemory / (threads > 1 ? threads + 1 : 1);
         job.pieceBytes = share > kPieceBytes ? kPieceBytes : share;
         job.pieceBytes = job.pieceBytes < kSmallestPiece ? kSmallestPiece : job.pieceBytes;
+    }
+    if (plan.aloneSpan != 0) {
+        job.aloneSpan = plan.aloneSpan;
     }
     if (plan.batchRecords != 0 && plan.batchRecords < kBatchRecords) {
         job.batchRecords = plan.batchRecords;

@@ -21,6 +21,8 @@ struct ScanPlan {
     // default (and bytes for a number at least); 0: the default.
     std::size_t batchRecords = 0;
     std::size_t batchBytes = 0;
+    // Of each span that the calling thread scans alone, dense finds in it; 0: the default.
+    std::uint64_t aloneSpan = 0;
     // Called on the calling thread as the range is handed over; null: never.
     tovrakel_progress_fn onProgress = nullptr;
 };
