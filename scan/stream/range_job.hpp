@@ -216,5 +216,8 @@ int scanChunk(const Job& job, const ChunkScan& chunk);
 void copyMatch(tovrakel_match& into, const tovrakel_match& from);
 // The whole range scanned by the calling thread alone, each find handed over as found.
 int scanAlone(const Job& job);
+// The whole range on `threads` workers (at least 2, and at most the chunks),
+// its finds handed over in order by the calling thread.
+int scanOnWorkers(Job& job, unsigned threads);
 
 }  // namespace range_detail

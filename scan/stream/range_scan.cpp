@@ -1,4 +1,4 @@
-// The calls on memory and on file ranges. A range is cut into chunks; each is
+// The scan of a range on worker threads. A range is cut into chunks; each is
 // scanned by a scanner whose window is the chunk, fed from the byte before it
 // (which decides whether a run starts at its first byte) and past its end as
 // far as its finds need (a number's bytes, a run until it closes). Chunks
@@ -12,9 +12,7 @@
 // A bounded number of chunks is in flight, and of batches, so memory stays
 // bounded whatever the range's size: a worker whose chunk is not the next to
 // be handed over waits for a batch once few are left, which keeps the last
-// ones for the chunk that the calling thread waits on. The text calls scan
-// the range once for each selected section, so that the sections' lines
-// come in the report's order without the whole report held.
+// ones for the chunk that the calling thread waits on.
 //
 // Files are read with pread (ReadFile at an offset on Windows) into each
 // worker's reused buffer of 1 MiB, not mapped. Measured by bench/range_bench
@@ -24,8 +22,6 @@
 // each unmap); and the resident memory of pread is the buffers alone, where
 // every mapped page that a chunk touched counts as resident until it is
 // unmapped.
-#include "scan/stream/range_scan.hpp"
-
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
@@ -416,6 +412,10 @@ int handOverChunks(Job& job, unsigned char* buffer) {
     return status;
 }
 
+}  // namespace
+
+namespace range_detail {
+
 // The job on `threads` workers (at least 2, and at most the chunks).
 int scanOnWorkers(Job& job, unsigned threads) {
     job.stop.store(0, std::memory_order_relaxed);
@@ -509,149 +509,4 @@ int scanOnWorkers(Job& job, unsigned threads) {
     return status;
 }
 
-int runJob(Job& job, const ScanPlan& plan) {
-    const std::uint64_t length = job.end - job.start;
-    if (length == 0) {
-        return TOVRAKEL_OK;
-    }
-    unsigned threads = plan.threads != 0 ? plan.threads : usableCores();
-    if (threads > kMostThreads) {
-        threads = kMostThreads;
-    }
-    job.chunkBytes = plan.chunkBytes;
-    // No more threads than chunks of the smallest size.
-    const std::uint64_t chunks =
-        (length - 1) / (job.chunkBytes != 0 ? job.chunkBytes : kSmallestChunk) + 1;
-    if (threads > chunks) {
-        threads = static_cast<unsigned>(chunks);
-    }
-    // The reads' buffers, the workers' and the calling thread's, within kReadMemory.
-    job.pieceBytes = plan.pieceBytes;
-    if (job.pieceBytes == 0) {
-        const std::size_t share = kReadMemory / (threads > 1 ? threads + 1 : 1);
-        job.pieceBytes = share > kPieceBytes ? kPieceBytes : share;
-        job.pieceBytes = job.pieceBytes < kSmallestPiece ? kSmallestPiece : job.pieceBytes;
-    }
-    if (plan.aloneSpan != 0) {
-        job.aloneSpan = plan.aloneSpan;
-    }
-    if (plan.batchRecords != 0 && plan.batchRecords < kBatchRecords) {
-        job.batchRecords = plan.batchRecords;
-    }
-    // A number's bytes always fit, and a text scanner's piece of lines.
-    if (plan.batchBytes != 0 && plan.batchBytes < kBatchBytes && !job.text) {
-        job.batchBytes = plan.batchBytes < 8 ? 8 : plan.batchBytes;
-    }
-    if (threads <= 1) {
-        return scanAlone(job);
-    }
-    return scanOnWorkers(job, threads);
-}
-
-// The headers of the sections, as the report writes them.
-constexpr const char* kHeaders[4] = {"\nINT (4 bytes):\n", "\nFLOAT (4 bytes):\n",
-                                     "\nDOUBLE (8 bytes):\n", "\nSTRINGS:\n"};
-
-// The text of the job's range, one section after another: a job for each.
-int runTextJob(Job& job, const ScanPlan& plan) {
-    const ScanSettings all = job.settings;
-    const bool selected[4] = {all.searchint, all.searchfloat, all.searchdouble, all.searchstring};
-    for (int section = 0; section < 4; section++) {
-        if (!selected[section]) {
-            continue;
-        }
-        const char* header = kHeaders[section];
-        const int answer = job.onText(job.context, section, header, std::strlen(header));
-        if (answer != 0) {
-            return answer;
-        }
-        job.settings.searchint = section == TOVRAKEL_INT;
-        job.settings.searchfloat = section == TOVRAKEL_FLOAT;
-        job.settings.searchdouble = section == TOVRAKEL_DOUBLE;
-        job.settings.searchstring = section == TOVRAKEL_STRING;
-        const int status = runJob(job, plan);
-        if (status != TOVRAKEL_OK) {
-            return status;
-        }
-    }
-    return TOVRAKEL_OK;
-}
-
-int runOnMemory(Job& job, const unsigned char* data, std::uint64_t n, const ScanPlan& plan) {
-    static constexpr unsigned char kNothing[1] = {};
-    job.source.data = data != nullptr ? data : kNothing;
-    job.source.size = n;
-    job.start = 0;
-    job.end = n;
-    job.copy = plan.copy;
-    job.onProgress = plan.onProgress;
-    return job.text ? runTextJob(job, plan) : runJob(job, plan);
-}
-
-int runOnFile(Job& job, const char* path, std::uint64_t start, std::uint64_t end,
-              const ScanPlan& plan) {
-    FileInput file;
-    int status = openInput(path, file);
-    if (status != TOVRAKEL_OK) {
-        return status;
-    }
-    job.source.file = &file;
-    job.source.size = file.size;
-    job.end = end < file.size ? end : file.size;
-    job.start = start < job.end ? start : job.end;
-    job.copy = plan.copy;
-    job.onProgress = plan.onProgress;
-    status = job.text ? runTextJob(job, plan) : runJob(job, plan);
-    const int error = errno;
-    closeInput(file);
-    errno = error;
-    return status;
-}
-
-}  // namespace
-
-ScanPlan defaultPlan(unsigned threads) {
-    ScanPlan plan;
-    plan.threads = threads;
-    return plan;
-}
-
-int scanMemoryPlanned(const unsigned char* data, std::uint64_t n, const ScanSettings& settings,
-                      const ScanPlan& plan, tovrakel_match_fn onMatch, void* context) {
-    Job job;
-    job.settings = settings;
-    job.onMatch = onMatch;
-    job.context = context;
-    return runOnMemory(job, data, n, plan);
-}
-
-int scanFilePlanned(const char* path, std::uint64_t start, std::uint64_t end,
-                    const ScanSettings& settings, const ScanPlan& plan, tovrakel_match_fn onMatch,
-                    void* context) {
-    Job job;
-    job.settings = settings;
-    job.onMatch = onMatch;
-    job.context = context;
-    return runOnFile(job, path, start, end, plan);
-}
-
-int textMemoryPlanned(const unsigned char* data, std::uint64_t n, const ScanSettings& settings,
-                      const ScanPlan& plan, tovrakel_text_fn onText, void* context) {
-    Job job;
-    job.settings = settings;
-    job.text = true;
-    job.onText = onText;
-    job.context = context;
-    return runOnMemory(job, data, n, plan);
-}
-
-int textFilePlanned(const char* path, std::uint64_t start, std::uint64_t end,
-                    const ScanSettings& settings, const ScanPlan& plan, tovrakel_text_fn onText,
-                    void* context) {
-    Job job;
-    job.settings = settings;
-    job.text = true;
-    job.onText = onText;
-    job.context = context;
-    return runOnFile(job, path, start, end, plan);
-}
+}  // namespace range_detail
