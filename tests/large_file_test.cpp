@@ -22,7 +22,10 @@
 namespace {
 
 constexpr std::uint64_t kSize = std::uint64_t{6} << 30;
+#ifndef TOVRAKEL_SANITIZED
+// Checked only without the sanitizers, whose shadow memory counts as resident.
 constexpr long kMostResidentKiB = 64 * 1024;
+#endif
 
 struct Plant {
     std::uint64_t offset;
