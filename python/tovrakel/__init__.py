@@ -180,29 +180,18 @@ def scan(
     >>> [(int(f["offset"]), int(f["value"])) for f in finds.int]
     [(1, 1234)]
     """
-    return _scan(source, 0, int, float, double, string, swap, align, min, max, smallfloat, minstrlen, length, threads)
+    options = dict(
+        int=int, float=float, double=double, string=string, swap=swap,
+        align=align, min=min, max=max, smallfloat=smallfloat, minstrlen=minstrlen,
+    )
+    return _scan(source, 0, length, threads, **options)
 
 
-def _scan(
-    source,
-    chunk,
-    int=False,  # noqa: A002
-    float=False,  # noqa: A002
-    double=False,
-    string=False,
-    swap=False,
-    align=1,
-    min=-10000000,  # noqa: A002
-    max=10000000,  # noqa: A002
-    smallfloat=1e-8,
-    minstrlen=3,
-    length=None,
-    threads=None,
-):
+def _scan(source, chunk, length=None, threads=None, **options):
     # scan, with the library called on `chunk` bytes of a file at a time (0:
     # once for the whole file), for the tests of the seams between calls. A
-    # buffer is scanned in one call.
-    settings = _settings(int, float, double, string, swap, align, min, max, smallfloat, minstrlen)
+    # buffer is scanned in one call. The options' defaults are _settings'.
+    settings = _settings(**options)
     limit = _length(length)
     count = _threads(threads)
     chunk = _chunk_length(chunk)
@@ -252,30 +241,16 @@ def report(
     >>> report(b"\\x00\\xd2\\x04\\x00\\x00\\x00", int=True, min=1233, max=1235)
     b'\\nINT (4 bytes):\\n0001: 1234\\n'
     """
-    return _report(
-        source, file, 0, int, float, double, string, swap, align, min, max, smallfloat, minstrlen, length, threads
+    options = dict(
+        int=int, float=float, double=double, string=string, swap=swap,
+        align=align, min=min, max=max, smallfloat=smallfloat, minstrlen=minstrlen,
     )
+    return _report(source, file, 0, length, threads, **options)
 
 
-def _report(
-    source,
-    file,
-    chunk,
-    int=False,  # noqa: A002
-    float=False,  # noqa: A002
-    double=False,
-    string=False,
-    swap=False,
-    align=1,
-    min=-10000000,  # noqa: A002
-    max=10000000,  # noqa: A002
-    smallfloat=1e-8,
-    minstrlen=3,
-    length=None,
-    threads=None,
-):
+def _report(source, file, chunk, length=None, threads=None, **options):
     # report, with the library called on `chunk` bytes of a file at a time, as _scan.
-    settings = _settings(int, float, double, string, swap, align, min, max, smallfloat, minstrlen)
+    settings = _settings(**options)
     limit = _length(length)
     count = _threads(threads)
     chunk = _chunk_length(chunk)
